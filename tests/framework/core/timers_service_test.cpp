@@ -519,8 +519,10 @@ TEST_F(BaseTimerServiceWorker, StopWaitsForARunningCallbackAndNoneComesAfter) {
     CTimerService service(clock);
     ASSERT_TRUE(service.Start(&lock));
     owner.hold = true;
-    service.SetTimer(&owner, &refs[0], 0, false);
+    // The repeating timer first: the held call keeps the service's lock,
+    // which setting a timer after it has begun would wait for.
     service.SetTimer(&owner, &refs[1], 100, true);
+    service.SetTimer(&owner, &refs[0], 0, false);
     ASSERT_TRUE(owner.entered.Wait(kSafetyNetMs));
     std::atomic<bool> stopped{false};
     std::thread stopper([&] {
