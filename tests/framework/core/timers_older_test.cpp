@@ -50,9 +50,26 @@ private:
 
 class OlderTimers : public timers_test::PooledTimersTest<CTimers> {
 protected:
+    // Sets the repeating timer ids[0] every 100 ms and returns once its first
+    // call has begun; that call holds on (with the framework lock) until
+    // `released` is set.
+    void HoldFirstCall() {
+        client.action = [this](void*, size_t count) {
+            if (count != 1) return;
+            entered.Set();
+            released.Wait(kSafetyNetMs);
+        };
+        timers.SetTimer(&client, &ids[0], 100, true);
+        Settle();
+        clock.Advance(100);
+        ASSERT_TRUE(entered.Wait(kSafetyNetMs));
+    }
+
     Client client{clock, timers};
     // Timer ids: addresses, as the clients use.
     char ids[4] = {};
+    platform::Event entered{platform::Event::Reset::Manual};
+    platform::Event released{platform::Event::Reset::Manual};
 };
 
 // The timer thread's life on a pool whose idle workers end at once, as the
@@ -131,19 +148,10 @@ TEST_F(OlderTimers, TimersDueTogetherFireInIdOrder) {
 }
 
 TEST_F(OlderTimers, RepeatingTimerCatchesUpAfterASlowCallbackAndKeepsItsPhase) {
-    platform::Event entered{platform::Event::Reset::Manual};
-    platform::Event release{platform::Event::Reset::Manual};
-    client.action = [&](void*, size_t count) {
-        if (count != 1) return;
-        entered.Set();
-        release.Wait(kSafetyNetMs);
-    };
-    timers.SetTimer(&client, &ids[0], 100, true);
-    Settle();
-    clock.Advance(100);
-    ASSERT_TRUE(entered.Wait(kSafetyNetMs));
+    HoldFirstCall();
+    if (HasFatalFailure()) return;
     clock.Advance(350);
-    release.Set();
+    released.Set();
     Settle();
     EXPECT_EQ(client.Times(), (std::vector<uint64_t>{100, 450, 450, 450}));
     AdvanceTo(500);
@@ -306,21 +314,12 @@ TEST_F(OlderTimersJob, ATimerWhoseJobCannotStartFiresOnceALaterTimerStartsIt) {
 }
 
 TEST_F(OlderTimersJob, StopDuringAHeldCallbackEndsTheJobAndSettingTimersStartsNoneUntilInit) {
-    platform::Event entered{platform::Event::Reset::Manual};
-    platform::Event release{platform::Event::Reset::Manual};
-    client.action = [&](void*, size_t count) {
-        if (count != 1) return;
-        entered.Set();
-        release.Wait(kSafetyNetMs);
-    };
-    timers.SetTimer(&client, &ids[0], 100, true);
-    Settle();
-    clock.Advance(100);
-    ASSERT_TRUE(entered.Wait(kSafetyNetMs));
+    HoldFirstCall();
+    if (HasFatalFailure()) return;
     // The callback holds the framework lock, so the stop waits for it.
     platform::Thread stopper;
     ASSERT_TRUE(stopper.Start([this] { timers.RequestStop(); }));
-    release.Set();
+    released.Set();
     stopper.Join();
     ASSERT_TRUE(NoWorker());
     AdvanceTo(1100);
