@@ -536,13 +536,16 @@ enum class Fetched { Nothing, Message, Quit, Parked };
 
 std::atomic<uint32_t> g_idleEndMs{3000};
 
+// When a serving thread found nothing to do; kNotIdle while it has work.
+constexpr std::chrono::steady_clock::time_point kNotIdle = std::chrono::steady_clock::time_point::min();
+
 // The wait of a serving thread with nothing to do: how long it may still
 // wait, or nullopt when the idle period is over and it parks the queue.
-std::optional<int64_t> IdleWait(ThreadQueue& queue, std::optional<std::chrono::steady_clock::time_point>& idleSince) {
+std::optional<int64_t> IdleWait(ThreadQueue& queue, std::chrono::steady_clock::time_point& idleSince) {
     const auto now = std::chrono::steady_clock::now();
-    if (!idleSince) idleSince = now;
+    if (idleSince == kNotIdle) idleSince = now;
     const auto idle = std::chrono::milliseconds(g_idleEndMs.load(std::memory_order_relaxed));
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*idleSince + idle - now).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(idleSince + idle - now).count();
     if (left > 0) return left;
     queue.parked = true;
     return std::nullopt;
@@ -552,7 +555,7 @@ std::optional<int64_t> IdleWait(ThreadQueue& queue, std::optional<std::chrono::s
 // `mayPark`, of a CMessageThread's own loop, which parks the queue when it
 // stays idle (no timer armed either) for the idle period.
 Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool wait, bool mayPark = false) {
-    std::optional<std::chrono::steady_clock::time_point> idleSince;
+    std::chrono::steady_clock::time_point idleSince = kNotIdle;
     if (msg != nullptr) msg->payload.Reset();  // the last message's, freed outside the lock
     ThreadQueue& queue = *CurrentQueue();      // lives as long as this thread
     const bool plainTake = msg != nullptr && remove && filter == nullptr && filterMin == 0 && filterMax == 0;
@@ -574,7 +577,7 @@ Fetched Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove
             lock.unlock();
             HandleSent(std::move(record));
             lock.lock();
-            idleSince.reset();
+            idleSince = kNotIdle;
             continue;
         }
         {
