@@ -31,6 +31,9 @@ constexpr uint32_t kMuteMs = 5000;
 // command needs, and refused before it is read.
 constexpr uint32_t kMaxCommandBytes = 64u << 10;
 constexpr uint32_t kFriendsHoldMs = 5000;
+// The most replies and notifications that wait for one client; what comes
+// beyond is lost, as with a full transmit queue.
+constexpr size_t kOutboxLimit = 256;
 // The reply to every command of a client the host did not approve.
 constexpr const char* kAccessDenied = "ERROR 1 Access denied";
 
@@ -88,14 +91,14 @@ CVoipApi::~CVoipApi() {
     Stop();
     // The threads use the members below: wait for all three.
     m_messageThread.Stop();
-    JoinTransmitThread();
+    JoinTransmitThreads();
     m_timers.Stop();
 }
 
 bool CVoipApi::Start(bool skypeCompatible, const VoipApiHost& host) {
     // Threads of an earlier Start end once they see the stop.
     m_messageThread.Stop();
-    JoinTransmitThread();
+    JoinTransmitThreads();
     m_skypeCompatible = skypeCompatible;
     m_stopping = false;
     {
@@ -106,10 +109,9 @@ bool CVoipApi::Start(bool skypeCompatible, const VoipApiHost& host) {
     m_queue.Init(5);
     if (!m_options.serve) return true;
     StartInterProcessMessages();
-    // The hidden window exists once this returns.
-    if (!StartMessageThread()) return false;
-    // The transmit thread starts with the first item to send.
-    return true;
+    // The hidden window exists once this returns; a client's transmit
+    // thread starts with the first item to send to it.
+    return StartMessageThread();
 }
 
 void CVoipApi::Stop() {
@@ -329,25 +331,61 @@ void CVoipApi::QueueReply(HWND client, uint32_t messageNumber, const std::string
     PutTransmitItem(TransmitItem{client, messageNumber, text});
 }
 
-// The transmit thread runs while there is something to send: the first
-// item starts it, and it ends when it finds the queue empty. Both are
-// decided under m_transmitLock, so that no item waits without a thread.
+// Each recipient's item goes into its own queue, whose thread starts with
+// the first item and ends when it finds the queue empty. Both are decided
+// under m_transmitLock, so that no item waits without a thread.
 void CVoipApi::PutTransmitItem(TransmitItem item) {
+    if (!m_options.serve) {
+        m_queue.Put(std::move(item));
+        return;
+    }
+    const std::vector<uint64_t> recipients = Recipients(item.target);
     platform::MutexLock lock(m_transmitLock);
-    if (m_queue.Put(std::move(item)) != Tav::CBlockingQueue<TransmitItem>::kDone) return;
-    if (m_transmitting || m_stopping || !m_options.serve) return;
-    // The thread that ended last is through with the lock: it returns.
-    m_transmitThread.Join();
-    m_transmitting = m_transmitThread.Start([this] { Transmit(); });
+    if (m_stopping) return;
+    ReapIdleOutboxes();
+    for (const uint64_t client : recipients) {
+        Outbox& box = m_outboxes[client];
+        if (box.items.size() >= kOutboxLimit) continue;
+        box.items.push_back(item);
+        if (!box.sending) box.sending = box.thread.Start([this, client] { SendQueued(client); });
+    }
 }
 
-void CVoipApi::JoinTransmitThread() {
-    platform::Thread thread;
+// The one client an item names (unless it was detached), or every attached
+// client; nobody while muted.
+std::vector<uint64_t> CVoipApi::Recipients(HWND target) {
+    platform::RecursiveLock lock(m_lock);
+    std::vector<uint64_t> recipients;
+    if (m_muted) return recipients;
+    if (target != nullptr) {
+        if (m_detached.count(HwndValue(target)) == 0) recipients.push_back(HwndValue(target));
+        return recipients;
+    }
+    for (const auto& entry : m_clients) recipients.push_back(entry.first);
+    return recipients;
+}
+
+// A queue whose thread ended has nothing left: its thread is through with
+// the lock and only returns.
+void CVoipApi::ReapIdleOutboxes() {
+    for (auto box = m_outboxes.begin(); box != m_outboxes.end();) {
+        if (box->second.sending) {
+            ++box;
+            continue;
+        }
+        box->second.thread.Join();
+        box = m_outboxes.erase(box);
+    }
+}
+
+// After a stop: a thread still sending finds its queue gone after that send.
+void CVoipApi::JoinTransmitThreads() {
+    std::map<uint64_t, Outbox> boxes;
     {
         platform::MutexLock lock(m_transmitLock);
-        thread = std::move(m_transmitThread);
+        boxes.swap(m_outboxes);
     }
-    thread.Join();
+    for (auto& box : boxes) box.second.thread.Join();
 }
 
 void CVoipApi::QueueNotification(uint32_t messageNumber, const std::string& text) {
@@ -358,47 +396,32 @@ bool CVoipApi::TakeTransmitItem(TransmitItem& item) {
     return m_queue.Get(item, 0) == Tav::CBlockingQueue<TransmitItem>::kDone;
 }
 
-void CVoipApi::Transmit() {
+void CVoipApi::SendQueued(uint64_t client) {
     platform::SetCurrentThreadName("VoipAPI TransmitThread");
-    for (;;) {
-        TransmitItem item;
+    const HWND target = HwndFromValue(client);
+    for (TransmitItem item; TakeQueued(client, item);) {
         {
-            platform::MutexLock lock(m_transmitLock);
-            if (m_stopping || m_queue.Get(item, 0) != Tav::CBlockingQueue<TransmitItem>::kDone) {
-                m_transmitting = false;
-                return;
-            }
+            platform::RecursiveLock lock(m_lock);
+            if (m_muted || m_detached.count(client) != 0) continue;
         }
-        SendItem(item);
+        SendTo(target, item);
     }
 }
 
-void CVoipApi::SendItem(const TransmitItem& item) {
-    if (item.target != nullptr) {
-        {
-            platform::RecursiveLock lock(m_lock);
-            if (m_muted || m_detached.count(HwndValue(item.target)) != 0) return;
-        }
-        SendTo(item.target, item);
-        return;
+// The client's next item; false (and the thread ends) when there is none
+// or the server stops.
+bool CVoipApi::TakeQueued(uint64_t client, TransmitItem& item) {
+    platform::MutexLock lock(m_transmitLock);
+    const auto box = m_outboxes.find(client);
+    if (box == m_outboxes.end()) return false;
+    if (m_stopping || box->second.items.empty()) {
+        box->second.items.clear();
+        box->second.sending = false;
+        return false;
     }
-    // Every client, one after another in ascending order of handle; the
-    // lock is let go for each send.
-    uint64_t last = 0;
-    bool first = true;
-    for (;;) {
-        HWND target = nullptr;
-        {
-            platform::RecursiveLock lock(m_lock);
-            if (m_muted) return;
-            const auto next = first ? m_clients.begin() : m_clients.upper_bound(last);
-            if (next == m_clients.end()) return;
-            last = next->first;
-            target = HwndFromValue(last);
-        }
-        first = false;
-        SendTo(target, item);
-    }
+    item = std::move(box->second.items.front());
+    box->second.items.pop_front();
+    return true;
 }
 
 bool CVoipApi::SendTo(HWND target, const TransmitItem& item) {
@@ -416,11 +439,15 @@ bool CVoipApi::SendTo(HWND target, const TransmitItem& item) {
     return sent != 0;
 }
 
+// What still waits for the client goes with it.
 void CVoipApi::Detach(HWND client) {
     platform::RecursiveLock lock(m_lock);
     m_clients.erase(HwndValue(client));
     m_detached.insert(HwndValue(client));
     m_timers.KillTimer(Low(HwndValue(client)), High(HwndValue(client)), 0, 0);
+    platform::MutexLock transmit(m_transmitLock);
+    const auto box = m_outboxes.find(HwndValue(client));
+    if (box != m_outboxes.end()) box->second.items.clear();
 }
 
 // ---- timers ---------------------------------------------------------------
