@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/core/logtrace/LogTrace.h"
 #include "platform/win/InterProcess.h"
 #include "platform/win/WindowMessages.h"
 
@@ -129,6 +130,7 @@ void CVoipApi::Stop() {
 
 void CVoipApi::SuspendTransmit() {
     platform::RecursiveLock lock(m_lock);
+    if (!m_muted) m_droppedWhileMuted = 0;
     m_muted = true;
     SetTimer(HwndValue(m_hidden) != 0 ? HwndValue(m_hidden) : 1, 0, 0, kMuteMs);
 }
@@ -326,7 +328,10 @@ void CVoipApi::QueueReply(HWND client, uint32_t messageNumber, const std::string
     {
         // Produced while muted: dropped, not delayed.
         platform::RecursiveLock lock(m_lock);
-        if (m_muted) return;
+        if (m_muted) {
+            ++m_droppedWhileMuted;
+            return;
+        }
     }
     PutTransmitItem(TransmitItem{client, messageNumber, text});
 }
@@ -469,6 +474,9 @@ bool CVoipApi::OnTimer() {
         if (window != 0) {
             // A client's time-out, or the end of a mute (the hidden window's).
             m_clients.erase(window);
+            if (m_muted)
+                Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+                    "VoipAPI - the mute ended (%u texts dropped)", m_droppedWhileMuted);
             m_muted = false;
         }
         if (hold != 0) m_friendsSearchHeld = false;

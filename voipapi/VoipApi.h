@@ -200,6 +200,7 @@ private:
     bool m_mainWindowAttachDue GUARDED_BY(m_lock) = false;
     bool m_statusBroadcastScheduled GUARDED_BY(m_lock) = false;
     bool m_muted GUARDED_BY(m_lock) = false;
+    unsigned m_droppedWhileMuted GUARDED_BY(m_lock) = 0;
     bool m_friendsSearchHeld GUARDED_BY(m_lock) = false;
     std::map<uint64_t, VoipApiClientIdentity> m_clients GUARDED_BY(m_lock);
     // Clients detached because they stopped taking their messages: what is

@@ -55,6 +55,14 @@ const bool kPrivateHome = [] {
 
 const HWND kMainWindow = HwndFromValue(0x0000000700000077);
 
+// The most memory this process has held (VmHWM), in KiB.
+long PeakMemoryKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -644,6 +652,19 @@ TEST_F(Server, ACommandIsBoundedBeforeItIsRead) {
         EXPECT_FALSE(SendOverSocket(m_hidden, client.Handle(), 6, "PING", size));
     }
     EXPECT_EQ(InterProcessOversizedRecords(), before + 2);
+    // 32 at once: the server's peak memory does not grow by what they announce.
+    const long peakBefore = PeakMemoryKiB();
+    std::vector<std::thread> senders;
+    std::atomic<int> refused{0};
+    for (int i = 0; i < 32; ++i)
+        senders.emplace_back([&] {
+            if (!SendOverSocket(m_hidden, client.Handle(), 6, "PING", 16u << 20)) ++refused;
+        });
+    for (std::thread& sender : senders) sender.join();
+    EXPECT_EQ(refused.load(), 32);
+    const long peakAfter = PeakMemoryKiB();
+    std::printf("peak memory: %ld KiB before, %ld KiB after 32 refused 16 MiB commands\n", peakBefore, peakAfter);
+    EXPECT_LT(peakAfter - peakBefore, 16 << 10);
     client.Send(m_hidden, 7, "PING");
     ASSERT_TRUE(m_log.WaitForCount(3));
     EXPECT_EQ(m_log.Entries()[2].number, 7u) << "nothing of the refused commands was answered";

@@ -23,6 +23,7 @@
 #include "ui/mainwindow/NewVersionBalloon.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/ShellHost.h"
+#include "ui/mainwindow/VoipApiControl.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/skin/SkinXml.h"
 
@@ -124,6 +125,8 @@ void CMainWindowShell::StopSoundsOfGoneDevices(const TDeviceRepair& repair) {
 // repaired and saved, and the running calls move to the current devices.
 void CMainWindowShell::OnAudioDevicesChanged() {
     CLogTraceFacade& log = CLogTraceFacade::GetInstance();
+    CVoipApiControl* api = m_window.GetVoipApi();
+    if (api != nullptr) api->SuspendTransmit();
     std::vector<std::string> inputs, outputs;
     m_host.EnumerateAudioDevices(inputs, outputs);
     ::settings::CMainWindowSettings& s = m_window.Settings();
@@ -138,6 +141,8 @@ void CMainWindowShell::OnAudioDevicesChanged() {
     if (!m_host.IsKernelInitialised()) return;
     for (int i = 0; i < m_page.GetCallCount(); ++i) {
         if (!m_page.IsCallActiveAt(i)) continue;
+        // Told while muted: that announcement is dropped.
+        if (api != nullptr) api->AnnounceAudioDevices();
         m_host.ChangeAudioDevices(s.Input, s.Output);
         break;  // the kernel gives the pair to every call
     }

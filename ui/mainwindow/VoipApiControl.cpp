@@ -181,6 +181,7 @@ bool CVoipApiControl::Start(bool skypeCompatible) {
     m_running = m_api->Start(skypeCompatible, MakeHost());
     CLogTraceFacade::GetInstance().Log(m_running ? "MainWindow - VoipAPI started"
                                                  : "MainWindow - VoipAPI did not start");
+    AnnounceAudioDevices();
     return m_running;
 }
 
@@ -463,6 +464,18 @@ void CVoipApiControl::SendCallInfo(int callId, int code, const std::string& text
 
 void CVoipApiControl::ReportAudioDevices(const std::string& input, const std::string& output, bool speakerphone) {
     if (m_running) m_api->SendAudioDevices(input, output, speakerphone);
+}
+
+void CVoipApiControl::AnnounceAudioDevices() {
+    const ::settings::CMainWindowSettings& s = m_window.Settings();
+    const bool handsFree = m_host.GetSettingsHost().IsHandsFree();
+    ReportAudioDevices(handsFree ? s.InputSP : s.Input, handsFree ? s.OutputSP : s.Output, handsFree);
+}
+
+void CVoipApiControl::SuspendTransmit() {
+    if (!m_running) return;
+    m_api->SuspendTransmit();
+    CLogTraceFacade::GetInstance().Log("MainWindow - VoipAPI muted for 5 s: the audio devices changed");
 }
 
 }  // namespace ui::mainwindow

@@ -63,6 +63,10 @@ public:
     void OnOwnStatus(int status);
     // The device pair the calls now use (the speakerphone's when `speakerphone`).
     void ReportAudioDevices(const std::string& input, const std::string& output, bool speakerphone);
+    // The pair of the mode the window is in (the start, the options applied).
+    void AnnounceAudioDevices();
+    // The system's device list changed: nothing goes to the programs for 5 s.
+    void SuspendTransmit();
     // A sent SMS's state word ("DELIVERED", ...) for the attached programs.
     void SendSmsResponse(const std::string& state);
     // A contact that arrived, changed its presence or was deleted, for the attached programs.
