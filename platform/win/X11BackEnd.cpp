@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -239,6 +240,10 @@ struct CX11BackEnd::State {
     int screen = 0;
     ::Window root = 0;
     ::Window wakeWindow = 0;
+    // The event thread ends only for a wake event that carries this
+    // process's secret: any X client may send a ClientMessage of the
+    // wake type to any window.
+    long wakeSecret[4] = {};
     Atom wmProtocols = 0, wmDelete = 0, wake = 0, motifHints = 0, netWmName = 0, utf8 = 0, netWorkarea = 0;
     Atom clipboardAtom = 0, targets = 0, transfer = 0, incr = 0;
     Atom trayOpcode = 0, xembedInfo = 0;
@@ -353,6 +358,9 @@ struct CX11BackEnd::State {
     }
 
     static void OnConnectionLost(Display* d, void* state);
+    void MakeWakeSecret();
+    XEvent WakeEvent() const;
+    bool IsOwnWake(const XEvent& e) const;
     void Run();
     void Handle(XEvent& e);
     void Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned state, int x, int y, int rootX, int rootY, Time time);
@@ -393,6 +401,7 @@ bool CX11BackEnd::Open(const char* displayName) {
     s.wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False);
     s.wmDelete = XInternAtom(d, "WM_DELETE_WINDOW", False);
     s.wake = XInternAtom(d, "_TALMO_WAKE", False);
+    s.MakeWakeSecret();
     s.motifHints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
     s.netWmName = XInternAtom(d, "_NET_WM_NAME", False);
     s.utf8 = XInternAtom(d, "UTF8_STRING", False);
@@ -438,6 +447,30 @@ bool CX11BackEnd::Open(const char* displayName) {
     return true;
 }
 
+void CX11BackEnd::State::MakeWakeSecret() {
+    std::random_device random;
+    for (long& word : wakeSecret) word = static_cast<long>(random() & 0xFFFFFFFFu);
+}
+
+// The event that ends the event thread, with the secret.
+XEvent CX11BackEnd::State::WakeEvent() const {
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = wakeWindow;
+    e.xclient.message_type = wake;
+    e.xclient.format = 32;
+    for (int i = 0; i < 4; ++i) e.xclient.data.l[i] = wakeSecret[i];
+    return e;
+}
+
+bool CX11BackEnd::State::IsOwnWake(const XEvent& e) const {
+    if (e.xclient.window != wakeWindow || e.xclient.format != 32) return false;
+    for (int i = 0; i < 4; ++i)
+        if ((e.xclient.data.l[i] & 0xFFFFFFFFL) != wakeSecret[i]) return false;
+    return true;
+}
+
 void CX11BackEnd::Close() {
     State& s = *m_state;
     if (s.display == nullptr) return;
@@ -445,12 +478,7 @@ void CX11BackEnd::Close() {
         CloseLost();
         return;
     }
-    XEvent e;
-    std::memset(&e, 0, sizeof e);
-    e.xclient.type = ClientMessage;
-    e.xclient.window = s.wakeWindow;
-    e.xclient.message_type = s.wake;
-    e.xclient.format = 32;
+    XEvent e = s.WakeEvent();
     XSendEvent(s.display, s.wakeWindow, False, NoEventMask, &e);
     XFlush(s.display);
     s.events.join();
@@ -527,12 +555,7 @@ bool CX11BackEnd::IsDisplayLost() const { return m_state->lost.load(); }
 // none of the back end's locks here (the thread may hold them).
 void CX11BackEnd::State::OnConnectionLost(Display* d, void* state) {
     State& s = *static_cast<State*>(state);
-    XEvent e;
-    std::memset(&e, 0, sizeof e);
-    e.xclient.type = ClientMessage;
-    e.xclient.window = s.wakeWindow;
-    e.xclient.message_type = s.wake;
-    e.xclient.format = 32;
+    XEvent e = s.WakeEvent();
     XPutBackEvent(d, &e);
     XUnlockDisplay(d);
     if (s.lost.exchange(true)) return;
@@ -1418,7 +1441,10 @@ void CX11BackEnd::State::Run() {
     for (;;) {
         XEvent e;
         XNextEvent(display, &e);
-        if (e.type == ClientMessage && e.xclient.message_type == wake) return;
+        if (e.type == ClientMessage && e.xclient.message_type == wake) {
+            if (IsOwnWake(e)) return;
+            continue;  // another client's: it ends nothing
+        }
         // The input method sees every event first; what it takes (keys of
         // a compose sequence, its own traffic) goes no further, but a key
         // still counts as down or up.
