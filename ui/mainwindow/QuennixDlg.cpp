@@ -155,9 +155,10 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CQuennixDlg(host, ProgramShell
 
 CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDialog(true), m_host(host) {
     SetViewId("MainView");
+    m_groupReport = std::make_unique<CVoipApiGroupReport>(*this);
     for (size_t i = 0; i < kPages.size(); ++i) {
         if (kPageStart + static_cast<int>(i) == kPageContacts)
-            m_pages[i] = std::make_unique<ui::contacts::CContactsPage>();
+            m_pages[i] = std::make_unique<ui::contacts::CContactsPage>(*m_groupReport);
         else if (kPageStart + static_cast<int>(i) == kPageActiveCalls)
             m_pages[i] = std::make_unique<CChildDlgActiveCalls>(*this, shellHost.Calls());
         else if (kPageStart + static_cast<int>(i) == kPageSms)

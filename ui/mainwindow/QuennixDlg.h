@@ -55,6 +55,7 @@ class CMainWindowCommands;
 class CMainWindowPresence;
 class CMainWindowVersionCheck;
 class CVoipApiControl;
+class CVoipApiGroupReport;
 class CContactBackup;
 class CAccountPageCommand;
 class CLanguageSelection;
@@ -296,6 +297,7 @@ private:
     CMainWindowRouter m_router;
     ::settings::CMainWindowSettings m_settings;
     TSkinChoice m_skinChoice;
+    std::unique_ptr<CVoipApiGroupReport> m_groupReport;  // the contacts page's
     std::array<std::unique_ptr<ui::skin::CSkinDialog>, 7> m_pages;
     int m_currentPage = 0;
     int m_status = 2;

@@ -458,6 +458,14 @@ void CVoipApiControl::ReportContact(const std::string& name, int type, int statu
     if (m_running) m_api->SendUserOnlineStatus(name, type, status, deleted);
 }
 
+void CVoipApiControl::ReportGroup(int32_t groupNumber, bool open) {
+    if (m_running) m_api->SendGroup(platform::text::Format("%d %s", groupNumber, open ? "OPENED" : "CLOSED"));
+}
+
+void CVoipApiGroupReport::GroupShown(int32_t groupNumber, bool open) {
+    if (CVoipApiControl* api = m_window.GetVoipApi()) api->ReportGroup(groupNumber, open);
+}
+
 void CVoipApiControl::SendCallInfo(int callId, int code, const std::string& text) {
     if (m_running) m_api->SendCallInfo(callId, code, text);
 }
