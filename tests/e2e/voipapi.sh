@@ -15,7 +15,8 @@
 # - "GET CALL_HISTORY" lists the calls the call list shows;
 # - the changed dial text is told to the program (not the one it set);
 # - "CALL" refused places nothing; the status chosen in the main window's
-#   menu is told (USERSTATUS BUSY), and so are the devices when the options
+#   menu is told (USERSTATUS BUSY), so is the contact group chosen in the
+#   list (GROUP n OPENED or CLOSED), and so are the devices when the options
 #   are applied (AUDIO_IN, AUDIO_OUT); a sound device added mutes VoipAPI
 #   for 5 s (a PING then goes unanswered), then it answers again;
 # - another program the user refuses gets its error and places no call;
@@ -151,6 +152,13 @@ xdotool key Down Down Right Down Down Down Return
 wait_until grep -q "MainWindow - status command 32824" "$log" || fail "Busy was not chosen"
 wait_until answered "^0 USERSTATUS BUSY$" || fail "the program was not told the status the window took"
 echo "Change Status > Busy in the main window: the program is told USERSTATUS BUSY: ok"
+
+# The contact group chosen in the list (the "Contacts" tab, the group header
+# first in the list): the program is told whether it is open.
+xdotool mousemove --window "$id" 70 174 click 1
+xdotool mousemove --window "$id" 60 197 click 1
+wait_until answered "^0 GROUP [0-9]* \(OPENED\|CLOSED\)$" || fail "the chosen contact group was not told"
+echo "the contact group chosen in the list: the program is told GROUP: ok"
 
 # The options applied: the program is told the devices the calls use.
 announced=$(count "$root/client.out" "^0 AUDIO_OUT ")
