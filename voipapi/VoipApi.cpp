@@ -250,7 +250,6 @@ void CVoipApi::OnDiscover(HWND client) {
     // Whatever is sent goes to the process that the handle names.
     VoipApiClientIdentity identity;
     if (client == nullptr || !ReadClientIdentity(static_cast<uint32_t>(HwndValue(client) >> 32), identity)) return;
-    const uint32_t timeout = m_options.sendTimeoutMs;
     HWND hidden = nullptr;
     HWND mainWindow = nullptr;
     bool mainWindowDue = false;
@@ -265,12 +264,11 @@ void CVoipApi::OnDiscover(HWND client) {
         }
     }
     if (!approved) {
-        SendMessageTimeout(client, m_attachMessage, HwndValue(hidden), kAttachRefused, timeout, nullptr);
+        QueueAttach(client, hidden, kAttachRefused);
         return;
     }
-    SendMessageTimeout(client, m_attachMessage, HwndValue(hidden), kAttachSucceeded, timeout, nullptr);
-    if (mainWindowDue)
-        SendMessageTimeout(client, m_attachMessage, HwndValue(mainWindow), kAttachMainWindow, timeout, nullptr);
+    QueueAttach(client, hidden, kAttachSucceeded);
+    if (mainWindowDue) QueueAttach(client, mainWindow, kAttachMainWindow);
     platform::RecursiveLock lock(m_lock);
     const bool schedule = !m_statusBroadcastScheduled;
     m_statusBroadcastScheduled = true;
@@ -344,7 +342,10 @@ void CVoipApi::PutTransmitItem(TransmitItem item) {
         m_queue.Put(std::move(item));
         return;
     }
-    const std::vector<uint64_t> recipients = Recipients(item.target);
+    PutInOutboxes(item, Recipients(item.target));
+}
+
+void CVoipApi::PutInOutboxes(const TransmitItem& item, const std::vector<uint64_t>& recipients) {
     platform::MutexLock lock(m_transmitLock);
     if (m_stopping) return;
     ReapIdleOutboxes();
@@ -354,6 +355,17 @@ void CVoipApi::PutTransmitItem(TransmitItem item) {
         box.items.push_back(item);
         if (!box.sending) box.sending = box.thread.Start([this, client] { SendQueued(client); });
     }
+}
+
+// The Attach answers go from the client's queue too: one that does not take
+// them holds up no other client's command.
+void CVoipApi::QueueAttach(HWND client, HWND window, LPARAM status) {
+    TransmitItem item;
+    item.target = client;
+    item.attach = true;
+    item.attachWindow = window;
+    item.attachStatus = status;
+    PutInOutboxes(item, {HwndValue(client)});
 }
 
 // The one client an item names (unless it was detached), or every attached
@@ -405,7 +417,7 @@ void CVoipApi::SendQueued(uint64_t client) {
     platform::SetCurrentThreadName("VoipAPI TransmitThread");
     const HWND target = HwndFromValue(client);
     for (TransmitItem item; TakeQueued(client, item);) {
-        {
+        if (!item.attach) {
             platform::RecursiveLock lock(m_lock);
             if (m_muted || m_detached.count(client) != 0) continue;
         }
@@ -437,7 +449,10 @@ bool CVoipApi::SendTo(HWND target, const TransmitItem& item) {
     copy.lpData = text.data();
     const HWND hidden = GetHiddenWindow();
     bool timedOut = false;
-    const BOOL sent = SendMessageTimeout(target, WM_COPYDATA, reinterpret_cast<WPARAM>(hidden),
+    const BOOL sent =
+        item.attach ? SendMessageTimeout(target, m_attachMessage, HwndValue(item.attachWindow), item.attachStatus,
+                                         m_options.sendTimeoutMs, nullptr, &timedOut)
+                    : SendMessageTimeout(target, WM_COPYDATA, reinterpret_cast<WPARAM>(hidden),
                                          reinterpret_cast<LPARAM>(&copy), m_options.sendTimeoutMs, nullptr, &timedOut);
     // A client that stops taking its messages would hold up every other.
     if (!sent && timedOut) Detach(target);

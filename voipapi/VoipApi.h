@@ -44,6 +44,11 @@ public:
         HWND target = nullptr;  // null: every attached client
         uint32_t messageNumber = 0;
         std::string text;  // sent with its terminating NUL
+        // An Attach answer instead of a text (sent also while muted): the
+        // window it names and its status.
+        bool attach = false;
+        HWND attachWindow = nullptr;
+        platform::win::LPARAM attachStatus = 0;
     };
 
     // A client as the handlers see it: its window and its process.
@@ -142,6 +147,8 @@ private:
     struct Outbox;
     void PutTransmitItem(TransmitItem item);
     std::vector<uint64_t> Recipients(HWND target);
+    void PutInOutboxes(const TransmitItem& item, const std::vector<uint64_t>& recipients);
+    void QueueAttach(HWND client, HWND window, platform::win::LPARAM status);
     void ReapIdleOutboxes() REQUIRES(m_transmitLock);
     void JoinTransmitThreads();
     void SendQueued(uint64_t client);

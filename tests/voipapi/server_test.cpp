@@ -331,7 +331,8 @@ TEST_F(Server, TransmitThreadRunsOnlyWhileThereIsSomethingToSend) {
     CClientWindow first(m_log, m_attach);
     Discover(first);
     ASSERT_TRUE(m_log.WaitForCount(1));
-    EXPECT_EQ(testsupport::CountThreadsNamed(transmit), 0);  // the attach answer is the message thread's
+    // The attach answer went from the client's queue, whose thread then ends.
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::CountThreadsNamed(transmit) == 0; }));
     Advance(1000);
     ASSERT_TRUE(m_log.WaitForCount(2));
     EXPECT_EQ(m_log.Entries()[1].text, "USERSTATUS ONLINE");
@@ -601,7 +602,8 @@ TEST_F(Server, SilentClientsQueuedRepliesAreDropped) {
 
 // A client that takes nothing while its first reply's send is still
 // waiting (a time-out far beyond the test's) holds up no other client's
-// reply or notification; its other replies wait in its own queue.
+// reply or notification; its other replies, and the answer to a Discover
+// naming it, wait in its own queue.
 TEST_F(Server, ASilentClientHoldsUpNoOther) {
     m_api.reset();
     m_api = std::make_unique<CVoipApi>(CVoipApi::Options{600000, true});
@@ -616,8 +618,10 @@ TEST_F(Server, ASilentClientHoldsUpNoOther) {
     ASSERT_TRUE(silent.Start(m_hidden));
     ASSERT_EQ(silent.ReadLine(), "sent\n");
     ASSERT_TRUE(Attached(silent.Window()));
-    // Its first reply's send reached it, and waits.
+    // Its first reply's send reached it, and waits; its Attach answer
+    // waits behind it, not on the message thread.
     ASSERT_EQ(silent.ReadLine(), "connection 1\n");
+    SendMessage(m_hidden, m_discover, HwndValue(silent.Window()), 0);
 
     local.Send(m_hidden, 9, "PING");
     ASSERT_TRUE(m_log.WaitForCount(2));
