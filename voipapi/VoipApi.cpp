@@ -1,5 +1,5 @@
 // The server: hidden window and handshake, the client table, receipt of
-// commands, the transmit thread and the timers.
+// commands, the clients' queues and their transmit threads, and the timers.
 #include "voipapi/VoipApi.h"
 
 #include <sys/stat.h>
