@@ -35,6 +35,10 @@ constexpr uint32_t kFriendsHoldMs = 5000;
 // The most replies and notifications that wait for one client; what comes
 // beyond is lost, as with a full transmit queue.
 constexpr size_t kOutboxLimit = 256;
+// The most windows of one process with something waiting (each has a
+// thread while it has): a process that names many windows of its own and
+// reads none of them makes no more threads than this.
+constexpr size_t kOutboxesPerProcess = 8;
 // The reply to every command of a client the host did not approve.
 constexpr const char* kAccessDenied = "ERROR 1 Access denied";
 
@@ -350,6 +354,7 @@ void CVoipApi::PutInOutboxes(const TransmitItem& item, const std::vector<uint64_
     if (m_stopping) return;
     ReapIdleOutboxes();
     for (const uint64_t client : recipients) {
+        if (m_outboxes.count(client) == 0 && OutboxesOf(High(client)) >= kOutboxesPerProcess) continue;
         Outbox& box = m_outboxes[client];
         if (box.items.size() >= kOutboxLimit) continue;
         box.items.push_back(item);
@@ -380,6 +385,13 @@ std::vector<uint64_t> CVoipApi::Recipients(HWND target) {
     }
     for (const auto& entry : m_clients) recipients.push_back(entry.first);
     return recipients;
+}
+
+size_t CVoipApi::OutboxesOf(uint32_t process) {
+    size_t count = 0;
+    for (const auto& box : m_outboxes)
+        if (High(box.first) == process) ++count;
+    return count;
 }
 
 // A queue whose thread ended has nothing left: its thread is through with

@@ -150,6 +150,7 @@ private:
     void PutInOutboxes(const TransmitItem& item, const std::vector<uint64_t>& recipients);
     void QueueAttach(HWND client, HWND window, platform::win::LPARAM status);
     void ReapIdleOutboxes() REQUIRES(m_transmitLock);
+    size_t OutboxesOf(uint32_t process) REQUIRES(m_transmitLock);
     void JoinTransmitThreads();
     void SendQueued(uint64_t client);
     bool TakeQueued(uint64_t client, TransmitItem& item);

@@ -120,8 +120,13 @@ void RunSilentClientIfAsked() {
     if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener, 16) != 0)
         std::_Exit(2);
-    for (uint64_t number = 1; number <= 3; ++number)
-        if (!SendOverSocket(hidden, own, number, "PING", 4)) std::_Exit(3);
+    // Or one PING from each of that many windows of its own.
+    const char* windows = std::getenv("TALMO_VOIPAPI_SILENT_WINDOWS");
+    const uint64_t many = windows != nullptr ? std::strtoull(windows, nullptr, 10) : 0;
+    for (uint64_t number = 1; number <= (many == 0 ? 3 : many); ++number) {
+        const HWND from = many == 0 ? own : HwndFromValue((static_cast<uint64_t>(::getpid()) << 32) | number);
+        if (!SendOverSocket(hidden, from, number, "PING", 4)) std::_Exit(3);
+    }
     std::printf("sent\n");
     std::fflush(stdout);
     int connections = 0;
@@ -526,7 +531,8 @@ TEST_F(Server, ToolAsClientAndAClientThatStopsReading) {
 // hidden window: its standard input and output are the test's.
 class CSilentClient {
 public:
-    bool Start(HWND hidden) {
+    // `windows`: one PING from each of that many windows, not three from one.
+    bool Start(HWND hidden, int windows = 0) {
         int toChild[2], fromChild[2];
         if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t actions;
@@ -536,10 +542,12 @@ public:
         char server[32];
         std::snprintf(server, sizeof server, "%llx", static_cast<unsigned long long>(HwndValue(hidden)));
         ::setenv("TALMO_VOIPAPI_SILENT_CLIENT", server, 1);
+        ::setenv("TALMO_VOIPAPI_SILENT_WINDOWS", std::to_string(windows).c_str(), 1);
         std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         char* argv[] = {self.data(), nullptr};
         const int spawned = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ);
         ::unsetenv("TALMO_VOIPAPI_SILENT_CLIENT");
+        ::unsetenv("TALMO_VOIPAPI_SILENT_WINDOWS");
         posix_spawn_file_actions_destroy(&actions);
         ::close(toChild[0]);
         ::close(fromChild[1]);
@@ -633,6 +641,31 @@ TEST_F(Server, ASilentClientHoldsUpNoOther) {
     EXPECT_TRUE(Attached(silent.Window())) << "its first send has not timed out";
     EXPECT_EQ(silent.End(), "connections 1\n") << "its other replies wait behind its first";
     // Gone, its connection ends the send that waits.
+    EXPECT_TRUE(silent.Wait());
+}
+
+// A process that names 70 windows of its own and takes nothing in any:
+// no more than 8 of them get a transmit thread (and so a send) at once, the
+// replies for the others are dropped, and another client is served while
+// those 8 sends wait.
+TEST_F(Server, ManySilentWindowsOfOneProcessMakeABoundedNumberOfThreads) {
+    m_api.reset();
+    m_api = std::make_unique<CVoipApi>(CVoipApi::Options{600000, true});
+    VoipApiHost host = m_host.Host();
+    host.mainWindow = kMainWindow;
+    ASSERT_TRUE(m_api->Start(false, host));
+    m_hidden = m_api->GetHiddenWindow();
+    CClientWindow local(m_log, m_attach);
+    Discover(local);
+    ASSERT_TRUE(m_log.WaitForCount(1));
+    CSilentClient silent;
+    ASSERT_TRUE(silent.Start(m_hidden, 70));
+    ASSERT_EQ(silent.ReadLine(), "sent\n");
+    for (int i = 1; i <= 8; ++i) ASSERT_EQ(silent.ReadLine(), "connection " + std::to_string(i) + "\n");
+    local.Send(m_hidden, 9, "PING");
+    ASSERT_TRUE(m_log.WaitForCount(2));
+    EXPECT_EQ(m_log.Entries()[1].text, "PONG");
+    EXPECT_EQ(silent.End(), "connections 8\n");
     EXPECT_TRUE(silent.Wait());
 }
 
