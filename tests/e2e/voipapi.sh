@@ -243,8 +243,10 @@ wait_until answered "^21 CALL 0 STATUS FAILED$" || fail "the refused call was no
 [ "$(calls_seen)" = "$before" ] || fail "a refused CALL placed a call"
 echo "CALL 0031000, refused: nothing placed: ok"
 
-# A sound device comes: for 5 s nothing goes to the program. A PING then
-# has no answer; once the mute has ended, the next one has.
+# A sound device comes: VoipAPI is muted, and once the mute has ended a PING
+# is answered. (What the mute drops, and for how long, the unit tests show
+# with their own clock: a stalled machine could let the first PING here
+# arrive after the 5 s.)
 mutes=$(count "$log" "VoipAPI - the mute ended")
 pactl load-module module-null-sink sink_name=headset >/dev/null || fail "no second sink"
 wait_until grep -q "MainWindow - VoipAPI muted for 5 s: the audio devices changed" "$log" ||
@@ -253,9 +255,7 @@ echo "PING" >&3
 wait_until more_than "$log" "VoipAPI - the mute ended" "$mutes" || fail "the mute did not end"
 echo "PING" >&3
 wait_until answered "^23 PONG$" || fail "no answer once the mute ended"
-answered "^22 PONG$" && fail "a PING was answered while muted"
-grep -q "VoipAPI - the mute ended ([1-9][0-9]* texts dropped)" "$log" || fail "the mute dropped nothing"
-echo "a sound device added: VoipAPI muted until its 5 s ended, then answers: ok"
+echo "a sound device added: VoipAPI muted, then answers once the mute ended: ok"
 exec 3>&-
 wait "$client_pid"
 
