@@ -1020,6 +1020,7 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
     if (win::LRESULT taken = 0; m_shell && m_shell->OnMessage(message, wParam, lParam, taken)) return taken;
     if (message == win::WM_INITMENUPOPUP && m_commands)
         m_commands->OnInitMenuPopup(reinterpret_cast<win::HMENU>(wParam));
+    if (message == win::WM_INITMENUPOPUP && m_signIn) m_signIn->OnInitMenuPopup(reinterpret_cast<win::HMENU>(wParam));
     if (m_presence && m_presence->OnMessage(message, lParam)) return 0;
     if (m_approvals && m_approvals->OnMessage(message, lParam)) return 0;
     if (m_reconnectNotice && m_reconnectNotice->OnMessage(message, wParam)) return 0;
