@@ -143,3 +143,69 @@ done
 gone "$profile" || { import -window root "$root/profile-ok.png"; fail "OK did not close the profile editor"; }
 wait_until heard_since "$heard" "user server 23: session [0-9]*, caller id " || fail "the service heard no caller id"
 echo "the profile editor's OK tells the service the caller id: ok"
+
+# ---- Help > Check for Update...: the live update, checking first.
+from=$(($(lines) + 1))
+menu_keys Down Down Down Down Right End Return
+wait_until logged_since "$from" "MainWindow - Check for Update..." || fail "Check for Update... did not run"
+update=$(e2e_window '^Live Update$')
+[ -n "$update" ] || fail "Check for Update... opened no live update"
+look_at "$update" live-update
+# Its Close button (at the right of its bottom row).
+eval "$(xdotool getwindowgeometry --shell "$update")"
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$update" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
+  wait_briefly gone "$update" && break
+done
+gone "$update" || fail "Close left the live update"
+echo "Help > Check for Update...: the live update: ok"
+
+# ---- A call the service refuses for too little credit: the credit message.
+from=$(($(lines) + 1))
+xdotool mousemove --window "$id" 150 90 click 1
+xdotool type --delay 20 0031505
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$id" 89 132 click 1
+  wait_briefly logged_since "$from" "MainWindow - call button: 0031505" && break
+done
+credit=$(e2e_window '^Credit message$')
+[ -n "$credit" ] || fail "the refused call brought no credit message"
+wait_until logged_since "$from" "MainWindow - the credit message is shown (call notification 26)" ||
+  fail "the credit message is not the one of a call refused at its start"
+look_at "$credit" credit-message
+# Close (its button at the middle of its bottom row).
+eval "$(xdotool getwindowgeometry --shell "$credit")"
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$credit" $((WIDTH / 2)) $((HEIGHT - 22)) click 1
+  wait_briefly gone "$credit" && break
+done
+gone "$credit" || fail "Close left the credit message"
+echo "a call refused for credit: the credit message, closed by Close: ok"
+
+# ---- Signed out: Account > Sign in and Register New User...
+from=$(($(lines) + 1))
+# Change Status > Sign out (its second last item).
+menu_keys Down Down Right End Up Return
+wait_until logged_since "$from" "new=NULL" || fail "Sign out did not sign out"
+# The Account popup.
+menu_keys Down Down Down Down Down Right
+import -window root "$root/account-menu.png" 2>/dev/null
+xdotool key Home Return
+logon=$(e2e_window '^Talmo - Logon$')
+[ -n "$logon" ] || fail "Account > Sign in opened no logon dialog"
+wait_until logged_since "$from" "MainWindow - the logon dialog is shown (page 0)" || fail "not the existing account's page"
+look_at "$logon" logon-sign-in
+close_window "$logon"
+menu_keys Down Down Down Down Down Right
+xdotool key End Return
+logon=$(e2e_window '^Talmo - Logon$')
+[ -n "$logon" ] || fail "Account > Register New User... opened no logon dialog"
+wait_until logged_since "$from" "MainWindow - the logon dialog is shown (page 1)" || fail "not the new user's page"
+look_at "$logon" logon-register
+close_window "$logon"
+echo "Account > Sign in and Register New User...: the logon dialog on its page: ok"
+[ -n "${TALMO_E2E_PICTURES:-}" ] && cp "$root"/*.png "$TALMO_E2E_PICTURES"/
+
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"
+echo "ended: ok"
