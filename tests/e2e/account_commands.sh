@@ -7,6 +7,8 @@
 #  - Help > "Check for Update..." opens the live update, checking first;
 #  - a call the service refuses for too little credit brings up the credit
 #    message with "Buy credits here"; Close puts it away;
+#  - Tools > "Conduct a bandwidth test..." > Start with a test server whose
+#    name does not resolve: the dialog says that the test failed;
 #  - signed out, Account > "Sign in" opens the logon dialog on the existing
 #    account and "Register New User..." on the new user's page.
 # Runs in a network and mount namespace of its own, as main_window.sh.
@@ -181,6 +183,29 @@ for _ in 1 2 3 4 5; do
 done
 gone "$credit" || fail "Close left the credit message"
 echo "a call refused for credit: the credit message, closed by Close: ok"
+
+# ---- Tools > Conduct a bandwidth test... > Start: the test server's name
+# does not resolve here; the dialog says that the test failed.
+from=$(($(lines) + 1))
+menu_keys Down Down Down Right
+xdotool key Down Down Return
+wait_until logged_since "$from" "MainWindow - the bandwidth test opens" || fail "no bandwidth test"
+bandwidth=$(e2e_window '^Bandwidth Test$')
+[ -n "$bandwidth" ] || fail "no bandwidth test window"
+# Start (the first of the three buttons of its bottom row), clicked until the run starts.
+eval "$(xdotool getwindowgeometry --shell "$bandwidth")"
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$bandwidth" $((WIDTH - 224)) $((HEIGHT - 22)) click 1
+  wait_briefly logged_since "$from" "BandwidthTest - the bandwidth test failed" && break
+done
+wait_until logged_since "$from" "BandwidthTest - the bandwidth test failed" || fail "the failed test was not told"
+look_at "$bandwidth" bandwidth-failed
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$bandwidth" $((WIDTH - 52)) $((HEIGHT - 22)) click 1
+  wait_briefly gone "$bandwidth" && break
+done
+gone "$bandwidth" || fail "Close left the bandwidth test"
+echo "Tools > Conduct a bandwidth test... > Start with no test server: the failure is told: ok"
 
 # ---- Signed out: Account > Sign in and Register New User...
 from=$(($(lines) + 1))
