@@ -9,8 +9,12 @@
 #    message with "Buy credits here"; Close puts it away;
 #  - Tools > "Conduct a bandwidth test..." > Start with a test server whose
 #    name does not resolve: the dialog says that the test failed;
+#  - with no web browser, Help > "Help..." and "Forgot Password..." say
+#    that the address could not be opened;
 #  - signed out, Account > "Sign in" opens the logon dialog on the existing
-#    account and "Register New User..." on the new user's page.
+#    account (its "Forgot your password ?" opens the address of the Help
+#    menu's "Forgot Password...") and "Register New User..." on the new
+#    user's page.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: account_commands.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -68,6 +72,12 @@ web=$(sed -n 's/.*"web":\([0-9]*\).*/\1/p' "$root/site.out" | head -n 1)
 socat TCP-LISTEN:443,bind=127.0.0.1,fork,reuseaddr "TCP:127.0.0.1:$web" >"$root/socat.out" 2>&1 &
 pids+=($!)
 
+# No web browser: a desktop handler that notes what it was given and ends
+# as xdg-open does when it finds no program for it.
+mkdir -p "$root/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened"\nexit 3\n' "$root" >"$root/bin/xdg-open"
+chmod 755 "$root/bin/xdg-open"
+export PATH="$root/bin:$PATH"
 e2e_talmo -nosplash
 id=$(e2e_window '^Talmo [0-9]')
 [ -n "$id" ] || fail "no main window"
@@ -207,6 +217,30 @@ done
 gone "$bandwidth" || fail "Close left the bandwidth test"
 echo "Tools > Conduct a bandwidth test... > Start with no test server: the failure is told: ok"
 
+# ---- Help > Help... and Forgot Password... with no web browser: the user is told.
+# The box that tells of an address not opened, looked at as $1 and closed.
+not_opened_box() {
+  local box
+  wait_until logged_since "$from" "MainWindow - not opened: " || fail "no notice of the address not opened ($1)"
+  box=$(e2e_window '^Talmo$') || fail "no box for the address not opened ($1)"
+  look_at "$box" "$1"
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$box" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
+    wait_briefly gone "$box" && return 0
+  done
+  fail "the box $box stayed"
+}
+from=$(($(lines) + 1))
+menu_keys Down Down Down Down Right Return
+not_opened_box help-not-opened
+from=$(($(lines) + 1))
+menu_keys Down Down Down Down Right
+xdotool key Down Down Down Return
+not_opened_box password-not-opened
+[ "$(sed -n 2p "$root/opened")" != "" ] || fail "Forgot Password... handed nothing to the desktop handler"
+echo "Help > Help... and Forgot Password... with no browser: the user is told: ok"
+
 # ---- Signed out: Account > Sign in and Register New User...
 from=$(($(lines) + 1))
 # Change Status > Sign out (its second last item).
@@ -220,6 +254,12 @@ logon=$(e2e_window '^Talmo - Logon$')
 [ -n "$logon" ] || fail "Account > Sign in opened no logon dialog"
 wait_until logged_since "$from" "MainWindow - the logon dialog is shown (page 0)" || fail "not the existing account's page"
 look_at "$logon" logon-sign-in
+# "Forgot your password ?" opens the address of the Help menu's Forgot Password...
+from=$(($(lines) + 1))
+click_in "$logon" 93 172
+not_opened_box logon-password-not-opened
+[ "$(sed -n 3p "$root/opened")" = "$(sed -n 2p "$root/opened")" ] ||
+  fail "the logon dialog's and the Help menu's password pages differ: $(cat "$root/opened")"
 close_window "$logon"
 menu_keys Down Down Down Down Down Right
 xdotool key End Return

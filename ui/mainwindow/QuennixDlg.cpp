@@ -37,6 +37,7 @@
 #include "ui/mainwindow/HeaderFreeDays.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/LanguageSelection.h"
+#include "ui/mainwindow/LinkNotices.h"
 #include "ui/mainwindow/LiveUpdateStart.h"
 #include "ui/mainwindow/MainWindowCallList.h"
 #include "ui/mainwindow/MainWindowCalls.h"
@@ -324,6 +325,11 @@ bool CQuennixDlg::Make() {
     m_accountPage = std::make_unique<CAccountPageCommand>();
     m_clearHistory = std::make_unique<CClearHistoryCommand>(
         CClearHistoryCommand::ProgramHost(m_hWnd, [this] { CallListPage().ClearHistory(true); }));
+    m_linkNotices = std::make_unique<CLinkNotices>(m_hWnd);
+    m_router.ClaimMessage(CLinkNotices::Message(), "links", [this](win::WPARAM, win::LPARAM lParam) {
+        m_linkNotices->OnMessage(lParam);
+        return win::LRESULT{0};
+    });
     m_sizeToggle = std::make_unique<CSizeToggle>(CSizeToggle::FromSkin(CSkinXml::GetInstance()));
     m_approvals = std::make_unique<CMainWindowApprovals>(*this, m_host);
     m_contactReports = std::make_unique<CMainWindowContactReports>(*this, m_host);
