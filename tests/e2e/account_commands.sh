@@ -172,27 +172,34 @@ done
 gone "$update" || fail "Close left the live update"
 echo "Help > Check for Update...: the live update: ok"
 
-# ---- A call the service refuses for too little credit: the credit message.
-from=$(($(lines) + 1))
-xdotool mousemove --window "$id" 150 90 click 1
-xdotool type --delay 20 0031505
-for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$id" 89 132 click 1
-  wait_briefly logged_since "$from" "MainWindow - call button: 0031505" && break
-done
-credit=$(e2e_window '^Credit message$')
-[ -n "$credit" ] || fail "the refused call brought no credit message"
-wait_until logged_since "$from" "MainWindow - the credit message is shown (call notification 26)" ||
-  fail "the credit message is not the one of a call refused at its start"
-look_at "$credit" credit-message
-# Close (its button at the middle of its bottom row).
-eval "$(xdotool getwindowgeometry --shell "$credit")"
-for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$credit" $((WIDTH / 2)) $((HEIGHT - 22)) click 1
-  wait_briefly gone "$credit" && break
-done
-gone "$credit" || fail "Close left the credit message"
-echo "a call refused for credit: the credit message, closed by Close: ok"
+# ---- Calls the service refuses for credit: the credit message, each with
+# the notification that brought it (26: too little credit to start the
+# call; 22: the free trial calls used up, with its own text).
+refused_call() {
+  local number=$1 code=$2 credit
+  from=$(($(lines) + 1))
+  xdotool mousemove --window "$id" 150 90 click 1
+  xdotool key ctrl+a type --delay 20 "$number"
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$id" 89 132 click 1
+    wait_briefly logged_since "$from" "MainWindow - call button: $number" && break
+  done
+  credit=$(e2e_window '^Credit message$')
+  [ -n "$credit" ] || fail "the call to $number brought no credit message"
+  wait_until logged_since "$from" "MainWindow - the credit message is shown (call notification $code)" ||
+    fail "the credit message of $number is not the one of notification $code"
+  look_at "$credit" "credit-message-$code"
+  # Close (its button at the middle of its bottom row).
+  eval "$(xdotool getwindowgeometry --shell "$credit")"
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$credit" $((WIDTH / 2)) $((HEIGHT - 22)) click 1
+    wait_briefly gone "$credit" && break
+  done
+  gone "$credit" || fail "Close left the credit message"
+}
+refused_call 0031505 26
+refused_call 0031530 22
+echo "calls refused for credit: the credit message, closed by Close: ok"
 
 # ---- Tools > Conduct a bandwidth test... > Start: the test server's name
 # does not resolve here; the dialog says that the test failed.
