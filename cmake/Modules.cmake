@@ -272,7 +272,8 @@ talmo_module(ui/countries DEPS talmo::ui_history talmo::ui_controls talmo::ui_sk
 # (after the history combo boxes, which the logon dialog uses)
 # The account dialogs: logon, registration, re-logon, password change, the
 # credit message, the test-version notice and the captcha.
-talmo_module(ui/account DEPS talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::account
+talmo_module(ui/account DEPS talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::ui_settings
+                             talmo::account
                              talmo::settings talmo::kernel_session talmo::protocol_crypto talmo::platform_registry
                              talmo::platform_gdi talmo::platform_win talmo::platform_win_dialogs talmo::platform_text
                              talmo::platform_time OpenSSL::Crypto

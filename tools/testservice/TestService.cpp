@@ -1986,6 +1986,17 @@ void CTestService::HandleCall(TClient& client, Msg& message) {
     answer.ResultV1Present = true;
     answer.CallIdV1Present = true;
     answer.CallIdV1 = {false, message.CallIdV1Present ? message.CallIdV1.CallId : 0};
+    // Destinations the configuration refuses with their end cause.
+    if (message.DestinationV1Present) {
+        const auto ending = m_config.m_callEndings.find(message.DestinationV1.Number);
+        if (ending != m_config.m_callEndings.end()) {
+            answer.ResultV1.ResultCode = kResultRefused;
+            answer.EndCauseV1Present = true;
+            answer.EndCauseV1 = {ending->second.cause, ending->second.text};
+            SendToClient(client, answer, 302);
+            return;
+        }
+    }
     if (!message.DestinationV1Present || !m_config.IsEchoNumber(message.DestinationV1.Number)) {
         answer.ResultV1.ResultCode = kResultNumberUnknown;
         answer.ResultV1.ResultText = "Number unknown";

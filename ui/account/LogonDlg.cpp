@@ -17,6 +17,7 @@
 #include "ui/account/AccountServices.h"
 #include "ui/controls/ColorEdit.h"
 #include "ui/controls/WindowTranslation.h"
+#include "ui/settings/WebPages.h"
 #include "ui/shell/Helpers.h"
 
 namespace ui::account {
@@ -228,10 +229,18 @@ BOOL CLogonDlgV2Existing::OnInitDialog() {
     CDialog::OnInitDialog();
     ui::controls::TranslateWindow(theTranslator(), m_hWnd, false);
     m_history.LoadEntries("Usernames", "Name");
-    m_forgot.SetUrl(GetWebsiteUrl() + "/forgotpassword");
+    m_forgot.SetNotifyParent(true);
     m_autoLogon = CStoredAccount::GetInstance().GetAutoLogon() ? 1 : 0;
     CheckDlgButton(m_hWnd, kAutoLogonId, m_autoLogon != 0 ? BST_CHECKED : BST_UNCHECKED);
     return 1;
+}
+
+LRESULT CLogonDlgV2Existing::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == ui::controls::CMyHyperLink::kClickedMessage && static_cast<int>(wParam) == kForgotId) {
+        ui::settings::CWebPages::Open(ui::settings::CWebPages::kPasswordPage);
+        return 0;
+    }
+    return CLogonPage::WindowProc(message, wParam, lParam);
 }
 
 void CLogonDlgV2Existing::DoDataExchange(CDataExchange* dx) {

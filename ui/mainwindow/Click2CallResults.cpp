@@ -11,6 +11,7 @@
 #include "ui/contacts/ContactDialogs.h"
 #include "ui/mainwindow/CallListPage.h"
 #include "ui/mainwindow/CallUiTexts.h"
+#include "ui/mainwindow/CreditNotices.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/shell/WindowHelpers.h"
@@ -159,12 +160,7 @@ public:
         CLogTraceFacade::GetInstance().LogFormat("MainWindow - account notice %d: %s", reason, text.c_str());
     }
     bool IsBonusEnabled() override { return CWebConfig::GetInstance().GetFlag(&CWebConfigSettings::m_bBonusEnabled); }
-    void RequestFreeTrialBonus() override {
-        CVoipSignalingMessageV2 request;
-        request.HeaderV2Present = true;
-        request.HeaderV2.MessageType = 803;
-        CKernel::GetInstance().SendSignalingMessage(request, 1, -1);
-    }
+    void RequestFreeTrialBonus() override { ui::mainwindow::RequestFreeTrialBonus(); }
     void PrepareAccountPageNotice(const std::string& text, int32_t code) override {
         ui::account::CAccountPageDlg::GetInstance().SetClick2CallContent(m_window.m_hWnd, text, code);
     }

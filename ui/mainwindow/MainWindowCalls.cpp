@@ -50,6 +50,8 @@ CMainWindowCalls::CMainWindowCalls(CQuennixDlg& window, IMainWindowHost& host, I
     incoming.allowCalls = [this] { return m_window.Settings().AllowCalls; };
     m_incoming = std::make_unique<CIncomingCalls>(calls, std::move(incoming));
     m_click2CallResults = std::make_unique<CProgramClick2CallResults>(window, host);
+    m_creditHost = std::make_unique<CProgramCreditNoticeHost>(owner);
+    m_credit = std::make_unique<CCreditNotices>(*m_creditHost);
     if (IWanTestOwnerHost* wan = host.GetWanTestHost()) m_wanTest = std::make_unique<CWanTestOwner>(*wan);
     win::SetTimer(owner, CCallButtons::kUpdateTimer, CCallButtons::kUpdatePeriodMs);
     UpdateCallButtons();
@@ -81,6 +83,7 @@ bool CMainWindowCalls::OnMessage(win::UINT message, win::WPARAM wParam, win::LPA
     switch (message) {
         case WM_CALL_NOTIFY:
             m_notify->OnCallNotify(static_cast<int32_t>(wParam), lParam);
+            m_credit->OnCallNotify(static_cast<int32_t>(wParam));
             if (wParam == msgConnected || wParam == msgCallEnded || wParam == msgCleanup)
                 m_starter->Conference().OnCallNotify(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
             if (wParam == msgCallEnded && m_wanTest && m_calls.GetActiveCallIds(nullptr) == 0)

@@ -16,6 +16,7 @@
 #include "ui/mainwindow/CallNotifications.h"
 #include "ui/mainwindow/CallSounds.h"
 #include "ui/mainwindow/CallStarter.h"
+#include "ui/mainwindow/CreditNotices.h"
 #include "ui/mainwindow/IncomingCalls.h"
 #include "ui/mainwindow/MainWindowMessages.h"
 
@@ -128,6 +129,8 @@ private:
     CCallButtons m_buttons;
     CChildDlgDirectCall* m_directCall = nullptr;
     std::unique_ptr<CProgramClick2CallResults> m_click2CallResults;
+    std::unique_ptr<CProgramCreditNoticeHost> m_creditHost;
+    std::unique_ptr<CCreditNotices> m_credit;
     std::unique_ptr<CWanTestOwner> m_wanTest;  // null: no WAN tests
 };
 

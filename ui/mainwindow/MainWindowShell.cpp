@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "TalmoVersion.h"
+#include "account/update/VersionChecker.h"
 #include "calls/CallTypes.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/KernelTypes.h"
@@ -387,6 +388,10 @@ bool CMainWindowShell::OnCommand(int id) {
             return true;
         case kCmdAbout:
             m_host.ShowAbout();
+            return true;
+        case kCmdCheckForUpdate:
+            CLogTraceFacade::GetInstance().Log("MainWindow - Check for Update...");
+            m_host.RunLiveUpdate(m_window.m_hWnd, false, vcirManualCalled);
             return true;
         case kCmdRestart:
             OnRestart();

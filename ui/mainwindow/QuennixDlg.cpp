@@ -37,6 +37,7 @@
 #include "ui/mainwindow/HeaderFreeDays.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/LanguageSelection.h"
+#include "ui/mainwindow/LinkNotices.h"
 #include "ui/mainwindow/LiveUpdateStart.h"
 #include "ui/mainwindow/MainWindowCallList.h"
 #include "ui/mainwindow/MainWindowCalls.h"
@@ -325,6 +326,11 @@ bool CQuennixDlg::Make() {
     m_accountPage = std::make_unique<CAccountPageCommand>();
     m_clearHistory = std::make_unique<CClearHistoryCommand>(
         CClearHistoryCommand::ProgramHost(m_hWnd, [this] { CallListPage().ClearHistory(true); }));
+    m_linkNotices = std::make_unique<CLinkNotices>(m_hWnd);
+    m_router.ClaimMessage(CLinkNotices::Message(), "links", [this](win::WPARAM, win::LPARAM lParam) {
+        m_linkNotices->OnMessage(lParam);
+        return win::LRESULT{0};
+    });
     m_sizeToggle = std::make_unique<CSizeToggle>(CSizeToggle::FromSkin(CSkinXml::GetInstance()));
     m_approvals = std::make_unique<CMainWindowApprovals>(*this, m_host);
     m_contactReports = std::make_unique<CMainWindowContactReports>(*this, m_host);
@@ -1021,6 +1027,7 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
     if (win::LRESULT taken = 0; m_shell && m_shell->OnMessage(message, wParam, lParam, taken)) return taken;
     if (message == win::WM_INITMENUPOPUP && m_commands)
         m_commands->OnInitMenuPopup(reinterpret_cast<win::HMENU>(wParam));
+    if (message == win::WM_INITMENUPOPUP && m_signIn) m_signIn->OnInitMenuPopup(reinterpret_cast<win::HMENU>(wParam));
     if (m_presence && m_presence->OnMessage(message, lParam)) return 0;
     if (m_approvals && m_approvals->OnMessage(message, lParam)) return 0;
     if (m_reconnectNotice && m_reconnectNotice->OnMessage(message, wParam)) return 0;

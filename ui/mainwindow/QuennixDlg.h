@@ -69,6 +69,7 @@ class CSubscriptions;
 class CContactDialogCommands;
 class CMainWindowCallList;
 class CClearHistoryCommand;
+class CLinkNotices;
 class CSizeToggle;
 class CSizeButtonAutoHide;
 class CMainWindowApprovals;
@@ -319,6 +320,7 @@ private:
     std::unique_ptr<CMainWindowVersionCheck> m_versionCheck;
     std::unique_ptr<CLanguageSelection> m_language;
     std::unique_ptr<CClearHistoryCommand> m_clearHistory;
+    std::unique_ptr<CLinkNotices> m_linkNotices;
     std::unique_ptr<CSizeToggle> m_sizeToggle;
     std::unique_ptr<CSizeButtonAutoHide> m_sizeAutoHide;
     std::unique_ptr<CMainWindowApprovals> m_approvals;

@@ -15,6 +15,7 @@
 #include "platform/win/dialogs/MessageBox.h"
 #include "settings/SettingsStore.h"
 #include "ui/controls/LabelControls.h"
+#include "ui/mainwindow/LiveUpdateStart.h"
 #include "ui/mainwindow/ShutdownSequence.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Statistics.h"
@@ -105,6 +106,10 @@ void CProgramShellHost::ShowOptions(int page) {
 void CProgramShellHost::ShowAbout() { CLogTraceFacade::GetInstance().Log("MainWindow - the About box would open"); }
 
 void CProgramShellHost::OpenUrl(const std::string& url) { ui::controls::CMyHyperLink::OpenUrl(url); }
+
+void CProgramShellHost::RunLiveUpdate(win::HWND owner, bool updateMode, int32_t reason) {
+    OpenLiveUpdate(owner, updateMode, reason);
+}
 
 uint32_t CProgramShellHost::GetTickCount() { return static_cast<uint32_t>(platform::MonotonicMilliseconds()); }
 

@@ -44,6 +44,8 @@ public:
     // Starts a new instance of the program; false with the system's error
     // number when it did not start.
     virtual bool RestartApplication(int& error) = 0;
+    // The live-update window over `owner`: checking first, or updating at once.
+    virtual void RunLiveUpdate(platform::win::HWND owner, bool updateMode, int32_t reason) = 0;
 };
 
 // The program's: the session kernel, the settings, the message boxes.
@@ -74,6 +76,7 @@ public:
     bool IsKernelInitialised() override;
     void ChangeAudioDevices(const std::string& microphone, const std::string& speaker) override;
     bool RestartApplication(int& error) override;
+    void RunLiveUpdate(platform::win::HWND owner, bool updateMode, int32_t reason) override;
 
 private:
     CKernelActiveCallSource m_calls;
