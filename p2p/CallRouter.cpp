@@ -147,8 +147,10 @@ void CCallRouter::OnTimer(void* timer) {
         }
         if (lower) StartTimer(timerNatKeepAlive, period, true);
         if (send) {
+            // Its answer only lowers the interval: one lost datagram must not
+            // end the route through the server's silence.
             const uint8_t keepAlive = CDatagramDemux::kKeepAlive;
-            SendToServer(&keepAlive, 1);
+            SendToServer(&keepAlive, 1, false);
         }
     } else if (which == timerTlsPing) {
         CTlsLink* link = nullptr;

@@ -293,6 +293,22 @@ TEST_F(ServerRoute, NatKeepAliveSendsEveryIntervalAndLowersOnceWhenUnanswered) {
     EXPECT_FALSE(router->IsNatKeepAliveLowered());
 }
 
+// A keep-alive datagram may be lost on its way: its answer only lowers the
+// interval, the server's silence after it never ends the route.
+TEST_F(ServerRoute, AnUnansweredNatKeepAliveKeepsTheRoute) {
+    Connect();
+    router->StartNatKeepAlive(20000);  // every 30000 ms
+    Advance(30000);
+    EXPECT_EQ(server.ReceiveSkippingTests(), std::vector<uint8_t>{0xF2});
+    Advance(29000);
+    EXPECT_TRUE(recorder.Locked<bool>([&] { return recorder.links.empty(); }));
+    Advance(1000);
+    EXPECT_EQ(server.ReceiveSkippingTests(), std::vector<uint8_t>{0xF2});
+    EXPECT_TRUE(router->IsNatKeepAliveLowered());
+    Advance(20000);
+    EXPECT_TRUE(recorder.Locked<bool>([&] { return recorder.links.empty(); }));
+}
+
 class MediaRoute : public ServerRoute {};
 
 TEST_F(MediaRoute, RtpOnLoopbackAdvancesByEachCodecsSamplesPerFrame) {
