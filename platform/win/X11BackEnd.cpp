@@ -1679,13 +1679,21 @@ void CX11BackEnd::State::Handle(XEvent& e) {
             }
             if (trayIcon) ShowTip(e.xcrossing.window, e.xcrossing.x_root, e.xcrossing.y_root);
             // Crossings made by grabs (capture) are not the pointer moving.
-            if (e.xcrossing.mode == NotifyNormal) SetInputPointerWindow(HandleOf(e.xcrossing.window));
+            if (e.xcrossing.mode == NotifyNormal) {
+                SetInputCursorPos(POINT{e.xcrossing.x_root, e.xcrossing.y_root});
+                SetInputPointerWindow(HandleOf(e.xcrossing.window));
+            }
             break;
         }
         case LeaveNotify:
             if (e.xcrossing.window == tipIcon) HideTip();
             // Into a child too: the parent is no longer under the pointer.
-            if (e.xcrossing.mode == NotifyNormal) ClearInputPointerWindow(HandleOf(e.xcrossing.window));
+            // The pointer's place where it went: no motion of ours follows
+            // when it leaves for another program's window.
+            if (e.xcrossing.mode == NotifyNormal) {
+                SetInputCursorPos(POINT{e.xcrossing.x_root, e.xcrossing.y_root});
+                ClearInputPointerWindow(HandleOf(e.xcrossing.window));
+            }
             break;
         case MappingNotify:
             // Another program changed the keyboard map (xdotool, xmodmap).

@@ -169,6 +169,49 @@ TEST(QualityCtrlTest, LevelsOutsideTheSixPicturesAreClampedAndTextsCarryTheLink)
     EXPECT_EQ(control.GetQuality(), 0);
 }
 
+// The bar's parts place the indicator at once: from the first drawing of a
+// window it has its place, and it is hidden while the first part is the
+// whole bar.
+TEST(QualityCtrlTest, TheBarsPartsPlaceTheIndicator) {
+    controltest::Sheet sheet(300, 100);
+    CCustomStatusBarCtrl bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, look::kStatusBarHeight}, sheet.host.m_hWnd, 2));
+    const HWND quality = bar.GetQualityCtrl()->m_hWnd;
+    EXPECT_FALSE(IsWindowVisible(quality));
+    int parts[3] = {64, 200, -1};
+    SendMessage(bar.m_hWnd, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
+    RECT placed;
+    GetWindowRect(quality, &placed);
+    MapWindowPoints(nullptr, bar.m_hWnd, &placed);
+    EXPECT_EQ(placed.left, 2);
+    EXPECT_EQ(placed.top, 4);
+    EXPECT_EQ(placed.right - placed.left, 60);
+    EXPECT_EQ(placed.bottom - placed.top, 16);
+    EXPECT_TRUE(IsWindowVisible(quality));
+    int whole[1] = {-1};
+    SendMessage(bar.m_hWnd, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(whole));
+    EXPECT_FALSE(IsWindowVisible(quality));
+    bar.DestroyWindow();
+}
+
+// Without texts put in by anyone, the hint says what the level means and
+// links to the website's page about it.
+TEST(QualityCtrlTest, TheHintHasTheProgramsOwnTexts) {
+    CQualityCtrl::SetWebsiteUrl("https://www.example.net");
+    CQualityCtrl control;
+    control.SetQuality(3);
+    const std::string text = control.GetToolTipText();
+    EXPECT_EQ(text.rfind("Your internet connection is fair.\r\nYou might experience som ehickups in your voip "
+                         "conversations, but overall a descent conversation should be no problem.\r\n<a href=",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("https://www.example.net/qualitycontrol/?quality=3"), std::string::npos) << text;
+    EXPECT_NE(text.find(">More info...</a>"), std::string::npos) << text;
+    control.SetQuality(2);
+    EXPECT_EQ(control.GetToolTipText().rfind("Your internet connection is currently poor.", 0), 0u);
+}
+
 TEST(QualityCtrlTest, StatusBarShowsEachLevel) {
     for (int level = 0; level <= 5; ++level) {
         controltest::Sheet sheet(240, look::kStatusBarHeight);
