@@ -76,6 +76,11 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETCURSOR:
             SetCursor(LoadCursor(Cursor::IBeam));
             return 1;
+        case WM_SETFONT:
+            SetFont(reinterpret_cast<gdi::HFONT>(wParam), lParam != 0);
+            return 0;
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(m_font.GetSafeHandle());
         case WM_CHAR:
             if (IsEnabled()) OnChar(static_cast<char32_t>(wParam));
             return 0;
@@ -504,11 +509,22 @@ void CEdit::OnMouse(UINT message, LPARAM lParam) {
 
 // ------------------------------------------------------------------ layout
 
+void CEdit::SetFont(gdi::HFONT font, bool redraw) {
+    gdi::LOGFONT description;
+    m_font.DeleteObject();
+    if (gdi::GetFontLogFont(font, &description)) m_font.CreateFontIndirect(&description);
+    m_measure.reset();
+    ScrollToCaret();
+    if (redraw) InvalidateRect(m_hWnd, nullptr, 1);
+}
+
+gdi::CFont* CEdit::Font() { return m_font.GetSafeHandle() != nullptr ? &m_font : look::BodyFont(); }
+
 CDC& CEdit::Measure() {
     if (!m_measure) {
         m_measure = std::make_unique<CDC>();
         m_measure->CreateCompatibleDC(nullptr);
-        m_measure->SelectObject(look::BodyFont());
+        m_measure->SelectObject(Font());
     }
     return *m_measure;
 }
@@ -659,12 +675,12 @@ void CEdit::Paint(CDC& dc, const RECT& client) {
     const RECT area = TextArea();
     const int height = LineHeight();
     dc.IntersectClipRect(area.left - 1, area.top, area.right + 1, area.bottom);
-    gdi::CFont* oldFont = dc.SelectObject(look::BodyFont());
+    gdi::CFont* oldFont = dc.SelectObject(Font());
     const int oldMode = dc.SetBkMode(gdi::TRANSPARENT);
     const bool focused = IsFocused() && !disabled;
     if (m_text.empty() && !focused && !m_cue.empty()) {
         look::Text(dc, m_cue, IsMultiLine() ? RECT{area.left, area.top, area.right, area.top + height} : area,
-                   look::kSecondaryText);
+                   look::kSecondaryText, Font());
     }
     const std::vector<Line> lines = Layout();
     const bool showSelection = focused || (GetStyle() & ES_NOHIDESEL);

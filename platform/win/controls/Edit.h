@@ -75,6 +75,11 @@ private:
     size_t WordEnd(size_t from) const;
     std::u32string Filter(std::u32string text) const;
 
+    // WM_SETFONT: the field draws in its own copy of the font given (the
+    // body font for none); WM_GETFONT gives it back.
+    void SetFont(gdi::HFONT font, bool redraw);
+    gdi::CFont* Font();
+
     // Layout.
     CDC& Measure();
     RECT TextArea() const;
@@ -102,6 +107,7 @@ private:
     size_t m_topLine = 0;
     std::string m_cue;
     std::unique_ptr<CDC> m_measure;
+    gdi::CFont m_font;      // empty: the body font
     int m_preferredX = -1;  // for Up and Down
 };
 
