@@ -2,7 +2,8 @@
 # What the skin gives the program's main window on a private Xvfb: the
 # call-quality indicator has its 60 x 16 place in the status bar from the
 # window's first showing, and hovering it opens its hint, which goes when the
-# mouse leaves; a program whose built-in skin cannot be read shows why and
+# mouse leaves; the number field shows what is typed in the skin's font; a
+# program whose built-in skin cannot be read shows why and
 # ends with a failure status instead of running on without a window.
 #   usage: skins.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -73,6 +74,21 @@ xdotool mousemove 1000 750
 wait_until sh -c '! xwininfo -root -tree | grep "\"InfoWnd\"" | grep -q .' ||
   wait_until sh -c "! xwininfo -id $hint | grep -q IsViewable" || fail "the hint stays on the screen"
 echo "the hint goes when the mouse leaves: ok"
+# ---- The number field in the skin's 19 px font: digits typed into it stand
+# about 14 px high (the body font's are about 10); the first two, left of the
+# caret, are measured.
+main=$(main_id)
+xdotool mousemove --window "$main" 190 90 click 1 || fail "the number field could not be clicked"
+xdotool type --delay 20 "3120123"
+digits_height() {
+  import -window "$main" -crop 40x24+66+78 +repage "$root/number.png" 2>/dev/null || return 1
+  convert "$root/number.png" -colorspace Gray -threshold 50% -negate -trim -format '%h' info: 2>/dev/null
+}
+grown() { local h; h=$(digits_height) && [ "${h:-0}" -ge 13 ] && [ "${h:-0}" -le 22 ]; }
+wait_until grown || fail "the number field's digits are $(digits_height) px high, not the skin's size"
+import -window "$main" "$root/main.png" 2>/dev/null
+[ -n "${TALMO_E2E_PICTURES:-}" ] && cp "$root/main.png" "$root/number.png" "$TALMO_E2E_PICTURES/"
+echo "the number field's digits are $(digits_height) px high: ok"
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
 
