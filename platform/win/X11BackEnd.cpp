@@ -1042,6 +1042,14 @@ DWORD CX11BackEnd::OnIdleMilliseconds() {
     return idle;
 }
 
+int CX11BackEnd::OnKeyboardRepeatDelay() {
+    State& s = *m_state;
+    if (!s.Live()) return -1;
+    unsigned int delay = 0, interval = 0;
+    if (!XkbGetAutoRepeatRate(s.display, XkbUseCoreKbd, &delay, &interval)) return -1;
+    return static_cast<int>(delay);
+}
+
 bool CX11BackEnd::OnMonitors(std::vector<Monitor>* monitors) {
     State& s = *m_state;
     if (!s.Live()) return false;
