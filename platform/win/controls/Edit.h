@@ -21,6 +21,9 @@ namespace platform::win {
 
 class CEdit : public CControl {
 public:
+    CEdit() = default;
+    // A password's characters are overwritten before their memory goes.
+    ~CEdit() override;
     bool Create(DWORD style, const RECT& rect, HWND parent, int id, const std::string& text = {}) {
         return CreateControlWindow(style, 0, rect, parent, id, text);
     }
@@ -55,6 +58,14 @@ private:
 
     bool IsMultiLine() const { return (GetStyle() & ES_MULTILINE) != 0; }
     bool IsPassword() const { return (GetStyle() & ES_PASSWORD) != 0 && m_passwordChar != 0; }
+    // A password edit's text is a secret whatever character it shows: no
+    // copy of it is left in memory that is let go, and it is not the
+    // window's title (which other programs on the display can read).
+    bool IsSecret() const { return (GetStyle() & ES_PASSWORD) != 0; }
+    void ForgetSecret();
+    // Room for `size` characters; a secret moves to a larger buffer only
+    // with the old one overwritten.
+    void ReserveText(size_t size);
     size_t SelStart() const { return std::min(m_anchor, m_caret); }
     size_t SelEnd() const { return std::max(m_anchor, m_caret); }
 
