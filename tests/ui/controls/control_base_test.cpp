@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/time/Clock.h"
 #include "tests/ui/controls/SkinnedTestSupport.h"
 #include "ui/controls/ControlBase.h"
 #include "ui/controls/CustomCtrl.h"
@@ -69,6 +70,54 @@ TEST(ControlBaseTest, ToolTipIsMadeOnlyForATextAndStaysInactiveUntilAsked) {
     info.lpszText = text;
     SendMessage(control.GetToolTip(), TTM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(&info));
     EXPECT_STREQ(text, "Volume of the call");
+    control.DestroyWindow();
+}
+
+// A control that answers the mouse itself, as the themed ones do.
+class CMouseControl : public CControlBase {
+public:
+    CMouseControl() : CControlBase("TalmoTestMouseControl") {}
+    int moves = 0;
+
+protected:
+    LRESULT ControlProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_MOUSEMOVE) {
+            ++moves;
+            return 0;
+        }
+        return CControlBase::ControlProc(message, wParam, lParam);
+    }
+};
+
+// The tip hears the control's mouse: it opens over the control after the
+// pointer rests there and goes with a click, the control still getting
+// every message.
+TEST(ControlBaseTest, TheTipShowsOverTheControlAndGoesWithAClick) {
+    platform::FakeTickSource clock{10000};
+    platform::ScopedTickSource scoped(clock);
+    controltest::Sheet sheet(200, 100);
+    CMouseControl control;
+    ASSERT_TRUE(control.Create(sheet.host.m_hWnd, RECT{10, 10, 110, 40}, 7, WS_CHILD | WS_VISIBLE));
+    control.SetToolTipText("Microphone volume", true);
+    const HWND tip = control.GetToolTip();
+    ASSERT_NE(tip, nullptr);
+    SendMessage(control.m_hWnd, WM_MOUSEMOVE, 0, MakeLParam(20, 10));
+    EXPECT_EQ(control.moves, 1);
+    for (int i = 0; i < 300 && !IsWindowVisible(tip); ++i) {
+        clock.Advance(10);
+        controltest::Sheet::Pump();
+    }
+    EXPECT_TRUE(IsWindowVisible(tip));
+    SendMessage(control.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(20, 10));
+    EXPECT_FALSE(IsWindowVisible(tip));
+    // Inactive: the mouse opens nothing.
+    control.ActivateToolTip(false);
+    SendMessage(control.m_hWnd, WM_MOUSEMOVE, 0, MakeLParam(30, 12));
+    for (int i = 0; i < 300; ++i) {
+        clock.Advance(10);
+        controltest::Sheet::Pump();
+    }
+    EXPECT_FALSE(IsWindowVisible(tip));
     control.DestroyWindow();
 }
 
