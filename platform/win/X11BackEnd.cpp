@@ -1065,6 +1065,14 @@ DWORD CX11BackEnd::OnIdleMilliseconds() {
     return idle;
 }
 
+int CX11BackEnd::OnKeyboardRepeatDelay() {
+    State& s = *m_state;
+    if (!s.Live()) return -1;
+    unsigned int delay = 0, interval = 0;
+    if (!XkbGetAutoRepeatRate(s.display, XkbUseCoreKbd, &delay, &interval)) return -1;
+    return static_cast<int>(delay);
+}
+
 bool CX11BackEnd::OnMonitors(std::vector<Monitor>* monitors) {
     State& s = *m_state;
     if (!s.Live()) return false;
@@ -1705,13 +1713,21 @@ void CX11BackEnd::State::Handle(XEvent& e) {
             }
             if (trayIcon) ShowTip(e.xcrossing.window, e.xcrossing.x_root, e.xcrossing.y_root);
             // Crossings made by grabs (capture) are not the pointer moving.
-            if (e.xcrossing.mode == NotifyNormal) SetInputPointerWindow(HandleOf(e.xcrossing.window));
+            if (e.xcrossing.mode == NotifyNormal) {
+                SetInputCursorPos(POINT{e.xcrossing.x_root, e.xcrossing.y_root});
+                SetInputPointerWindow(HandleOf(e.xcrossing.window));
+            }
             break;
         }
         case LeaveNotify:
             if (e.xcrossing.window == tipIcon) HideTip();
             // Into a child too: the parent is no longer under the pointer.
-            if (e.xcrossing.mode == NotifyNormal) ClearInputPointerWindow(HandleOf(e.xcrossing.window));
+            // The pointer's place where it went: no motion of ours follows
+            // when it leaves for another program's window.
+            if (e.xcrossing.mode == NotifyNormal) {
+                SetInputCursorPos(POINT{e.xcrossing.x_root, e.xcrossing.y_root});
+                ClearInputPointerWindow(HandleOf(e.xcrossing.window));
+            }
             break;
         case MappingNotify:
             // Another program changed the keyboard map (xdotool, xmodmap).

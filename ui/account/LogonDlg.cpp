@@ -215,7 +215,7 @@ CLogonDlgV2Existing::CLogonDlgV2Existing(CLogonDlgV2& host) : CLogonPage(host, E
 
 CLogonDlgV2Existing::~CLogonDlgV2Existing() {
     if (m_hWnd != nullptr) DestroyWindow();
-    platform::text::WipeText(m_password);
+    platform::text::WipeString(m_password);
 }
 
 HWND CLogonDlgV2Existing::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
@@ -254,7 +254,7 @@ void CLogonDlgV2Existing::UpdateOkButton() {
     const std::string user = GetDlgItemText(m_hWnd, kUserId);
     std::string password = GetDlgItemText(m_hWnd, kPasswordId);
     EnableWindow(m_host.GetDlgItem(IDOK), !user.empty() && !password.empty() ? 1 : 0);
-    platform::text::WipeText(password);
+    platform::text::WipeString(password);
 }
 
 bool CLogonDlgV2Existing::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -318,8 +318,8 @@ HWND CLogonDlgV2New::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
 }
 
 void CLogonDlgV2New::WipePasswords() {
-    platform::text::WipeText(m_password);
-    platform::text::WipeText(m_repeat);
+    platform::text::WipeString(m_password);
+    platform::text::WipeString(m_repeat);
     if (m_hWnd != nullptr) {
         SetDlgItemText(m_hWnd, kPasswordId, "");
         SetDlgItemText(m_hWnd, kRepeatId, "");
@@ -393,12 +393,12 @@ void CLogonDlgV2New::UpdateOkButton() {
     } else if (enable && m_host.m_passwordRejected) {
         std::string rejected = CHeldCredentials::GetInstance().GetPassword();
         enable = m_password != rejected;
-        platform::text::WipeText(rejected);
+        platform::text::WipeString(rejected);
     } else if (enable && m_host.m_emailRejected) {
         enable = m_email != m_host.m_rejectedEmail;
     }
-    platform::text::WipeText(m_password);
-    platform::text::WipeText(m_repeat);
+    platform::text::WipeString(m_password);
+    platform::text::WipeString(m_repeat);
     EnableWindow(m_host.GetDlgItem(IDOK), enable ? 1 : 0);
 }
 
@@ -434,7 +434,7 @@ bool CLogonDlgV2New::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (id == kUserId || id == kPasswordId || id == kRepeatId) good = n >= 4 && n <= 39;
         if (id == kEmailId) good = ui::shell::IsValidEmailAddress(text);
         if (id == kCaptchaTextId) good = n > 0;
-        platform::text::WipeText(text);
+        platform::text::WipeString(text);
         if (const int i = ColouredIndex(id); i >= 0) {
             m_colours[static_cast<size_t>(i)] = good ? kGood : kBad;
             m_edits[static_cast<size_t>(i)].SetBackgroundColor(good ? kGood : kBad);
@@ -624,13 +624,13 @@ BOOL CLogonDlgV2::OnInitDialog() {
     CStoredAccount& stored = CStoredAccount::GetInstance();
     if (m_currentPage == 0 && !stored.GetUsername().empty()) {
         m_existing.m_user = stored.GetUsername();
-        platform::text::WipeText(m_existing.m_password);
+        platform::text::WipeString(m_existing.m_password);
         if (stored.GetAutoLogon()) m_existing.m_password = stored.GetPassword();
         m_existing.m_autoLogon = stored.GetAutoLogon() ? 1 : 0;
         m_existing.UpdateData(false);
         if (!m_existing.m_password.empty())
             SendDlgItemMessage(m_existing.m_hWnd, CLogonDlgV2Existing::kPasswordId, EM_SETSEL, 0, -1);
-        platform::text::WipeText(m_existing.m_password);
+        platform::text::WipeString(m_existing.m_password);
         SetTimer(kPasswordTimer, 200);
     } else {
         SetTimer(kFocusTimer, 200);
@@ -714,7 +714,7 @@ bool CLogonDlgV2::CheckNewUser(std::string& user) {
     }
     std::string answer = m_new.m_captchaText;
     const bool captchaRight = m_new.m_captcha.IsValid(answer);
-    platform::text::WipeText(answer);
+    platform::text::WipeString(answer);
     if (!captchaRight) {
         if (m_currentPage == 2) {
             m_new.m_user = user;
@@ -769,7 +769,7 @@ void CLogonDlgV2::RegisterNewUser() {
     // changes only when the service registered them.
     const bool autoLogon = Checked(m_new.m_hWnd, CLogonDlgV2New::kAutoLogonId);
     CHeldCredentials::GetInstance().Hold(user, m_new.m_password, autoLogon);
-    platform::text::WipeText(m_new.m_repeat);
+    platform::text::WipeString(m_new.m_repeat);
     RemoveSuggestionsTab();
     CKernel::TRegistration registration;
     registration.m_hReplyWnd = m_hWnd;
@@ -789,7 +789,7 @@ void CLogonDlgV2::RegisterNewUser() {
     m_busy.SetAbortNotify(m_hWnd, kRegistrationAbort);
     const int result = m_busy.Run("%s", Translated("Registering...").c_str());
     m_registering = false;
-    platform::text::WipeText(m_new.m_password);
+    platform::text::WipeString(m_new.m_password);
     if (result == 1) {
         m_new.WipePasswords();
         m_existing.m_history.AddEntry(user);

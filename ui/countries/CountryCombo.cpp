@@ -170,7 +170,7 @@ void CCountryCombo::CreateChildren() {
     m_edit->SetFrameless(true);
     m_edit->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, RECT{0, 0, 0, 0}, m_hWnd, kEditId);
     m_brush.CreateSolidBrush(m_background);
-    SendMessage(m_edit->GetSafeHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(look::BodyFont()), 1);
+    SendMessage(m_edit->GetSafeHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(look::BodyFont()->GetSafeHandle()), 1);
     Layout();
 }
 

@@ -41,7 +41,7 @@ std::string CProgramSignInHost::GetStoredUsername() { return CStoredAccount::Get
 bool CProgramSignInHost::HasStoredPassword() {
     std::string password = CStoredAccount::GetInstance().GetPassword();
     const bool has = !password.empty();
-    platform::text::WipeText(password);
+    platform::text::WipeString(password);
     return has;
 }
 

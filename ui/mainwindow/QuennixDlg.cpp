@@ -1,6 +1,7 @@
 #include "ui/mainwindow/QuennixDlg.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "TalmoVersion.h"
@@ -259,6 +260,7 @@ bool CQuennixDlg::Make() {
     CSkinXml::GetInstance().LoadActiveSkin({editSkin, m_skinChoice.sourceKind, m_skinChoice.source});
     if (!LoadSkin()) {
         CLogTraceFacade::GetInstance().Log("MainWindow - Unable to load skin: the user interface cannot be shown");
+        ShowNoSkinMessage();
         DestroyWindow();
         return false;
     }
@@ -447,6 +449,18 @@ bool CQuennixDlg::LoadSkin() {
     return true;
 }
 
+void CQuennixDlg::ShowNoSkinMessage() {
+    if (ui::shell::LoadResourceString(kTextNoSkin).empty())
+        ui::shell::SetResourceString(kTextNoSkin,
+                                     "Sorry, the userinterface could not be initialized.\r\n"
+                                     "The application will now be terminated.");
+    const std::string text = ui::shell::LoadTranslatedString(kTextNoSkin);
+    std::string line = text;
+    std::erase(line, '\r');
+    std::fprintf(stderr, "%s\n", line.c_str());
+    ui::shell::AppMessageBox(m_hWnd, text, TALMO_PRODUCT_NAME, win::MB_OK | win::MB_ICONERROR);
+}
+
 void CQuennixDlg::SaveWindowPosition() {
     win::RECT r{};
     if (m_hWnd != nullptr && win::GetWindowRect(m_hWnd, &r)) WriteStoredPosition(platform::gdi::CRect(r));
@@ -456,9 +470,11 @@ void CQuennixDlg::RestoreWindowPosition() {
     win::RECT current{};
     win::GetWindowRect(m_hWnd, &current);
     const int width = current.right - current.left, height = current.bottom - current.top;
+    // A skin with a shaped background keeps its size; any other is at least
+    // as large as its view.
     const ui::skin::TCoordinates view = GetViewCoordinates();
-    (void)view;
-    const TPositionPlan plan = PlanWindowPosition(ReadStoredPosition(), false, 260, 400);
+    const TPositionPlan plan =
+        PlanWindowPosition(ReadStoredPosition(), GetBkMode() == ui::skin::kBkMask, view.width, view.height);
     win::RECT work{0, 0, 1024, 768};
     win::GetWorkArea(&work);
     platform::gdi::CRect r;

@@ -131,6 +131,9 @@ public:
     void Start(bool shiftHeld);
     // Loads (or reloads) the skin of the window and its pages.
     bool LoadSkin();
+    // Text 391 on stderr and in a message box: without a skin nothing can be shown.
+    void ShowNoSkinMessage();
+    static constexpr uint32_t kTextNoSkin = 391;
     void SaveWindowPosition();
     void RestoreWindowPosition();
 

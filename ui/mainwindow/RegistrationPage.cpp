@@ -83,7 +83,7 @@ TNewAccountCheck CheckNewAccount(std::string& userName, const std::string& passw
 // ---- The page ---------------------------------------------------------------------------
 
 CChildBusyDlg::~CChildBusyDlg() {
-    for (std::string& text : m_texts) platform::text::WipeText(text);
+    for (std::string& text : m_texts) platform::text::WipeString(text);
 }
 
 bool CChildBusyDlg::Create(win::HWND parent, const platform::gdi::RECT& rect) {
