@@ -82,6 +82,9 @@ e2e_talmo -nosplash
 id=$(e2e_window '^Talmo [0-9]')
 [ -n "$id" ] || fail "no main window"
 info=$(xwininfo -id "$id")
+# The logon tells the user server about the session, as the signed-in user.
+wait_until heard_since 1 "user server 23: session [0-9]*" || fail "the logon told the service no session"
+heard_since 1 "user server 23: another account" && fail "the logon's session note named another account"
 wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
 wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
 # The window's menu (at the pointer), with the keys $@ typed into it once it
