@@ -51,6 +51,7 @@
 #include "ui/mainwindow/MainWindowPages.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/MainWindowToolTips.h"
+#include "ui/mainwindow/NumberEntry.h"
 #include "ui/mainwindow/NumpadPage.h"
 #include "ui/mainwindow/OwnCommandLine.h"
 #include "ui/mainwindow/PresenceNotices.h"
@@ -175,6 +176,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
             m_pages[i] = std::make_unique<CMainPage>(*this, kPages[i].view);
     }
     m_shell = std::make_unique<CMainWindowShell>(*this, shellHost, ActiveCallsPage());
+    m_numberEntry = std::make_unique<CNumberEntry>();
 }
 
 // The members go in reverse order of their declaration (QuennixDlg.h).
@@ -263,7 +265,7 @@ bool CQuennixDlg::Make() {
     SetOfflineText("Talmo is not signed in.\r\nClick here to sign in.");
     std::string hint = ui::shell::LoadTranslatedString(791);
     if (hint.empty()) hint = "Name or number";
-    if (win::HWND entry = Control(kIdNumberEntry)) ui::shell::SetEditCueBanner(entry, hint);
+    if (win::CEdit* edit = m_numberEntry->GetNumberEdit()) ui::shell::SetEditCueBanner(edit->GetSafeHwnd(), hint);
     SetStatus(kStatusOffline);
     ShowPage(kPageDialpad);
     ShowOfflineView();
@@ -368,8 +370,6 @@ void CQuennixDlg::CreateControls() {
         {ui::skin::kSkinStatic, "user.status", kIdPresence, "Static", "Offline"},
         {ui::skin::kSkinStatic, "credit.label", kIdCreditLabel, "Static", "Credit", win::SS_RIGHT},
         {ui::skin::kSkinStatic, "credit.amount", kIdCredit, "Static", "\u2014", win::SS_RIGHT},
-        {ui::skin::kSkinButton, "country", kIdCountry, "Button", ""},
-        {ui::skin::kSkinEditBox, "infocombo", kIdNumberEntry, "Edit", ""},
         {ui::skin::kSkinButton, "offhook", kIdOffHook, "Button", "Call"},
         {ui::skin::kSkinButton, "onhook", kIdOnHook, "Button", "Hang up"},
         {ui::skin::kSkinStatic, "banner.text", kIdBanner, "Static", ""},
@@ -382,6 +382,14 @@ void CQuennixDlg::CreateControls() {
         Template(c.className, m_hWnd, c.control, c.text, c.style);
         if (TSkinElement* e = AttachSkinControl(c.type, c.id, c.control)) e->onlineOnly = true;
     }
+    // The number entry: placed by the skin's "infocombo".
+    m_numberEntry->Create(m_hWnd, kIdNumberEntry);
+    if (TSkinElement* e = AddSkinElement(ui::skin::kSkinText, "infocombo", m_numberEntry.get())) e->onlineOnly = true;
+    // The lists that drop from its buttons take their own keys (Enter picks, Escape closes).
+    if (ui::countries::CCountryListBox* countries = m_numberEntry->GetCountryListBox())
+        AddPassThroughWindow(countries->GetSafeHwnd());
+    if (ui::history::CHistoryBtn* history = m_numberEntry->GetHistoryButton(); history && history->GetList())
+        AddPassThroughWindow(history->GetList()->GetSafeHwnd());
     for (size_t i = 0; i < kPages.size(); ++i) {
         Template("Button", m_hWnd, kPageStart + static_cast<int>(i), kPages[i].caption);
         if (TSkinElement* e = AttachSkinControl(ui::skin::kSkinButton, kPages[i].tab, kPageStart + static_cast<int>(i)))
@@ -643,6 +651,7 @@ void CQuennixDlg::OnSessionStatus(int32_t code) {
             // The kernel's codes for the contact list follow, one per record.
             ContactsPage().Clear();
             if (m_contactDialogs) m_contactDialogs->OnLoggedOn(m_userName);
+            m_numberEntry->OnLoggedOn(m_userName);
             SmsPage().OnConnectionState(7);
             break;
         case msgLOGGING_OFF:
@@ -657,6 +666,7 @@ void CQuennixDlg::OnSessionStatus(int32_t code) {
             CLogTraceFacade::GetInstance().Log("MainWindow - signed off: the offline view is shown");
             ContactsPage().Clear();
             if (m_contactDialogs) m_contactDialogs->OnLoggedOff();
+            m_numberEntry->OnLoggedOff();
             SmsPage().OnConnectionState(0);
             break;
         default:
@@ -882,13 +892,14 @@ void CQuennixDlg::ShowPreviousPage() {
 }
 
 std::string CQuennixDlg::GetDialText() const {
-    win::HWND entry = Control(kIdNumberEntry);
-    return entry == nullptr ? std::string() : ControlText(entry);
+    const win::CEdit* edit = m_numberEntry->GetNumberEdit();
+    return edit == nullptr || edit->GetSafeHwnd() == nullptr ? std::string() : ControlText(edit->GetSafeHwnd());
 }
 
 void CQuennixDlg::SetDialText(const std::string& text) {
-    win::HWND entry = Control(kIdNumberEntry);
-    if (entry != nullptr && text != GetDialText()) SetControlText(entry, text);
+    const win::CEdit* edit = m_numberEntry->GetNumberEdit();
+    if (edit != nullptr && edit->GetSafeHwnd() != nullptr && text != GetDialText())
+        SetControlText(edit->GetSafeHwnd(), text);
 }
 
 void CQuennixDlg::AppendDialChar(char c) { SetDialText(GetDialText() + c); }
@@ -1124,8 +1135,7 @@ ui::contacts::TContactsWindow CQuennixDlg::ContactsWindow() {
         CCallRequest request;
         request.CallType = kind;
         request.Destination = destination;
-        if (m_calls && m_calls->Starter().StartCall(request) && m_contactDialogs)
-            m_contactDialogs->RecordUse(destination, kind == 2 ? 0 : 1, false);
+        if (m_calls) m_calls->Starter().StartCall(request);
     };
     main.showSms = [this](const std::string& numbers, const std::string& names) { ShowSmsPageFor(numbers, names, 2); };
     main.sendCard = [](const std::string& number, const std::array<std::string, 12>& card) {
