@@ -92,14 +92,6 @@ click_until() {
 }
 
 start_talmo
-# ---- The flag opens the list of countries (the button's width + 200 wide).
-click 24 90
-wait_until popup_of_size 231x216 || { shot flag; fail "the flag opened no list of countries"; }
-shot countries
-xdotool key Escape
-wait_until no_popup_of_size 231x216 || { shot escape; fail "Escape left the list open"; }
-echo "the flag opens the list of countries: ok"
-
 # ---- The flag follows the typed number.
 click 150 90
 xdotool type --delay 20 "+49 30 1234567"
@@ -108,9 +100,21 @@ shot german
 [ -n "${TALMO_E2E_SHOTS:-}" ] && import -window "$window" "$TALMO_E2E_SHOTS/main_window.png" 2>/dev/null
 echo "+49 typed: the German flag: ok"
 
+# ---- The flag opens the list of countries (the button's width + 200
+# wide); Escape closes it, and Enter on the flag calls nobody.
+click 24 90
+wait_until popup_of_size 231x216 || { shot flag; fail "the flag opened no list of countries"; }
+shot countries
+xdotool key Escape
+wait_until no_popup_of_size 231x216 || { shot escape; fail "Escape left the list open"; }
+xdotool key Return
+echo "the flag opens the list of countries: ok"
+
 # ---- Called from the entry: the number, then bob (counted among the most used).
 mark=$(wc -l <"$root/service.out")
-click 89 132
+calls=$(count_of "MainWindow - call button:")
+click_until 89 132 "$(wc -l <"$log")" "MainWindow - call button: +49 30 1234567" || fail "Call did not take the number"
+[ "$(count_of "MainWindow - call button:")" -eq $((calls + 1)) ] || fail "Enter on the flag called"
 wait_until service_after "$mark" '"dir":"in","type":301,' || fail "the service heard no call to the number"
 # The service ends a call to a number it does not serve.
 wait_until grep -q "MainWindow - call notification 6 " "$log" || fail "the call to the number was not cleaned up"

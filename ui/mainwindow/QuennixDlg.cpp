@@ -947,6 +947,10 @@ bool CQuennixDlg::PreTranslatePageMessage(const win::MSG& msg) {
     press.shift = (win::GetKeyState(win::VK_SHIFT) & 0x8000) != 0;
     press.control = (win::GetKeyState(win::VK_CONTROL) & 0x8000) != 0;
     press.inNumberEdit = IsNumberEdit(msg.hwnd);
+    // Enter on the number entry's flag calls nobody.
+    if (press.key == win::VK_RETURN && m_numberEntry->GetButton() != nullptr &&
+        msg.hwnd == m_numberEntry->GetButton()->GetSafeHwnd())
+        return true;
     const TKeyAction action = MapKeyDown(press);
     if (action.padKey != 0) m_lastPadKey = action.padKey;
     switch (action.kind) {
