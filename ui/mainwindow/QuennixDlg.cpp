@@ -512,10 +512,21 @@ void CQuennixDlg::LogOn(bool shiftHeld) {
 // ---- Chat ----------------------------------------------------------------------------
 
 // The chat windows' host over the kernel; the peers' names of sessions that
-// ended before their notifications were read come from the notices.
+// ended before their notifications were read come from the notices. A chat
+// window's Call calls through the window's calls, as any other call.
 class CChatSessionHost final : public ui::chat::CKernelChatHost {
 public:
-    using CKernelChatHost::CKernelChatHost;
+    CChatSessionHost(CQuennixDlg& window, CChatHistoryFile& history, TOwner owner)
+        : CKernelChatHost(CKernel::GetInstance(), history, window.m_hWnd, WM_P2PSESSION_NOTIFY, std::move(owner)),
+          m_window(window) {}
+
+    void StartCall(const std::string& destination) override {
+        CMainWindowCalls* calls = m_window.GetCalls();
+        if (calls == nullptr || destination.empty()) return;
+        CCallRequest request;
+        request.Destination = destination;
+        calls->Starter().StartCall(request);
+    }
 
     bool GetRemoteUserName(int32_t callId, std::string& name) override {
         return CKernelChatHost::GetRemoteUserName(callId, name) || Known(callId, &TNames::user, name);
@@ -539,6 +550,7 @@ private:
         name = found->second.*which;
         return true;
     }
+    CQuennixDlg& m_window;
     std::map<int32_t, TNames> m_names;
 };
 
@@ -550,13 +562,8 @@ void CQuennixDlg::CreateChatWindows() {
     ui::chat::CKernelChatHost::TOwner owner;
     owner.ownUserName = [this] { return m_host.GetLoggedOnUserName(); };
     owner.ownDisplayName = [this] { return m_host.GetLoggedOnUserName(); };
-    owner.startCall = [](const std::string& destination) {
-        CLogTraceFacade::GetInstance().LogFormat("MainWindow - call %s: calls are placed once the call page lands",
-                                                 destination.c_str());
-    };
     owner.playChatSound = [] {};
-    m_chatHost = std::make_unique<CChatSessionHost>(CKernel::GetInstance(), *history, m_hWnd, WM_P2PSESSION_NOTIFY,
-                                                    std::move(owner));
+    m_chatHost = std::make_unique<CChatSessionHost>(*this, *history, std::move(owner));
     m_chats = std::make_unique<ui::chat::CChatWindowList>(*m_chatHost);
 }
 
