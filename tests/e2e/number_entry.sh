@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The main window's number entry on a private Xvfb against the local test
 # service, driven with xdotool:
-# - a click on the flag opens the list of countries below it;
 # - "+49 30 1234567" typed shows the German flag (black, red and gold on
 #   the screen);
+# - a click on the flag opens the list of countries below it; Escape
+#   closes it, and Enter on the flag calls nobody;
 # - the number called from the entry (Call) and then "bob": the service
 #   has both calls, and bob's call counts among the most used (the count in
 #   alice's most-used file);
+# - a chat text from bob opens his chat window, whose Call calls him: the
+#   service has the call and bob counts once more;
 # - after a restart of talmo the history button offers the numbers dialled
-#   before: its list opens, the newest line chosen fills the entry, and
+#   before, newest first: its list opens, a line chosen fills the entry, and
 #   Call calls it again at the service.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: number_entry.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -126,6 +129,34 @@ click_until 89 132 "$(wc -l <"$log")" "MainWindow - call button: bob" || { shot 
 wait_until sh -c "tr -d '\r' <'$mostused' | grep -A3 -x 'DESTINATION=bob' | grep -qx 'USAGECOUNT=1'" ||
   fail "bob's call is not counted among the most used ($(cat "$mostused" 2>/dev/null | tr '\r\n' '  '))"
 echo "a call to bob from the entry: bob's most-used count is 1: ok"
+# Hang up ends the call to bob (a second setup would be refused).
+bob_ended() { more_than "MainWindow - call notification 6 " 1; }
+for _ in 1 2 3 4 5; do
+  bob_ended && break
+  click 251 132
+  wait_until bob_ended && break
+done
+bob_ended || { shot hangup; fail "the call to bob did not end"; }
+
+# ---- A chat window's Call: a chat text from bob opens his chat window; its
+# Call calls him, and he counts once more.
+printf 'bob-test\n' >"$root/bob.pw"
+chmod 600 "$root/bob.pw"
+mkdir -p "$root/home-bob"
+TALMO_HOME=$root/home-bob env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user bob \
+  --password-file "$root/bob.pw" --server "127.0.0.1:$udp_port" --method udp --chat alice "Hello Alice" \
+  >"$root/bob.out" 2>&1 || fail "bob's chat to alice: $?"
+chat=$(e2e_window "^Chat - .*bob") || { shot chat; fail "no chat window of bob"; }
+counted() { tr -d '\r' <"$mostused" | grep -A3 -x 'DESTINATION=bob' | grep -qx "USAGECOUNT=$1"; }
+# Its Call button: right of the input, at the foot of the window (500 x 397).
+mark=$(wc -l <"$root/service.out")
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$chat" 450 350 click 1
+  wait_until counted 2 && break
+done
+counted 2 || { shot chat; fail "the chat window's Call did not count bob again"; }
+service_after "$mark" '"dir":"in","type":301,' || fail "the service heard no call from the chat window"
+echo "the chat window's Call calls bob: the service has the call, bob's count is 2: ok"
 
 # ---- After a restart the history offers the dialled numbers, newest first.
 kill -TERM "$program"
