@@ -18,7 +18,12 @@ void CNumberEntry::OnLoggedOn(const std::string& userName) {
     if (!userName.empty()) LoadHistory(HistorySection(userName), kHistoryPrefix);
 }
 
-void CNumberEntry::OnLoggedOff() { ClearHistory(); }
+// The list and the typed text go, as a combo box's contents do.
+void CNumberEntry::OnLoggedOff() {
+    ClearHistory();
+    if (m_edit && m_edit->GetSafeHwnd() != nullptr)
+        win::SendMessage(m_edit->GetSafeHwnd(), win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(""));
+}
 
 win::LRESULT CNumberEntry::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     const win::LRESULT result = CCountryHistoryCombo::WindowProc(message, wParam, lParam);

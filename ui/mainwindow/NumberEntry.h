@@ -20,8 +20,8 @@ public:
     static std::string HistorySection(const std::string& userName);
     static constexpr const char* kHistoryPrefix = "Call_";
 
-    // The user's dialled numbers come in (signed on) and go (signed off;
-    // the stored ones stay).
+    // The user's dialled numbers come in (signed on) and go with the typed
+    // text (signed off; the stored ones stay).
     void OnLoggedOn(const std::string& userName);
     void OnLoggedOff();
     // A dialled text goes to the top of the history and is stored.

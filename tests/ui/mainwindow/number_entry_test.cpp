@@ -1,5 +1,6 @@
 // The number entry in the main window: the signed-on user's dialled numbers
-// come in at logon and go at logoff (still stored for the next one); a call
+// come in at logon and go with the typed text at logoff (still stored for
+// the next one); a call
 // started from the window (the entry's Call, a chat window's Call) goes to
 // the top of them, and a call to a user counts among the most used.
 #include <gtest/gtest.h>
@@ -87,8 +88,10 @@ TEST_F(NumberEntryInTheWindowTest, TheUsersNumbersComeAtLogonAndStayStoredAfterL
     EXPECT_TRUE(Offered().empty());
     m_window.OnKernelStatus(msgLOGGED_ON);
     EXPECT_EQ(Offered(), (std::vector<std::string>{"+49301234567", "0031000"}));
+    m_window.SetDialText("+3120");
     m_window.OnKernelStatus(msgLOGGED_OFF);
     EXPECT_TRUE(Offered().empty());
+    EXPECT_EQ(m_window.GetDialText(), "");
     EXPECT_EQ(Stored(), (std::vector<std::string>{"+49301234567", "0031000"}));
 }
 
