@@ -364,10 +364,13 @@ void CCountryHistoryCombo::AddToHistory(const std::string& number) {
     SaveHistory();
 }
 
+// The stored numbers stay: the list forgets them and its section, so that
+// nothing added later overwrites them.
 void CCountryHistoryCombo::ClearHistory() {
     m_entries.clear();
+    m_section.clear();
+    m_prefix.clear();
     if (m_history) m_history->SetLines(m_entries);
-    SaveHistory();
 }
 
 void CCountryHistoryCombo::OnHistoryChosen() {

@@ -161,6 +161,7 @@ bool CCallStarter::StartTelephoneCall(const CCallRequest& request, const std::st
         m_window.ReportCallError(CallUiText(187, "Empty number"), win::MB_ICONERROR, request.FromTaskWindow);
         return false;
     }
+    m_window.RememberDialled(dialled.number);
     TOutgoingCall call;
     call.destination = dialled.number;
     call.country = m_country;
@@ -202,6 +203,7 @@ bool CCallStarter::StartUserCall(const CCallRequest& request, int32_t& callId) {
         m_window.ReportCallError(kCallingYourself, 0, request.FromTaskWindow);
         return false;
     }
+    m_window.RememberDialled(request.Destination);
     TOutgoingCall call;
     call.kind = TOutgoingCall::EKind::User;
     call.destination = request.Destination;
@@ -210,9 +212,21 @@ bool CCallStarter::StartUserCall(const CCallRequest& request, int32_t& callId) {
     call.isContact = request.IsContact;
     call.fromTaskWindow = request.FromTaskWindow;
     std::string error;
-    if (m_host.StartOutgoing(call, m_window.CallOwner(), WM_CALL_NOTIFY, callId, error)) return true;
+    if (m_host.StartOutgoing(call, m_window.CallOwner(), WM_CALL_NOTIFY, callId, error)) {
+        CountUserCall(request.Destination);
+        return true;
+    }
     m_window.ReportCallError(StartFailedText(error), 0, request.FromTaskWindow);
     return false;
+}
+
+void CCallStarter::CountUserCall(const std::string& name) {
+    CContactTable* contacts = m_window.Contacts();
+    CContact contact;
+    if (contacts != nullptr && contacts->ContactTable_FindContactByName(name, 0, contact))
+        m_window.CountCallUse(contact.m_UserName, contact.m_ContactType);
+    else
+        m_window.CountCallUse(name, CVoipSignalingTypes::ctUser);
 }
 
 // A call that joins the conference leaves the other calls as they are; it
@@ -229,6 +243,7 @@ bool CCallStarter::StartTestCall(bool fromTaskWindow, int32_t* callIdOut) {
     int32_t localId = -1;
     int32_t& callId = callIdOut != nullptr ? *callIdOut : localId;
     callId = -1;
+    m_window.RememberDialled(kEchoTestName);
     TOutgoingCall call;
     call.kind = TOutgoingCall::EKind::EchoTest;
     call.destination = kEchoTestName;
@@ -240,6 +255,7 @@ bool CCallStarter::StartTestCall(bool fromTaskWindow, int32_t* callIdOut) {
         m_window.ReportCallError(StartFailedText(error), 0, fromTaskWindow);
         return false;
     }
+    CountUserCall(kEchoTestName);
     m_window.PlayCallStartSound();
     m_window.UpdateCall(callId);
     m_host.SetCallName(callId, kEchoTestName);

@@ -69,6 +69,11 @@ public:
     virtual bool FindSpeedDialContact(const std::string& key, CContact& contact) = 0;
     // The contact table (null while there is none).
     virtual CContactTable* Contacts() = 0;
+    // The number entry offers the dialled text again (newest first).
+    virtual void RememberDialled(const std::string& text) = 0;
+    // One more call to the destination (type 0 a number, else the contact
+    // type) among the most used, kept and shown.
+    virtual void CountCallUse(const std::string& destination, int32_t type) = 0;
 };
 
 class CCallStarter {
@@ -102,6 +107,9 @@ private:
     bool Started(const std::string& destination, int32_t callId, bool joinsConference);
     void HoldOthers(int32_t callId, bool joinsConference);
     std::string ContactNameOfNumber(const std::string& number);
+    // A started call to a user (or the echo test) counts among the most
+    // used: as the contact of that name when there is one.
+    void CountUserCall(const std::string& name);
 
     ICallHost& m_host;
     ICallStarterWindow& m_window;

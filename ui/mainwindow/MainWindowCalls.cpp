@@ -19,6 +19,7 @@
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowRouter.h"
 #include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/NumberEntry.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/WanTestOwner.h"
 #include "ui/mainwindow/WindowHandlers.h"
@@ -303,6 +304,13 @@ bool CMainWindowCalls::FindSpeedDialContact(const std::string& key, CContact& co
 }
 
 CContactTable* CMainWindowCalls::Contacts() { return m_host.GetContactTable(); }
+
+void CMainWindowCalls::RememberDialled(const std::string& text) { m_window.GetNumberEntry().Remember(text); }
+
+void CMainWindowCalls::CountCallUse(const std::string& destination, int32_t type) {
+    if (ui::contacts::CContactDialogs* dialogs = m_window.GetContactDialogs())
+        dialogs->RecordUse(destination, type, false);
+}
 
 int CMainWindowCalls::GetCurrentPage() { return m_window.GetCurrentPage(); }
 

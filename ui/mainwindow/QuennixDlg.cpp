@@ -53,6 +53,7 @@
 #include "ui/mainwindow/MainWindowPages.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/MainWindowToolTips.h"
+#include "ui/mainwindow/NumberEntry.h"
 #include "ui/mainwindow/NumpadPage.h"
 #include "ui/mainwindow/OwnCommandLine.h"
 #include "ui/mainwindow/PresenceNotices.h"
@@ -178,6 +179,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
             m_pages[i] = std::make_unique<CMainPage>(*this, kPages[i].view);
     }
     m_shell = std::make_unique<CMainWindowShell>(*this, shellHost, ActiveCallsPage());
+    m_numberEntry = std::make_unique<CNumberEntry>();
 }
 
 // The members go in reverse order of their declaration (QuennixDlg.h).
@@ -267,7 +269,7 @@ bool CQuennixDlg::Make() {
     SetOfflineText("Talmo is not signed in.\r\nClick here to sign in.");
     std::string hint = ui::shell::LoadTranslatedString(791);
     if (hint.empty()) hint = "Name or number";
-    if (win::HWND entry = Control(kIdNumberEntry)) ui::shell::SetEditCueBanner(entry, hint);
+    if (win::CEdit* edit = m_numberEntry->GetNumberEdit()) ui::shell::SetEditCueBanner(edit->GetSafeHwnd(), hint);
     SetStatus(kStatusOffline);
     ShowPage(kPageDialpad);
     ShowOfflineView();
@@ -377,8 +379,6 @@ void CQuennixDlg::CreateControls() {
         {ui::skin::kSkinStatic, "user.status", kIdPresence, "Static", "Offline"},
         {ui::skin::kSkinStatic, "credit.label", kIdCreditLabel, "Static", "Credit", win::SS_RIGHT},
         {ui::skin::kSkinStatic, "credit.amount", kIdCredit, "Static", "\u2014", win::SS_RIGHT},
-        {ui::skin::kSkinButton, "country", kIdCountry, "Button", ""},
-        {ui::skin::kSkinEditBox, "infocombo", kIdNumberEntry, "Edit", ""},
         {ui::skin::kSkinButton, "offhook", kIdOffHook, "Button", "Call"},
         {ui::skin::kSkinButton, "onhook", kIdOnHook, "Button", "Hang up"},
         {ui::skin::kSkinStatic, "banner.text", kIdBanner, "Static", ""},
@@ -391,6 +391,14 @@ void CQuennixDlg::CreateControls() {
         Template(c.className, m_hWnd, c.control, c.text, c.style);
         if (TSkinElement* e = AttachSkinControl(c.type, c.id, c.control)) e->onlineOnly = true;
     }
+    // The number entry: placed by the skin's "infocombo".
+    m_numberEntry->Create(m_hWnd, kIdNumberEntry);
+    if (TSkinElement* e = AddSkinElement(ui::skin::kSkinText, "infocombo", m_numberEntry.get())) e->onlineOnly = true;
+    // The lists that drop from its buttons take their own keys (Enter picks, Escape closes).
+    if (ui::countries::CCountryListBox* countries = m_numberEntry->GetCountryListBox())
+        AddPassThroughWindow(countries->GetSafeHwnd());
+    if (ui::history::CHistoryBtn* history = m_numberEntry->GetHistoryButton(); history && history->GetList())
+        AddPassThroughWindow(history->GetList()->GetSafeHwnd());
     for (size_t i = 0; i < kPages.size(); ++i) {
         Template("Button", m_hWnd, kPageStart + static_cast<int>(i), kPages[i].caption);
         if (TSkinElement* e = AttachSkinControl(ui::skin::kSkinButton, kPages[i].tab, kPageStart + static_cast<int>(i)))
@@ -527,10 +535,21 @@ void CQuennixDlg::LogOn(bool shiftHeld) {
 // ---- Chat ----------------------------------------------------------------------------
 
 // The chat windows' host over the kernel; the peers' names of sessions that
-// ended before their notifications were read come from the notices.
+// ended before their notifications were read come from the notices. A chat
+// window's Call calls through the window's calls, as any other call.
 class CChatSessionHost final : public ui::chat::CKernelChatHost {
 public:
-    using CKernelChatHost::CKernelChatHost;
+    CChatSessionHost(CQuennixDlg& window, CChatHistoryFile& history, TOwner owner)
+        : CKernelChatHost(CKernel::GetInstance(), history, window.m_hWnd, WM_P2PSESSION_NOTIFY, std::move(owner)),
+          m_window(window) {}
+
+    void StartCall(const std::string& destination) override {
+        CMainWindowCalls* calls = m_window.GetCalls();
+        if (calls == nullptr || destination.empty()) return;
+        CCallRequest request;
+        request.Destination = destination;
+        calls->Starter().StartCall(request);
+    }
 
     bool GetRemoteUserName(int32_t callId, std::string& name) override {
         return CKernelChatHost::GetRemoteUserName(callId, name) || Known(callId, &TNames::user, name);
@@ -554,6 +573,7 @@ private:
         name = found->second.*which;
         return true;
     }
+    CQuennixDlg& m_window;
     std::map<int32_t, TNames> m_names;
 };
 
@@ -565,13 +585,8 @@ void CQuennixDlg::CreateChatWindows() {
     ui::chat::CKernelChatHost::TOwner owner;
     owner.ownUserName = [this] { return m_host.GetLoggedOnUserName(); };
     owner.ownDisplayName = [this] { return m_host.GetLoggedOnUserName(); };
-    owner.startCall = [](const std::string& destination) {
-        CLogTraceFacade::GetInstance().LogFormat("MainWindow - call %s: calls are placed once the call page lands",
-                                                 destination.c_str());
-    };
     owner.playChatSound = [] {};
-    m_chatHost = std::make_unique<CChatSessionHost>(CKernel::GetInstance(), *history, m_hWnd, WM_P2PSESSION_NOTIFY,
-                                                    std::move(owner));
+    m_chatHost = std::make_unique<CChatSessionHost>(*this, *history, std::move(owner));
     m_chats = std::make_unique<ui::chat::CChatWindowList>(*m_chatHost);
 }
 
@@ -666,6 +681,7 @@ void CQuennixDlg::OnSessionStatus(int32_t code) {
             // The kernel's codes for the contact list follow, one per record.
             ContactsPage().Clear();
             if (m_contactDialogs) m_contactDialogs->OnLoggedOn(m_userName);
+            m_numberEntry->OnLoggedOn(m_userName);
             SmsPage().OnConnectionState(7);
             break;
         case msgLOGGING_OFF:
@@ -680,6 +696,7 @@ void CQuennixDlg::OnSessionStatus(int32_t code) {
             CLogTraceFacade::GetInstance().Log("MainWindow - signed off: the offline view is shown");
             ContactsPage().Clear();
             if (m_contactDialogs) m_contactDialogs->OnLoggedOff();
+            m_numberEntry->OnLoggedOff();
             SmsPage().OnConnectionState(0);
             break;
         default:
@@ -905,13 +922,14 @@ void CQuennixDlg::ShowPreviousPage() {
 }
 
 std::string CQuennixDlg::GetDialText() const {
-    win::HWND entry = Control(kIdNumberEntry);
-    return entry == nullptr ? std::string() : ControlText(entry);
+    const win::CEdit* edit = m_numberEntry->GetNumberEdit();
+    return edit == nullptr || edit->GetSafeHwnd() == nullptr ? std::string() : ControlText(edit->GetSafeHwnd());
 }
 
 void CQuennixDlg::SetDialText(const std::string& text) {
-    win::HWND entry = Control(kIdNumberEntry);
-    if (entry != nullptr && text != GetDialText()) SetControlText(entry, text);
+    const win::CEdit* edit = m_numberEntry->GetNumberEdit();
+    if (edit != nullptr && edit->GetSafeHwnd() != nullptr && text != GetDialText())
+        SetControlText(edit->GetSafeHwnd(), text);
 }
 
 void CQuennixDlg::AppendDialChar(char c) { SetDialText(GetDialText() + c); }
@@ -959,6 +977,10 @@ bool CQuennixDlg::PreTranslatePageMessage(const win::MSG& msg) {
     press.shift = (win::GetKeyState(win::VK_SHIFT) & 0x8000) != 0;
     press.control = (win::GetKeyState(win::VK_CONTROL) & 0x8000) != 0;
     press.inNumberEdit = IsNumberEdit(msg.hwnd);
+    // Enter on the number entry's flag calls nobody.
+    if (press.key == win::VK_RETURN && m_numberEntry->GetButton() != nullptr &&
+        msg.hwnd == m_numberEntry->GetButton()->GetSafeHwnd())
+        return true;
     const TKeyAction action = MapKeyDown(press);
     if (action.padKey != 0) m_lastPadKey = action.padKey;
     switch (action.kind) {
@@ -1148,8 +1170,7 @@ ui::contacts::TContactsWindow CQuennixDlg::ContactsWindow() {
         CCallRequest request;
         request.CallType = kind;
         request.Destination = destination;
-        if (m_calls && m_calls->Starter().StartCall(request) && m_contactDialogs)
-            m_contactDialogs->RecordUse(destination, kind == 2 ? 0 : 1, false);
+        if (m_calls) m_calls->Starter().StartCall(request);
     };
     main.showSms = [this](const std::string& numbers, const std::string& names) { ShowSmsPageFor(numbers, names, 2); };
     main.sendCard = [](const std::string& number, const std::array<std::string, 12>& card) {

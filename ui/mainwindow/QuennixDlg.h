@@ -80,6 +80,7 @@ class CMainWindowHandlers;
 class CWindowHandlers;
 class CReconnectNotice;
 class CContactPageUpdates;
+class CNumberEntry;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -156,6 +157,8 @@ public:
     void DeleteLastDialChar();
     void ClearDialText();
     char GetLastPadKey() const { return m_lastPadKey; }
+    // The number entry with its country flag and the dialled numbers.
+    CNumberEntry& GetNumberEntry() { return *m_numberEntry; }
 
     // The own online status (2 offline ... 7 appear offline), as shown.
     int GetStatus() const { return m_status; }
@@ -332,6 +335,7 @@ private:
     std::unique_ptr<CMainWindowHandlers> m_handlers;
     std::unique_ptr<CReconnectNotice> m_reconnectNotice;
     std::unique_ptr<CContactPageUpdates> m_contactPageUpdates;
+    std::unique_ptr<CNumberEntry> m_numberEntry;
     // The window goes after the parts below and before those above.
     CAtEnd m_windowEnd{[this] { EndWindow(); }};
     std::unique_ptr<ui::contacts::CContactDialogs> m_contactDialogs;

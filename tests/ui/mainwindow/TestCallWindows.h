@@ -41,6 +41,10 @@ public:
         return contactTable != nullptr && speedDial.FindContact(*contactTable, key, contact);
     }
     CContactTable* Contacts() override { return contactTable; }
+    void RememberDialled(const std::string& text) override { remembered.push_back(text); }
+    void CountCallUse(const std::string& destination, int32_t type) override {
+        counted.push_back(destination + " " + std::to_string(type));
+    }
 
     CContactTable* contactTable = nullptr;
     CSpeedDialList speedDial;
@@ -49,6 +53,9 @@ public:
     int asked = 0;
     std::string callback;
     std::vector<std::string> reports;
+    // The dialled texts the number entry was given; the most-used counts
+    // as "destination type".
+    std::vector<std::string> remembered, counted;
     std::vector<int> pages;
     std::vector<int32_t> listed, selected, updated;
     int selectionCleared = 0;

@@ -207,6 +207,41 @@ TEST(CallDestination, TheTextBecomesTheDialledNumberOrUser) {
     }
 }
 
+// The number entry keeps every dialled text that gets as far as a call
+// (also one that then fails to start); calls to users and the echo test
+// count among the most used once they start, as the contact of that name
+// where there is one; calls to numbers do not.
+TEST(CallDestination, DialledTextsAreRememberedAndUserCallsCountAmongTheMostUsed) {
+    struct TCase {
+        const char* typed;
+        int type;
+        bool click2Call;
+        bool refuse;
+        std::vector<std::string> remembered;
+        std::vector<std::string> counted;
+    };
+    const TCase cases[] = {
+        {"+44 (0) 20-1234 5678", 2, false, false, {"+442012345678"}, {}},
+        {"0031000", 2, true, false, {"0031000"}, {}},
+        {"Bob", 0, false, false, {"Bob"}, {"bob 1"}},
+        {"carol", 0, false, false, {"carol"}, {"carol 1"}},
+        {"echo123", 0, false, false, {"ECHO123"}, {"ECHO123 1"}},
+        // Refused before the call: nothing; failed to start: kept, not counted.
+        {"Alice", 0, false, false, {}, {}},
+        {"(-)", 2, false, false, {}, {}},
+        {"dave", 1, false, true, {"dave"}, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TStarter s;
+        StoreUser(s.contacts, "bob", "Bob");
+        s.host.refuse = c.refuse;
+        s.Call(c.typed, c.type, c.click2Call);
+        EXPECT_EQ(s.remembered, c.remembered);
+        EXPECT_EQ(s.counted, c.counted);
+    }
+}
+
 TEST(CallDestination, ATypedSpeedDialKeyCallsItsContact) {
     struct TCase {
         const char* typed;
