@@ -173,17 +173,21 @@ bool CCallStarter::StartTelephoneCall(const CCallRequest& request, const std::st
         call.kind = TOutgoingCall::EKind::Click2Call;
         if (request.CallbackNumber != nullptr) call.callbackNumber = *request.CallbackNumber;
         if (call.callbackNumber.empty()) call.callbackNumber = m_window.CallbackNumber();
-        // The result tells whether the click-to-call started: one that did
-        // not is no success (it reports nothing of its own then).
-        if (m_host.StartOutgoing(call, m_window.CallOwner(), kMsgClick2CallNotify, callId, error)) return true;
+    } else if (m_window.IsShiftDown()) {
+        // Shift held: the text exactly as typed.
+        call.destination = untouched;
+    }
+    // The result tells whether the call (or click-to-call) started: one that
+    // did not is no success.
+    const uint32_t notify = request.Click2Call ? kMsgClick2CallNotify : WM_CALL_NOTIFY;
+    if (!m_host.StartOutgoing(call, m_window.CallOwner(), notify, callId, error)) {
         m_window.ReportCallError(StartFailedText(error), 0, request.FromTaskWindow);
         return false;
     }
-    // Shift held: the text exactly as typed.
-    if (m_window.IsShiftDown()) call.destination = untouched;
-    if (m_host.StartOutgoing(call, m_window.CallOwner(), WM_CALL_NOTIFY, callId, error)) return true;
-    m_window.ReportCallError(StartFailedText(error), 0, request.FromTaskWindow);
-    return false;
+    // A telephone number is counted as a bare number: the store finds it
+    // again however it was written.
+    m_window.CountCallUse(dialled.number, 0);
+    return true;
 }
 
 bool CCallStarter::StartUserCall(const CCallRequest& request, int32_t& callId) {

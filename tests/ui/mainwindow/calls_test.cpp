@@ -210,8 +210,8 @@ TEST(CallDestination, TheTextBecomesTheDialledNumberOrUser) {
 // The number entry keeps every dialled text that gets as far as a call
 // (also one that then fails to start); calls to users and the echo test
 // count among the most used once they start, as the contact of that name
-// where there is one; calls to numbers do not.
-TEST(CallDestination, DialledTextsAreRememberedAndUserCallsCountAmongTheMostUsed) {
+// where there is one, and a telephone number as a bare number (type 0).
+TEST(CallDestination, DialledTextsAreRememberedAndStartedCallsCountAmongTheMostUsed) {
     struct TCase {
         const char* typed;
         int type;
@@ -221,8 +221,8 @@ TEST(CallDestination, DialledTextsAreRememberedAndUserCallsCountAmongTheMostUsed
         std::vector<std::string> counted;
     };
     const TCase cases[] = {
-        {"+44 (0) 20-1234 5678", 2, false, false, {"+442012345678"}, {}},
-        {"0031000", 2, true, false, {"0031000"}, {}},
+        {"+44 (0) 20-1234 5678", 2, false, false, {"+442012345678"}, {"+442012345678 0"}},
+        {"0031000", 2, true, false, {"0031000"}, {"0031000 0"}},
         {"Bob", 0, false, false, {"Bob"}, {"bob 1"}},
         {"carol", 0, false, false, {"carol"}, {"carol 1"}},
         {"echo123", 0, false, false, {"ECHO123"}, {"ECHO123 1"}},
@@ -230,6 +230,7 @@ TEST(CallDestination, DialledTextsAreRememberedAndUserCallsCountAmongTheMostUsed
         {"Alice", 0, false, false, {}, {}},
         {"(-)", 2, false, false, {}, {}},
         {"dave", 1, false, true, {"dave"}, {}},
+        {"0031000", 2, false, true, {"0031000"}, {}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.typed);
