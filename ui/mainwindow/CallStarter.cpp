@@ -167,6 +167,7 @@ bool CCallStarter::StartTelephoneCall(const CCallRequest& request, const std::st
     call.hashFlag = dialled.hashFlag;
     call.isContact = request.IsContact || !ContactNameOfNumber(dialled.number).empty();
     call.fromTaskWindow = request.FromTaskWindow;
+    SetUp(call);
     std::string error;
     if (request.Click2Call) {
         call.kind = TOutgoingCall::EKind::Click2Call;
@@ -209,10 +210,16 @@ bool CCallStarter::StartUserCall(const CCallRequest& request, int32_t& callId) {
     call.thirdType = request.CallType == 3;
     call.isContact = request.IsContact;
     call.fromTaskWindow = request.FromTaskWindow;
+    SetUp(call);
     std::string error;
     if (m_host.StartOutgoing(call, m_window.CallOwner(), WM_CALL_NOTIFY, callId, error)) return true;
     m_window.ReportCallError(StartFailedText(error), 0, request.FromTaskWindow);
     return false;
+}
+
+void CCallStarter::SetUp(TOutgoingCall& call) {
+    call.media = m_window.CallMedia();
+    call.callerId = m_window.CallerId();
 }
 
 // A call that joins the conference leaves the other calls as they are; it
@@ -234,6 +241,7 @@ bool CCallStarter::StartTestCall(bool fromTaskWindow, int32_t* callIdOut) {
     call.destination = kEchoTestName;
     call.country = m_country;
     call.fromTaskWindow = fromTaskWindow;
+    SetUp(call);
     std::string error;
     const bool joins = m_conference.CountConferenceCalls() > 1;
     if (!m_host.StartOutgoing(call, m_window.CallOwner(), WM_CALL_NOTIFY, callId, error)) {

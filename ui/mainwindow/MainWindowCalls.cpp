@@ -9,14 +9,17 @@
 #include "kernel/session/Kernel.h"
 #include "kernel/session/WebConfig.h"
 #include "platform/win/WindowDisplay.h"
+#include "settings/SettingsStore.h"
 #include "ui/contacts/ContactDialogs.h"
 #include "ui/controls/TaskbarWnd.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/Click2CallResults.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/MainWindowCallList.h"
+#include "ui/mainwindow/MainWindowDevices.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/MainWindowNotify.h"
 #include "ui/mainwindow/MainWindowRouter.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -48,7 +51,7 @@ CMainWindowCalls::CMainWindowCalls(CQuennixDlg& window, IMainWindowHost& host, I
     incoming.callMessage = WM_CALL_NOTIFY;
     incoming.contacts = [&host] { return host.GetContactTable(); };
     incoming.allowCalls = [this] { return m_window.Settings().AllowCalls; };
-    m_incoming = std::make_unique<CIncomingCalls>(calls, std::move(incoming));
+    m_incoming = std::make_unique<CIncomingCalls>(calls, static_cast<ICallSetupSource&>(*this), std::move(incoming));
     m_click2CallResults = std::make_unique<CProgramClick2CallResults>(window, host);
     if (IWanTestOwnerHost* wan = host.GetWanTestHost()) m_wanTest = std::make_unique<CWanTestOwner>(*wan);
     win::SetTimer(owner, CCallButtons::kUpdateTimer, CCallButtons::kUpdatePeriodMs);
@@ -300,6 +303,24 @@ bool CMainWindowCalls::FindSpeedDialContact(const std::string& key, CContact& co
 }
 
 CContactTable* CMainWindowCalls::Contacts() { return m_host.GetContactTable(); }
+
+// The speakerphone's pair while it is on, else the calls' own pair.
+TCallMedia CMainWindowCalls::CallMedia() {
+    const ::settings::CMainWindowSettings& s = m_window.Settings();
+    TCallMedia media;
+    CMainWindowDevices* devices = m_window.GetDevices();
+    media.microphone = devices != nullptr ? devices->Speakerphone().Microphone() : s.Input;
+    media.speaker = devices != nullptr ? devices->Speakerphone().Speaker() : s.Output;
+    media.autoVolume = s.AutoVolumeControl != 0;
+    if (CMainWindowNotify* notify = m_window.GetNotify(); notify != nullptr && notify->Account().IsBalanceKnown())
+        media.accountFigure = notify->Account().GetBalance().Amount;
+    return media;
+}
+
+std::string CMainWindowCalls::CallerId() {
+    if (!CWebConfig::GetInstance().IsCustomCallerIdAllowed()) return {};
+    return ::settings::CSettingsQuennix::GetInstance().GetCallerId();
+}
 
 int CMainWindowCalls::GetCurrentPage() { return m_window.GetCurrentPage(); }
 

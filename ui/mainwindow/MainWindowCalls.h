@@ -90,6 +90,9 @@ private:
     void ReleaseWanTest() override;
     bool FindSpeedDialContact(const std::string& key, CContact& contact) override;
     CContactTable* Contacts() override;
+    // ICallSetupSource.
+    TCallMedia CallMedia() override;
+    std::string CallerId() override;
     // ICallNotifyWindow.
     int GetCurrentPage() override;
     void ShowMainWindow() override;

@@ -41,7 +41,11 @@ public:
         return contactTable != nullptr && speedDial.FindContact(*contactTable, key, contact);
     }
     CContactTable* Contacts() override { return contactTable; }
+    ui::mainwindow::TCallMedia CallMedia() override { return media; }
+    std::string CallerId() override { return callerId; }
 
+    ui::mainwindow::TCallMedia media;
+    std::string callerId;
     CContactTable* contactTable = nullptr;
     CSpeedDialList speedDial;
     bool shift = false;

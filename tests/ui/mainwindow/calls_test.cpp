@@ -57,9 +57,10 @@ public:
         calls[callId] = TCall{};
         return true;
     }
-    bool StartIncoming(const CVoipSignalingMessageV2&, bool peer, int32_t refusal, bool, platform::win::HWND, uint32_t,
-                       int32_t& callId) override {
+    bool StartIncoming(const CVoipSignalingMessageV2&, bool peer, int32_t refusal, bool, const TCallMedia& media,
+                       platform::win::HWND, uint32_t, int32_t& callId) override {
         incoming.push_back({peer, refusal});
+        incomingMedia.push_back(media);
         callId = nextId++;
         TCall call;
         call.direction = 1;
@@ -130,6 +131,7 @@ public:
     std::map<int32_t, TCall> calls;
     std::vector<TOutgoingCall> started;
     std::vector<std::pair<bool, int32_t>> incoming;
+    std::vector<TCallMedia> incomingMedia;
     std::vector<int32_t> answered, ended, held;
     std::vector<std::pair<int32_t, char>> dtmf;
     bool refuse = false;
@@ -290,6 +292,33 @@ TEST(CallDestination, ASecondSetupIsRefusedAndTheOthersGoOnHold) {
     EXPECT_EQ(s.host.held, std::vector<int32_t>{5});
 }
 
+// Every call starts on the window's devices of the moment, with its caller
+// id: a change between two calls reaches the second.
+TEST(CallDestination, EveryCallTakesTheDevicesAndCallerIdOfTheMoment) {
+    TStarter s;
+    StoreUser(s.contacts, "bob", "Bob");
+    s.callerId = "+31201234567";
+    s.media = {"Headset Mic", "Headset", true, -1234500};
+    const char* typed[] = {"0031000", "bob", "echo123"};
+    for (const char* text : typed) EXPECT_TRUE(s.Call(text)) << text;
+    EXPECT_TRUE(s.Call("0031000", 2, true));
+    s.media = {"Desk Mic", "Desk Speaker", false, 0};
+    s.callerId.clear();
+    EXPECT_TRUE(s.Call("0031000"));
+    ASSERT_EQ(s.host.started.size(), 5u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.host.started[i].media.microphone, "Headset Mic");
+        EXPECT_EQ(s.host.started[i].media.speaker, "Headset");
+        EXPECT_TRUE(s.host.started[i].media.autoVolume);
+        EXPECT_EQ(s.host.started[i].media.accountFigure, -1234500);
+        EXPECT_EQ(s.host.started[i].callerId, "+31201234567");
+    }
+    EXPECT_EQ(s.host.started[4].media.speaker, "Desk Speaker");
+    EXPECT_FALSE(s.host.started[4].media.autoVolume);
+    EXPECT_EQ(s.host.started[4].callerId, "");
+}
+
 // A click-to-call that does not start is no success: the caller is told so.
 TEST(CallDestination, AFailedClickToCallReportsFailure) {
     TStarter s;
@@ -437,7 +466,7 @@ protected:
         CIncomingCalls::TWindow in;
         in.contacts = [this] { return &contacts; };
         in.allowCalls = [this] { return allowCalls; };
-        incoming = std::make_unique<CIncomingCalls>(host, in);
+        incoming = std::make_unique<CIncomingCalls>(host, setup, in);
     }
     int32_t Arrive(const std::string& caller) {
         CVoipSignalingMessageV2 setup;
@@ -455,6 +484,7 @@ protected:
     CCallSounds sounds{host, {}};
     CContactTable contacts;
     int32_t allowCalls = 0;
+    mainwindowtest::CTestStarterWindow setup;
     std::unique_ptr<CCallNotifyHandler> handler;
     std::unique_ptr<CIncomingCalls> incoming;
     mainwindowtest::CTestNotifyWindow window;
@@ -480,6 +510,18 @@ TEST_F(IncomingCallTest, ACallRingsWithItsPopupAndTheListShowsIt) {
 }
 
 // A caller's name is no mini-HTML of the popup: no link, no tag.
+TEST_F(IncomingCallTest, ACallRingsOnTheDevicesOfTheMoment) {
+    setup.media = {"Headset Mic", "Headset", true, -100000};
+    Arrive("bob");
+    setup.media.speaker = "Desk Speaker";
+    Arrive("carol");
+    ASSERT_EQ(host.incomingMedia.size(), 2u);
+    EXPECT_EQ(host.incomingMedia[0].microphone, "Headset Mic");
+    EXPECT_EQ(host.incomingMedia[0].speaker, "Headset");
+    EXPECT_EQ(host.incomingMedia[0].accountFigure, -100000);
+    EXPECT_EQ(host.incomingMedia[1].speaker, "Desk Speaker");
+}
+
 TEST_F(IncomingCallTest, TheCallersNameIsShownAsTyped) {
     host.displayName = "<a href=\"http://x.example\">Bob</a>";
     Arrive("bob");

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The devices and hot keys of calls in the program, on a private Xvfb and
+# PulseAudio server and the local test service. The server's first
+# microphone (a 500 Hz tone) and first speaker ("Desk") are what a call
+# without chosen devices would take; the options name the second ones, a
+# microphone with an 800 Hz tone and the speaker "Headset":
+# - F12 with a number and a second line on the clipboard dials the number;
+# - the echo of the call is the chosen microphone's 800 Hz tone, and it
+#   comes back on the chosen speaker and not on "Desk".
+# Runs in a network and mount namespace of its own, as main_window.sh.
+#   usage: call_devices.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+source "$here/display.sh"
+e2e_inside call-devices "$0" "$@"
+
+for command in Xvfb xdotool xwininfo xclip pulseaudio pactl parec sox dnsmasq; do
+  command -v "$command" >/dev/null || { echo "SKIPPED: $command missing"; exit 0; }
+done
+
+e2e_begin call-devices
+service_after() { tail -n +"$(($1 + 1))" "$root/service.out" | matches -- "$2"; }
+# The rough frequency and the RMS amplitude of the last two seconds of recording $1.
+last_two_seconds() { tail -c $((22050 * 2 * 2)) "$1" >"$1.tail"; }
+frequency_of() { sox -t raw -r 22050 -e signed -b 16 -c 1 "$1.tail" -n stat 2>&1 | awk '/Rough +frequency/ {print $3}'; }
+loudness_of() { sox -t raw -r 22050 -e signed -b 16 -c 1 "$1.tail" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
+
+e2e_peers "$service"
+e2e_pulse "module-sine-source source_name=other_mic frequency=500 rate=48000" \
+  "module-null-sink sink_name=desk rate=48000 sink_properties=device.description=Desk" \
+  "module-sine-source source_name=chosen_mic frequency=800 rate=48000" \
+  "module-null-sink sink_name=headset rate=48000 sink_properties=device.description=Headset"
+for sink in desk headset; do
+  parec --latency-msec=50 -d "$sink.monitor" --rate=22050 --channels=1 --format=s16le >"$root/$sink.raw" \
+    2>"$root/parec-$sink.err" &
+  pids+=($!)
+done
+
+e2e_store_account alice "$tool"
+hive=$TALMO_HOME/.config/talmo/user.registry
+python3 "$here/set_registry_value.py" --text "$hive" 'Software\Talmo\Talmo\AudioDevices' Input "Sine source at 800 Hz" ||
+  fail "the microphone could not be chosen"
+python3 "$here/set_registry_value.py" --text "$hive" 'Software\Talmo\Talmo\AudioDevices' Output "Headset" ||
+  fail "the speaker could not be chosen"
+
+e2e_talmo -nosplash
+wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
+id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
+wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+
+# ---- F12 with a number on the clipboard: that number is called.
+printf '0031000\r\nsecond line\n' | xclip -selection clipboard -quiet &
+pids+=($!)
+wait_until sh -c 'xclip -selection clipboard -o | grep -q 0031000' || fail "the clipboard holds no number"
+heard=$(wc -l <"$root/service.out")
+xdotool key F12
+wait_until grep -qs "MainWindow - hot key clipboard dial" "$log" || fail "F12 did not reach the program"
+wait_until service_after "$heard" '"dir":"in","type":301,' || fail "F12 started no call at the service"
+wait_until grep -q "MainWindow - call notification 7 " "$log" || fail "the call did not connect"
+grep -q 'call [0-9]* to 0031000 started' "$log" || fail "the call was not to the clipboard's number"
+echo "F12 with 0031000 and a second line on the clipboard calls 0031000: ok"
+
+# ---- The echo: the chosen microphone's tone on the chosen speaker only.
+# The last two seconds on Headset hold the 800 Hz tone (the echo comes
+# a moment after the call connected).
+echo_on_headset() {
+  last_two_seconds "$root/headset.raw"
+  frequency=$(frequency_of "$root/headset.raw")
+  [ -n "$frequency" ] && [ "$frequency" -gt 700 ] && [ "$frequency" -lt 900 ]
+}
+frequency=
+wait_until echo_on_headset ||
+  fail "the chosen microphone's 800 Hz tone did not come back on Headset (rough frequency ${frequency:-none})"
+echo "on Headset: rough frequency $frequency Hz, RMS $(loudness_of "$root/headset.raw")"
+# Desk, over the whole call.
+cp "$root/desk.raw" "$root/desk.raw.tail"
+desk=$(loudness_of "$root/desk.raw")
+echo "on Desk: RMS $desk over $(stat -c %s "$root/desk.raw") bytes"
+awk -v rms="$desk" 'BEGIN {exit !(rms < 0.001)}' || fail "the echo played on Desk too (RMS $desk)"
+echo "the echo of the chosen microphone comes back on the chosen speaker, not on the default one: ok"
+
+mark=$(wc -l <"$root/service.out")
+xdotool mousemove --window "$id" 251 132 click 1
+wait_until service_after "$mark" '"dir":"in","type":305,' || fail "Hang up sent no call end"
+wait_until grep -q "MainWindow - call notification 6 " "$log" || fail "the call was not cleaned up"
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"
+echo "calls on the chosen devices: ok"
