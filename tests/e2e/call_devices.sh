@@ -6,7 +6,9 @@
 # microphone with an 800 Hz tone and the speaker "Headset":
 # - F12 with a number and a second line on the clipboard dials the number;
 # - the echo of the call is the chosen microphone's 800 Hz tone, and it
-#   comes back on the chosen speaker and not on "Desk".
+#   comes back on the chosen speaker and not on "Desk";
+# - the active-calls page's level meters show the tone's levels and fall
+#   when the microphone is muted.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: call_devices.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -18,7 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
 e2e_inside call-devices "$0" "$@"
 
-for command in Xvfb xdotool xwininfo xclip pulseaudio pactl parec sox dnsmasq; do
+for command in Xvfb xdotool xwininfo xclip pulseaudio pactl parec sox dnsmasq import convert; do
   command -v "$command" >/dev/null || { echo "SKIPPED: $command missing"; exit 0; }
 done
 
@@ -82,6 +84,24 @@ desk=$(loudness_of "$root/desk.raw")
 echo "on Desk: RMS $desk over $(stat -c %s "$root/desk.raw") bytes"
 awk -v rms="$desk" 'BEGIN {exit !(rms < 0.001)}' || fail "the echo played on Desk too (RMS $desk)"
 echo "the echo of the chosen microphone comes back on the chosen speaker, not on the default one: ok"
+
+# ---- The active-calls page's level meters: the speaker's and the
+# microphone's bars (the meters' green, at the page's bottom left) hold the
+# tone's levels, and sink to nothing when the microphone goes quiet.
+meter_pixels() {
+  import -window "$id" "$root/meters.png" 2>/dev/null || { echo 0; return; }
+  convert "$root/meters.png" -gravity SouthWest -crop 160x140+0+0 +repage -fuzz 8% -fill black \
+    +opaque "srgb(46,158,91)" -fill white -opaque "srgb(46,158,91)" -format "%[fx:round(mean*w*h)]" info: \
+    2>/dev/null || echo 0
+}
+meters_above() { [ "$(meter_pixels)" -gt "$1" ]; }
+meters_below() { [ "$(meter_pixels)" -lt "$1" ]; }
+wait_until meters_above 400 || fail "the level meters show no level during the call ($(meter_pixels) pixels)"
+cp "$root/meters.png" "$root/meters-tone.png"
+echo "the level meters show the tone: $(meter_pixels) pixels of their bars: ok"
+pactl set-source-mute chosen_mic 1 || fail "the microphone could not be muted"
+wait_until meters_below 100 || fail "the level meters did not fall with the microphone muted ($(meter_pixels) pixels)"
+echo "with the microphone muted the meters fall to $(meter_pixels) pixels: ok"
 
 mark=$(wc -l <"$root/service.out")
 xdotool mousemove --window "$id" 251 132 click 1
