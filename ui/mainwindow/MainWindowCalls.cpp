@@ -41,7 +41,8 @@ CMainWindowCalls::CMainWindowCalls(CQuennixDlg& window, IMainWindowHost& host, I
     output.window = owner;
     output.sound = [](int32_t resource) { return CKernel::GetInstance().GetSound(resource); };
     output.ringDevice = [this] { return m_window.Settings().Ring; };
-    output.outputDevice = [this] { return m_window.Settings().Output; };
+    // The calls' speaker: the speakerphone's while it is on.
+    output.outputDevice = [this] { return CallMedia().speaker; };
     m_sounds = std::make_unique<CCallSounds>(calls, std::move(output));
     m_starter = std::make_unique<CCallStarter>(calls, static_cast<ICallStarterWindow&>(*this));
     m_notify = std::make_unique<CCallNotifyHandler>(calls, *m_sounds, static_cast<ICallNotifyWindow&>(*this));

@@ -6,18 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "audio/devices/WaveOutMixer.h"
+#include "audio/sounds/WaveBuffer.h"
 #include "calls/CallTypes.h"
 #include "contacts/Contact.h"
 #include "contacts/ContactTable.h"
 #include "contacts/SpeedDial.h"
 #include "platform/time/Clock.h"
 #include "platform/win/dialogs/Dialog.h"
+#include "tests/audio/sounds/SoundsTestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/ui/mainwindow/TestCallWindows.h"
 #include "ui/mainwindow/CallButtons.h"
@@ -423,6 +427,59 @@ TEST(KeyTones, AKeySendsDtmfOnlyToAConnectedCall) {
     ASSERT_EQ(host.dtmf.size(), 2u);
     EXPECT_EQ(host.dtmf[0], std::make_pair(3, '#'));
     EXPECT_EQ(sounds.GetKeysPlayed(), "##");
+}
+
+// The ring and the ringback hold their device's mixer while they play and
+// give it back when they stop, each once however often they are switched.
+TEST(CallSounds, TheRingAndTheRingbackHoldTheirDevicesMixerWhileTheyPlay) {
+    testsupport::ScopedTalmoHome home{"talmo-call-sounds"};
+    ASSERT_TRUE(home.Made());
+    // A second of 16-bit mono silence at 8000 Hz.
+    const std::string path = home.Path().string() + "/tone.wav";
+    {
+        std::ofstream wav(path, std::ios::binary);
+        const auto word = [&wav](uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) wav.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+        };
+        wav << "RIFF";
+        word(36 + 16000, 4);
+        wav << "WAVEfmt ";
+        word(16, 4), word(1, 2), word(1, 2), word(8000, 4), word(16000, 4), word(2, 2), word(16, 2);
+        wav << "data";
+        word(16000, 4);
+        wav << std::string(16000, '\0');
+    }
+    CWaveBuffer tone;
+    ASSERT_TRUE(tone.LoadFromFile(path));
+    soundstest::FakeAudioSystem system;
+    system.render = {"Speakers", "Headset"};
+    soundstest::ScopedAudioSystem scoped(system);
+    VoiceEngine::RefreshWaveOutDeviceTable(system);
+    CFakeCallHost host;
+    CCallSounds::TOutput output;
+    output.sound = [&tone](int32_t) { return &tone; };
+    output.ringDevice = [] { return std::string("Headset"); };
+    output.outputDevice = [] { return std::string("Speakers"); };
+    {
+        CCallSounds sounds(host, output);
+        host.calls[1] = CFakeCallHost::TCall{1, true, true};  // an incoming call rings
+        sounds.SetRinging(true);
+        sounds.SetRinging(true);
+        sounds.SetRingback(true);
+        EXPECT_EQ(VoiceEngine::GetWaveOutMixerUsers(1), 1);  // Headset: the ring
+        EXPECT_EQ(VoiceEngine::GetWaveOutMixerUsers(0), 1);  // Speakers: the ringback
+        host.calls.clear();
+        sounds.SetRinging(false);
+        sounds.SetRingback(false);
+        EXPECT_EQ(VoiceEngine::GetWaveOutMixerUsers(1), 0);
+        EXPECT_EQ(VoiceEngine::GetWaveOutMixerUsers(0), 0);
+        // Left playing: the sounds give their mixers back when they go.
+        host.calls[1] = CFakeCallHost::TCall{1, true, true};
+        sounds.SetRinging(true);
+        EXPECT_EQ(VoiceEngine::GetWaveOutMixerUsers(1), 1);
+    }
+    EXPECT_EQ(VoiceEngine::GetWaveOutMixerUsers(1), 0);
+    VoiceEngine::RefreshWaveOutDeviceTable(std::vector<VoiceEngine::TWaveOutDevice>{});
 }
 
 TEST(CallButtons, TheCallButtonRestsTwoSecondsAfterAPress) {
