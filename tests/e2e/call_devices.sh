@@ -8,7 +8,9 @@
 # - the echo of the call is the chosen microphone's 800 Hz tone, and it
 #   comes back on the chosen speaker and not on "Desk";
 # - the active-calls page's level meters show the tone's levels and fall
-#   when the microphone is muted.
+#   when the microphone is muted;
+# - with the speakerphone on, the next call plays on its pair (a 500 Hz
+#   microphone, "Desk"), and stays there when a device comes.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: call_devices.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -35,8 +37,10 @@ e2e_peers "$service"
 e2e_pulse "module-sine-source source_name=other_mic frequency=500 rate=48000" \
   "module-null-sink sink_name=desk rate=48000 sink_properties=device.description=Desk" \
   "module-sine-source source_name=chosen_mic frequency=800 rate=48000" \
-  "module-null-sink sink_name=headset rate=48000 sink_properties=device.description=Headset"
-for sink in desk headset; do
+  "module-null-sink sink_name=headset rate=48000 sink_properties=device.description=Headset" \
+  "module-sine-source source_name=speakerphone_mic frequency=650 rate=48000" \
+  "module-null-sink sink_name=speakerphone rate=48000 sink_properties=device.description=Speakerphone"
+for sink in desk headset speakerphone; do
   parec --latency-msec=50 -d "$sink.monitor" --rate=22050 --channels=1 --format=s16le >"$root/$sink.raw" \
     2>"$root/parec-$sink.err" &
   pids+=($!)
@@ -48,6 +52,10 @@ python3 "$here/set_registry_value.py" --text "$hive" 'Software\Talmo\Talmo\Audio
   fail "the microphone could not be chosen"
 python3 "$here/set_registry_value.py" --text "$hive" 'Software\Talmo\Talmo\AudioDevices' Output "Headset" ||
   fail "the speaker could not be chosen"
+python3 "$here/set_registry_value.py" --text "$hive" 'Software\Talmo\Talmo\AudioDevices' InputSP "Sine source at 650 Hz" ||
+  fail "the speakerphone's microphone could not be chosen"
+python3 "$here/set_registry_value.py" --text "$hive" 'Software\Talmo\Talmo\AudioDevices' OutputSP "Speakerphone" ||
+  fail "the speakerphone's speaker could not be chosen"
 
 e2e_talmo -nosplash
 wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
@@ -107,6 +115,62 @@ mark=$(wc -l <"$root/service.out")
 xdotool mousemove --window "$id" 251 132 click 1
 wait_until service_after "$mark" '"dir":"in","type":305,' || fail "Hang up sent no call end"
 wait_until grep -q "MainWindow - call notification 6 " "$log" || fail "the call was not cleaned up"
+# ---- The speakerphone on: the next call plays on its pair (the 650 Hz
+# microphone, Speakerphone), and stays there when the system's devices change.
+info=$(xwininfo -id "$id")
+height=$(awk '/Height:/ {print $2}' <<<"$info")
+switches() { grep -c "MainWindow - speakerphone " "$log"; }
+# A click on the button, once the window has taken it (a click it has not
+# seen yet is not made again).
+press_speakerphone() {
+  local before attempt
+  before=$(switches)
+  for attempt in 1 2 3 4 5; do
+    xdotool mousemove --window "$id" 196 $((height - 43)) click 1
+    for _ in $(seq 100); do
+      [ "$(switches)" -gt "$before" ] && return 0
+      sleep 0.05
+    done
+  done
+  return 1
+}
+press_speakerphone || fail "the speakerphone button took no click"
+grep "MainWindow - speakerphone " "$log" | tail -n 1 | matches "speakerphone on" ||
+  fail "the speakerphone button did not switch it on"
+connected=$(grep -c "MainWindow - call notification 7 " "$log")
+xdotool key F12
+wait_until sh -c "[ \$(grep -c 'MainWindow - call notification 7 ' '$log') -gt $connected ]" ||
+  fail "F12 started no second call"
+# The last two seconds on Speakerphone hold its microphone's tone.
+echo_on_speakerphone() {
+  last_two_seconds "$root/speakerphone.raw"
+  frequency=$(frequency_of "$root/speakerphone.raw")
+  [ -n "$frequency" ] && [ "$frequency" -gt 600 ] && [ "$frequency" -lt 700 ]
+}
+# Nothing on Headset and Desk since byte $1 and $2 of their recordings.
+quiet_since() {
+  tail -c +$(($1 + 1)) "$root/headset.raw" >"$root/headset.raw.tail"
+  tail -c +$(($2 + 1)) "$root/desk.raw" >"$root/desk.raw.tail"
+  awk -v a="$(loudness_of "$root/headset.raw")" -v b="$(loudness_of "$root/desk.raw")" 'BEGIN {exit !(a < 0.001 && b < 0.001)}'
+}
+frequency=
+wait_until echo_on_speakerphone ||
+  fail "the speakerphone's 650 Hz tone did not come back on Speakerphone (${frequency:-none} Hz)"
+echo "with the speakerphone on the call plays on its pair: $frequency Hz on Speakerphone: ok"
+changes=$(grep -c "MainWindow - audio devices changed" "$log")
+pactl load-module module-null-sink sink_name=plugged sink_properties=device.description=Plugged >/dev/null ||
+  fail "no device could be added"
+wait_until sh -c "[ \$(grep -c 'MainWindow - audio devices changed' '$log') -gt $changes ]" ||
+  fail "the program did not hear of the new device"
+headset_at=$(stat -c %s "$root/headset.raw")
+desk_at=$(stat -c %s "$root/desk.raw")
+at=$(stat -c %s "$root/speakerphone.raw")
+wait_until sh -c "[ \$(stat -c %s '$root/speakerphone.raw') -ge $((at + 22050 * 2 * 3)) ]" ||
+  fail "Speakerphone's recording stopped"
+wait_until echo_on_speakerphone || fail "after the device change the tone left Speakerphone (${frequency:-none} Hz)"
+quiet_since "$headset_at" "$desk_at" || fail "after the device change the call played on Headset or Desk"
+echo "after a device change the hands-free call stays on the speakerphone's pair: ok"
+
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
 echo "calls on the chosen devices: ok"
