@@ -167,8 +167,9 @@ void RegisterHotKeys(platform::win::HWND window, const CMainWindowSettings& sett
         if (!platform::win::RegisterHotKey(window, id, static_cast<platform::win::UINT>(key.Modifiers),
                                            static_cast<platform::win::UINT>(key.VKCode)))
             Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
-                "Options - hot key %d (key 0x%X, modifiers %d) not registered: another program holds it", id,
-                static_cast<unsigned>(key.VKCode), static_cast<int>(key.Modifiers));
+                "Options - hot key %d (key 0x%X, modifiers %d) not registered: another program holds it or the "
+                "display has no such key",
+                id, static_cast<unsigned>(key.VKCode), static_cast<int>(key.Modifiers));
     }
 }
 
