@@ -327,7 +327,7 @@ talmo_module(ui/mainwindow DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::
                                 talmo::ui_contacts talmo::ui_chat_sms talmo::ui_settings_audiowizard talmo::ui_settings_translate
                                 talmo::audio_dsp talmo::countries talmo::platform_time talmo::ui_combos talmo::ui_history
                                 talmo::ui_countries
-                                talmo::ui_account_update talmo::voipapi talmo::contacts_files)
+                                talmo::ui_account_update talmo::voipapi talmo::contacts_files talmo::audio_devices)
 # (the options sheet's namespace would hide the settings library's in the rest)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/mainwindow/MainWindowOptions.cpp
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

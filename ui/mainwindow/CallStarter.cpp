@@ -168,6 +168,7 @@ bool CCallStarter::StartTelephoneCall(const CCallRequest& request, const std::st
     call.hashFlag = dialled.hashFlag;
     call.isContact = request.IsContact || !ContactNameOfNumber(dialled.number).empty();
     call.fromTaskWindow = request.FromTaskWindow;
+    SetUp(call);
     std::string error;
     if (request.Click2Call) {
         call.kind = TOutgoingCall::EKind::Click2Call;
@@ -215,6 +216,7 @@ bool CCallStarter::StartUserCall(const CCallRequest& request, int32_t& callId) {
     call.thirdType = request.CallType == 3;
     call.isContact = request.IsContact;
     call.fromTaskWindow = request.FromTaskWindow;
+    SetUp(call);
     std::string error;
     if (m_host.StartOutgoing(call, m_window.CallOwner(), WM_CALL_NOTIFY, callId, error)) {
         CountUserCall(request.Destination);
@@ -231,6 +233,11 @@ void CCallStarter::CountUserCall(const std::string& name) {
         m_window.CountCallUse(contact.m_UserName, contact.m_ContactType);
     else
         m_window.CountCallUse(name, CVoipSignalingTypes::ctUser);
+}
+
+void CCallStarter::SetUp(TOutgoingCall& call) {
+    call.media = m_window.CallMedia();
+    call.callerId = m_window.CallerId();
 }
 
 // A call that joins the conference leaves the other calls as they are; it
@@ -253,6 +260,7 @@ bool CCallStarter::StartTestCall(bool fromTaskWindow, int32_t* callIdOut) {
     call.destination = kEchoTestName;
     call.country = m_country;
     call.fromTaskWindow = fromTaskWindow;
+    SetUp(call);
     std::string error;
     const bool joins = m_conference.CountConferenceCalls() > 1;
     if (!m_host.StartOutgoing(call, m_window.CallOwner(), WM_CALL_NOTIFY, callId, error)) {

@@ -105,6 +105,7 @@ void CMainWindowShell::OnCreate() {
     // from then on.
     std::vector<std::string> inputs, outputs;
     m_host.EnumerateAudioDevices(inputs, outputs);
+    m_host.RefreshWaveOutDevices();
 }
 
 // The players of a device that went away let it go, so that no sound
@@ -139,12 +140,17 @@ void CMainWindowShell::OnAudioDevicesChanged() {
         log.LogFormat("MainWindow - device names repaired and saved: Input \"%s\", Output \"%s\"", s.Input.c_str(),
                       s.Output.c_str());
     }
+    m_host.RefreshWaveOutDevices();
     if (!m_host.IsKernelInitialised()) return;
+    // The pair of the current mode: the speakerphone's while it is on.
+    CMainWindowDevices* devices = m_window.GetDevices();
+    const std::string& microphone = devices != nullptr ? devices->Speakerphone().Microphone() : s.Input;
+    const std::string& speaker = devices != nullptr ? devices->Speakerphone().Speaker() : s.Output;
     for (int i = 0; i < m_page.GetCallCount(); ++i) {
         if (!m_page.IsCallActiveAt(i)) continue;
         // Told while muted: that announcement is dropped.
         if (api != nullptr) api->AnnounceAudioDevices();
-        m_host.ChangeAudioDevices(s.Input, s.Output);
+        m_host.ChangeAudioDevices(microphone, speaker);
         break;  // the kernel gives the pair to every call
     }
 }

@@ -36,6 +36,7 @@
 #include "ui/mainwindow/ContactReports.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/HeaderFreeDays.h"
+#include "ui/mainwindow/HotKeys.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/LanguageSelection.h"
 #include "ui/mainwindow/LinkNotices.h"
@@ -309,6 +310,8 @@ bool CQuennixDlg::Make() {
         m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls, ActiveCallsPage());
     if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
     if (m_calls) m_calls->Claim(m_router);
+    m_hotKeys = std::make_unique<CMainWindowHotKeys>(*this);
+    m_hotKeys->Claim(m_router);
     m_pageWiring = std::make_unique<CMainWindowPages>(*this, m_host);
     m_callList = std::make_unique<CMainWindowCallList>(*this);
     if (IMainWindowCommandsHost* commands = m_host.GetCommandsHost())
@@ -1031,11 +1034,6 @@ void CQuennixDlg::ShowDashboard() {
     m_dashboard->Show();
 }
 
-const char* CQuennixDlg::HotKeyActionName(int id) {
-    static const char* const kNames[] = {"clipboard dial", "dial", "hang up", "answer", "off-hook"};
-    return id >= 0 && id < 5 ? kNames[id] : "unknown";
-}
-
 void CQuennixDlg::OnCommand(int id) {
     if (m_router.RouteCommand(id)) return;
     if (m_signIn && m_signIn->OnCommand(id)) return;
@@ -1104,10 +1102,6 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
         case kMsgSkypeImportResult:
         case kMsgOutlookImportResult:
             if (m_importCommands) m_importCommands->OnMessage(message, wParam, lParam);
-            return 0;
-        case win::WM_HOTKEY:
-            CLogTraceFacade::GetInstance().LogFormat("MainWindow - hot key %s",
-                                                     HotKeyActionName(static_cast<int>(wParam)));
             return 0;
         case WM_P2PSESSION_NOTIFY:
             OnSessionNotify(static_cast<int32_t>(wParam), lParam);

@@ -60,6 +60,7 @@ class CContactBackup;
 class CAccountPageCommand;
 class CLanguageSelection;
 class CMainWindowNotify;
+class CMainWindowHotKeys;
 class CMainWindowChats;
 class CMainWindowToolTips;
 class CAddContactReply;
@@ -214,7 +215,6 @@ public:
     CMainWindowCommands* GetCommands() { return m_commands.get(); }
     CMainWindowChatHistory* GetChatHistoryViewer() { return m_chatHistoryViewer.get(); }
     // The names of the hot-key actions, by hot key id (0 to 4).
-    static const char* HotKeyActionName(int id);
 
     // The per-user settings.
     void LoadSettings();
@@ -350,6 +350,7 @@ private:
     std::unique_ptr<CMainWindowChats> m_chatWindows;
     std::unique_ptr<CMainWindowCalls> m_calls;
     std::unique_ptr<CMainWindowNotify> m_notify;
+    std::unique_ptr<CMainWindowHotKeys> m_hotKeys;
     std::unique_ptr<CMainWindowPages> m_pageWiring;
     std::unique_ptr<CMainWindowDashboard> m_dashboard;
     std::unique_ptr<CAccountPageCommand> m_accountPage;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/devices/WaveOutMixer.h"
 #include "audio/sounds/AudioDeviceList.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
@@ -120,6 +121,8 @@ void CProgramShellHost::EnumerateAudioDevices(std::vector<std::string>& inputs, 
     list.EnumerateOutputDevices();
     outputs = list.GetNames();
 }
+
+void CProgramShellHost::RefreshWaveOutDevices() { VoiceEngine::RefreshWaveOutDeviceTable(); }
 
 bool CProgramShellHost::IsKernelInitialised() {
     CFrameworkLock lock;

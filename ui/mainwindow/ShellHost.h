@@ -38,6 +38,9 @@ public:
     virtual uint32_t GetTickCount() = 0;
     // The system's capture and playout device names, in its order.
     virtual void EnumerateAudioDevices(std::vector<std::string>& inputs, std::vector<std::string>& outputs) = 0;
+    // The table of playback devices whose mixers the calls keep audible,
+    // read again from the system.
+    virtual void RefreshWaveOutDevices() = 0;
     virtual bool IsKernelInitialised() = 0;
     // The devices of every running call.
     virtual void ChangeAudioDevices(const std::string& microphone, const std::string& speaker) = 0;
@@ -73,6 +76,7 @@ public:
     void OpenUrl(const std::string& url) override;
     uint32_t GetTickCount() override;
     void EnumerateAudioDevices(std::vector<std::string>& inputs, std::vector<std::string>& outputs) override;
+    void RefreshWaveOutDevices() override;
     bool IsKernelInitialised() override;
     void ChangeAudioDevices(const std::string& microphone, const std::string& speaker) override;
     bool RestartApplication(int& error) override;

@@ -45,7 +45,11 @@ public:
     void CountCallUse(const std::string& destination, int32_t type) override {
         counted.push_back(destination + " " + std::to_string(type));
     }
+    ui::mainwindow::TCallMedia CallMedia() override { return media; }
+    std::string CallerId() override { return callerId; }
 
+    ui::mainwindow::TCallMedia media;
+    std::string callerId;
     CContactTable* contactTable = nullptr;
     CSpeedDialList speedDial;
     bool shift = false;

@@ -29,6 +29,7 @@
 #include "ui/mainwindow/ImportOffers.h"
 #include "ui/mainwindow/MainMenus.h"
 #include "ui/mainwindow/MainWindowCalls.h"
+#include "ui/mainwindow/MainWindowDevices.h"
 #include "ui/mainwindow/MainWindowHandOver.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
@@ -189,6 +190,8 @@ public:
         out = outputs;
     }
     bool IsKernelInitialised() override { return kernelUp; }
+    void RefreshWaveOutDevices() override { ++waveOutRefreshes; }
+    int waveOutRefreshes = 0;
     bool RestartApplication(int& error) override {
         error = restartError;
         return restartError == 0;
@@ -211,7 +214,8 @@ public:
         callId = 50;
         return true;
     }
-    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, win::HWND, uint32_t, int32_t&) override {
+    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, const ui::mainwindow::TCallMedia&,
+                       win::HWND, uint32_t, int32_t&) override {
         return false;
     }
     bool IsLoggedOn() override { return true; }
@@ -971,6 +975,17 @@ TEST_F(PageTest, ADeviceChangeSavesRepairedNamesAndMovesTheRunningCalls) {
     shell_.kernelUp = true;
     win::SendMessage(window_->m_hWnd, changed, 0, 0);
     EXPECT_EQ(shell_.log, (std::vector<std::string>{"devices Headset Microphone / Headset Speakers"}));
+    // The start and each change read the playback devices' table again.
+    EXPECT_EQ(shell_.waveOutRefreshes, 3);
+    // With the speakerphone on, the calls stay on its pair.
+    window_->Settings().InputSP = "Desk Microphone";
+    window_->Settings().OutputSP = "Desk Speakers";
+    shell_.inputs.push_back("Desk Microphone");
+    shell_.outputs.push_back("Desk Speakers");
+    window_->GetDevices()->Speakerphone().Toggle();
+    shell_.log.clear();
+    win::SendMessage(window_->m_hWnd, changed, 0, 0);
+    EXPECT_EQ(shell_.log, (std::vector<std::string>{"devices Desk Microphone / Desk Speakers"}));
 }
 
 }  // namespace shelltest
