@@ -1547,6 +1547,9 @@ void CTestService::HandleConnect(TClient& client, Msg& message) {
     } else {
         answer.ResultV1.ResultCode = kResultRefused;
         answer.ResultV1.ResultText = "Key exchange failed";
+        // A key exchange begins a new attempt, for which the client holds no
+        // key: the refusal goes out in the clear too.
+        client.m_cipher.reset();
         SendToClient(client, answer, 203);
     }
 }
