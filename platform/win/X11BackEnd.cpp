@@ -209,6 +209,17 @@ XIMStyle ChooseInputStyle(XIM im) {
     return chosen;
 }
 
+// A client message of `type` to `window`, with 32-bit data (left zero).
+XEvent ClientMessageTo(::Window window, Atom type) {
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    return e;
+}
+
 }  // namespace
 
 int VirtualKeyFromKeysym(unsigned long keysym) {
@@ -454,12 +465,7 @@ void CX11BackEnd::State::MakeWakeSecret() {
 
 // The event that ends the event thread, with the secret.
 XEvent CX11BackEnd::State::WakeEvent() const {
-    XEvent e;
-    std::memset(&e, 0, sizeof e);
-    e.xclient.type = ClientMessage;
-    e.xclient.window = wakeWindow;
-    e.xclient.message_type = wake;
-    e.xclient.format = 32;
+    XEvent e = ClientMessageTo(wakeWindow, wake);
     for (int i = 0; i < 4; ++i) e.xclient.data.l[i] = wakeSecret[i];
     return e;
 }
@@ -967,12 +973,7 @@ void CX11BackEnd::OnTopMost(HWND hwnd, bool on) {
     const Atom state = XInternAtom(s.display, "_NET_WM_STATE", False);
     const Atom above = XInternAtom(s.display, "_NET_WM_STATE_ABOVE", False);
     if (s.HasWindowManager()) {
-        XEvent e;
-        std::memset(&e, 0, sizeof e);
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = state;
-        e.xclient.format = 32;
+        XEvent e = ClientMessageTo(w, state);
         e.xclient.data.l[0] = on ? 1 : 0;  // add, remove
         e.xclient.data.l[1] = static_cast<long>(above);
         e.xclient.data.l[3] = 1;  // a normal program
@@ -1198,12 +1199,7 @@ bool CX11BackEnd::OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMe
         const std::lock_guard<std::mutex> lock(s.mutex);
         s.trayIcons[w] = State::TrayIcon{owner, id, callbackMessage, picture, tip};
     }
-    XEvent dock;
-    std::memset(&dock, 0, sizeof dock);
-    dock.xclient.type = ClientMessage;
-    dock.xclient.window = manager;
-    dock.xclient.message_type = s.trayOpcode;
-    dock.xclient.format = 32;
+    XEvent dock = ClientMessageTo(manager, s.trayOpcode);
     dock.xclient.data.l[0] = CurrentTime;
     dock.xclient.data.l[1] = 0;  // request dock
     dock.xclient.data.l[2] = static_cast<long>(w);
