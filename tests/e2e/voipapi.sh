@@ -88,6 +88,15 @@ echo "PING" >&3
 wait_until answered "^1 PONG$" || fail "PING: no PONG"
 echo "the first attach allowed; PING gives PONG: ok"
 
+# The contact group chosen in the list (the "Contacts" tab, the group header
+# first in the list, before any call puts the most used above it): the
+# program is told whether it is open.
+id=$(e2e_window "^Talmo ") || fail "no main window on the display"
+xdotool mousemove --window "$id" 70 174 click 1
+xdotool mousemove --window "$id" 60 197 click 1
+wait_until answered "^0 GROUP [0-9]* \(OPENED\|CLOSED\)$" || fail "the chosen contact group was not told"
+echo "the contact group chosen in the list: the program is told GROUP: ok"
+
 # bob signs on and off (talmo-tool as his client): the program hears of it.
 printf 'bob-test\n' >"$root/bob.pw"
 chmod 600 "$root/bob.pw"
@@ -152,13 +161,6 @@ xdotool key Down Down Right Down Down Down Return
 wait_until grep -q "MainWindow - status command 32824" "$log" || fail "Busy was not chosen"
 wait_until answered "^0 USERSTATUS BUSY$" || fail "the program was not told the status the window took"
 echo "Change Status > Busy in the main window: the program is told USERSTATUS BUSY: ok"
-
-# The contact group chosen in the list (the "Contacts" tab, the group header
-# first in the list): the program is told whether it is open.
-xdotool mousemove --window "$id" 70 174 click 1
-xdotool mousemove --window "$id" 60 197 click 1
-wait_until answered "^0 GROUP [0-9]* \(OPENED\|CLOSED\)$" || fail "the chosen contact group was not told"
-echo "the contact group chosen in the list: the program is told GROUP: ok"
 
 # The options applied: the program is told the devices the calls use.
 announced=$(count "$root/client.out" "^0 AUDIO_OUT ")
