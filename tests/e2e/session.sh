@@ -16,9 +16,19 @@ service=$2
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(mktemp -d /tmp/talmo-e2e-XXXXXX)
 pids=()
+# A driver started in the background runs in a subshell of its own: its
+# process goes with it, and the folder only once no process names it (one
+# ending after the folder went would make its home again).
 cleanup() {
-  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do
+    pkill -TERM -P "$p" 2>/dev/null
+    kill -TERM "$p" 2>/dev/null
+  done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  for _ in $(seq 600); do
+    pgrep -f -- "$root/" >/dev/null || break
+    sleep 0.05
+  done
   [ -n "${KEEP_E2E:-}" ] || rm -rf "$root"
 }
 trap cleanup EXIT
