@@ -2,6 +2,7 @@
 
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
+#include "ui/skin/SkinBitmap.h"
 
 namespace ui::mainwindow {
 
@@ -23,6 +24,11 @@ void CNumberEntry::OnLoggedOff() {
     ClearHistory();
     if (m_edit && m_edit->GetSafeHwnd() != nullptr)
         win::SendMessage(m_edit->GetSafeHwnd(), win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(""));
+}
+
+void CNumberEntry::SetSkinFont(const std::string& faceName, int height) {
+    if (height <= 0 || !m_edit || m_edit->GetSafeHwnd() == nullptr) return;
+    ui::skin::ApplySkinFont(m_edit->GetSafeHwnd(), m_font, nullptr, 0, faceName, height);
 }
 
 win::LRESULT CNumberEntry::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {

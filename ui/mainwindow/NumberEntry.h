@@ -7,6 +7,7 @@
 // entry's own control id, as the window hears it from a combo box.
 #include <string>
 
+#include "platform/gdi/Gdi.h"
 #include "ui/countries/CountryCombo.h"
 
 namespace ui::mainwindow {
@@ -26,9 +27,15 @@ public:
     void OnLoggedOff();
     // A dialled text goes to the top of the history and is stored.
     void Remember(const std::string& text) { AddToHistory(text); }
+    // The typed number in the skin's font (`height` in pixels; none: the
+    // body font stays).
+    void SetSkinFont(const std::string& faceName, int height);
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
+
+private:
+    platform::gdi::CFont m_font;
 };
 
 }  // namespace ui::mainwindow

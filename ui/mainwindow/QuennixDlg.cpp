@@ -441,6 +441,8 @@ bool CQuennixDlg::LoadSkin() {
     if (GetImageList() != nullptr)
         GetImageList()->LoadFromSkin(CSkinXml::GetInstance(), m_hWnd, "skin/view", "mainview");
     CreateSkinControls();
+    if (TSkinElement* entry = nullptr; FindSkinElement("infocombo", &entry))
+        m_numberEntry->SetSkinFont(entry->fontName, entry->fontSize);
     for (size_t i = 0; i < kPages.size(); ++i) {
         ui::skin::CSkinDialog& page = *m_pages[i];
         if (page.GetImageList() != nullptr)

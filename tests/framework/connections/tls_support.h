@@ -76,11 +76,6 @@ public:
     Tav::Ng::Connections::CTlsSettings Settings() const { return {Path("store"), Path("ca.pem")}; }
 
 private:
-    // The folder goes with the process.
-    ~Certificates() {
-        std::error_code error;
-        fs::remove_all(m_dir, error);
-    }
     Certificates() {
         char pattern[] = "/tmp/talmo-tls-XXXXXX";
         m_dir = mkdtemp(pattern);
