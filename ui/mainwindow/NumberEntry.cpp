@@ -2,6 +2,7 @@
 
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
+#include "ui/controls/SkinButton2.h"
 #include "ui/skin/SkinBitmap.h"
 
 namespace ui::mainwindow {
@@ -27,7 +28,8 @@ void CNumberEntry::OnLoggedOff() {
 }
 
 void CNumberEntry::SetSkinFont(const std::string& faceName, int height) {
-    if (height <= 0 || !m_edit || m_edit->GetSafeHwnd() == nullptr) return;
+    if (height == -1 || !m_edit || m_edit->GetSafeHwnd() == nullptr) return;
+    if (m_font.GetSafeHandle() == nullptr) ui::controls::MakeDefaultFont(m_font);
     ui::skin::ApplySkinFont(m_edit->GetSafeHwnd(), m_font, nullptr, 0, faceName, height);
 }
 

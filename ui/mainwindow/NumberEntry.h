@@ -27,8 +27,8 @@ public:
     void OnLoggedOff();
     // A dialled text goes to the top of the history and is stored.
     void Remember(const std::string& text) { AddToHistory(text); }
-    // The typed number in the skin's font (`height` in pixels; none: the
-    // body font stays).
+    // The typed number in the skin's font (`height` as a font's, negative
+    // for pixels; -1: the body font stays).
     void SetSkinFont(const std::string& faceName, int height);
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
