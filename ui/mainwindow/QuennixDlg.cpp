@@ -1127,6 +1127,7 @@ ui::contacts::TContactsWindow CQuennixDlg::ContactsWindow() {
         if (m_calls && m_calls->Starter().StartCall(request) && m_contactDialogs)
             m_contactDialogs->RecordUse(destination, kind == 2 ? 0 : 1, false);
     };
+    main.addReplyMessage = WM_ADD_CONTACT_REPLY;
     main.showSms = [this](const std::string& numbers, const std::string& names) { ShowSmsPageFor(numbers, names, 2); };
     main.sendCard = [](const std::string& number, const std::array<std::string, 12>& card) {
         return ui::chat::CSmsOutbox::GetInstance().SendCard(number, card);

@@ -88,6 +88,9 @@ public:
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
 
+protected:
+    CQuennixDlg& Main() const { return m_main; }
+
 private:
     CQuennixDlg& m_main;
     const char* m_viewId;
