@@ -2,7 +2,9 @@
 # What the main window does around a call, on a private Xvfb against the
 # local test service and a client site whose web configuration adds
 # telephone numbers as contacts after a second of talk and changes the
-# banner on each call:
+# banner on each call and asks for the online contacts every 2 seconds:
+#  - after the logon the start page is in front and the online contacts are
+#    asked for again and again;
 #  - the site's banner (a picture) is on the start page after the logon,
 #    asked for with alice's account values;
 #  - alice calls the echo number 0031000, no contact of hers: a second into
@@ -36,7 +38,7 @@ steady_shot() {
   for n in $(seq 20); do
     sleep 0.2
     import -window "$1" "$root/again.png" 2>/dev/null
-    [ "$(compare -metric AE "$2" "$root/again.png" null: 2>&1)" = "0" ] && return 0
+    [ "$(compare -metric AE "$2" "$root/again.png" null: 2>&1)" = "0" ] && { rm -f "$root/again.png"; return 0; }
     mv "$root/again.png" "$2"
   done
 }
@@ -51,7 +53,8 @@ printf 'subjectAltName=DNS:%s\n' "$client" >"$root/site.ext"
   openssl x509 -req -in "$root/site.csr" -CA "$root/ca.pem" -CAkey "$root/ca.key" -CAcreateserial -days 2 \
     -extfile "$root/site.ext" -out "$root/site.pem"; } >"$root/site-openssl.log" 2>&1 || fail "no site certificate"
 mkdir -p "$root/site"
-printf 'AUTOADDPSTNCONTACTS=1\r\nAUTOADDPSTNCONTACTSTIMEOUT=1000\r\nCHANGEBANNERONCALL=1\r\n' >"$root/site/config.txt"
+printf 'AUTOADDPSTNCONTACTS=1\r\nAUTOADDPSTNCONTACTSTIMEOUT=1000\r\nCHANGEBANNERONCALL=1\r\n%s\r\n' \
+  'SHOWONLINECONTACTS=1' 'SHOWONLINECONTACTSINTERVAL=2000' >"$root/site/config.txt"
 # The banner: a picture in a colour nothing else on the window has.
 banner_colour='#7B2D8E'
 convert -size 300x40 "xc:$banner_colour" "png:$root/site/banner.txt" || fail "no banner picture"
@@ -73,6 +76,14 @@ wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
 ww=$(awk '/Width:/ {print $2}' <<<"$info")
 wh=$(awk '/Height:/ {print $2}' <<<"$info")
 click() { xdotool mousemove --window "$id" "$1" "$2" click "${3:-1}"; }
+
+# ---- The start page in front after the logon (its heading on the screen),
+# the online contacts asked for again and again.
+wait_until sh -c "xdotool search --onlyvisible --name '^Your Account$' >/dev/null 2>&1" ||
+  fail "the start page is not shown after the logon"
+asked() { [ "$(grep -c '"dir":"in","type":133,' "$root/service.out")" -ge 2 ]; }
+wait_until asked || fail "the online contacts were not asked for twice"
+echo "the start page after the logon, the online contacts asked for while signed in: ok"
 
 # ---- The banner on the start page: the picture's pixels in the window's
 # bottom strip, the page asked for with alice's account.

@@ -38,6 +38,7 @@
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/LanguageSelection.h"
 #include "ui/mainwindow/LiveUpdateStart.h"
+#include "ui/mainwindow/LogonView.h"
 #include "ui/mainwindow/MainWindowCallList.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowChatHistory.h"
@@ -231,6 +232,9 @@ bool CQuennixDlg::Make() {
             SyncContacts();
             CallListPage().RestartNameLookup();
         }});
+    m_logonView = std::make_unique<CProgramLogonView>(*this);
+    m_router.ClaimTimer(CLogonView::kTimerOnlineContacts, "logon view",
+                        [this](uint32_t id) { m_logonView->View().OnTimer(id); });
     m_callRate = std::make_unique<CCallRate>(CCallRate::THost{
         [this](const std::string& number, uint16_t& requestId) {
             std::string name;
@@ -612,6 +616,10 @@ void CQuennixDlg::SubscribeKernelNotices() {
     });
     m_router.SubscribeKernelNotices("account state", [this](int32_t code, CKernelNotice& notice) {
         if (m_notify) m_notify->OnKernelNotify(code, notice);
+    });
+    // After the window's own reaction to the logon (the online view).
+    m_router.SubscribeKernelNotices("logon view", [this](int32_t code, CKernelNotice&) {
+        if (m_logonView && code == msgLOGGED_ON) m_logonView->View().OnLoggedOn();
     });
     m_router.SubscribeKernelNotices("subscriptions", [this](int32_t code, CKernelNotice& notice) {
         if (m_subscriptions && (code == msgSubscriptionMutation || code == msgLOGGED_OFF))

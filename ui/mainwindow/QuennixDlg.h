@@ -66,6 +66,7 @@ class CCallRate;
 class CMainWindowDevices;
 class CSubscriptions;
 class CContactDialogCommands;
+class CProgramLogonView;
 class CMainWindowCallList;
 class CClearHistoryCommand;
 class CSizeToggle;
@@ -338,6 +339,7 @@ private:
     std::unique_ptr<CContactDialogCommands> m_contactDialogCommands;
     std::unique_ptr<CCallRate> m_callRate;
     std::unique_ptr<CAddContactReply> m_addContactReply;
+    std::unique_ptr<CProgramLogonView> m_logonView;
     std::unique_ptr<CMainWindowToolTips> m_toolTips;
     std::unique_ptr<CMainWindowChats> m_chatWindows;
     std::unique_ptr<CMainWindowCalls> m_calls;

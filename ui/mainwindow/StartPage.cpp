@@ -315,6 +315,10 @@ void CChildDlgStart::SetAccountAction(const std::string& /*text*/, int32_t actio
 
 void CChildDlgStart::ShowAccountNotice(const std::string& text, int32_t reason) {
     SetAccountAction(text, reason);
+    if (text.empty()) {
+        HideNotice();
+        return;
+    }
     if (m_notice.m_hWnd == nullptr) return;
     // The text's lines as the panel draws them, all of it the link.
     std::string html;

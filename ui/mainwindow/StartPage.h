@@ -111,7 +111,8 @@ public:
     void HideSubscriptions();
     // A call or SMS that failed for an account reason: the notice in place
     // of the tips (a click on it opens the account page, its box closes it)
-    // and the reason kept for the account link.
+    // and the reason kept for the account link. An empty text takes the
+    // notice away.
     void ShowAccountNotice(const std::string& text, int32_t reason);
     bool IsNoticeShown() const { return m_noticeShown; }
     ui::controls::CSkinHtml& NoticeBox() { return m_notice; }
