@@ -9,6 +9,7 @@
 #include "protocol/crypto/ProductInfo.h"
 #include "settings/SettingsStore.h"
 #include "settings/Translator.h"
+#include "ui/chat/sms/SmsPage.h"
 #include "ui/contacts/ContactsPage.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/MainWindowCalls.h"
@@ -150,6 +151,7 @@ void CMainWindowNotify::ShowCreditsLabel() {
 
 void CMainWindowNotify::SetSingleMessageLimit(bool single) {
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - SMS texts %s", single ? "of one message" : "unlimited");
+    m_window.SmsPage().SetSingleMessageLimit(single);
 }
 
 void CMainWindowNotify::ShowAccountNotice(const std::string& text, int code) {
