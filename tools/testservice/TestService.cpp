@@ -1658,6 +1658,7 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     answer.UserInfoV2.Status = client.m_status;
     for (size_t i = 0; i < account.m_numbers.size() && i < answer.UserInfoV2.Numbers.size(); ++i)
         answer.UserInfoV2.Numbers[i] = account.m_numbers[i];
+    MarkVerifiedNumbers(account, answer);
     answer.HeartbeatIntervalV1Present = true;
     answer.HeartbeatIntervalV1 = {timeUnitSeconds, 20};
     // The media key of the user's calls.
@@ -1803,6 +1804,16 @@ void CTestService::TellWatchers(const TClient& client) {
         AddClientCapabilities(status, client.m_status != CVoipSignalingTypes::usOffline);
         SendToClient(*watcher, status, 110);
     }
+}
+
+// The logon answer's flags of the account's numbers verified as caller id.
+void CTestService::MarkVerifiedNumbers(const TAccount& account, Msg& answer) {
+    for (size_t i = 0; i < account.m_numbers.size() && i < answer.VerificationInfoV1.Verified.size(); ++i)
+        if (std::find(account.m_verifiedNumbers.begin(), account.m_verifiedNumbers.end(), account.m_numbers[i]) !=
+            account.m_verifiedNumbers.end()) {
+            answer.VerificationInfoV1Present = true;
+            answer.VerificationInfoV1.Verified[i] = true;
+        }
 }
 
 // The online contacts request: the status of each of the user's contacts

@@ -5,6 +5,7 @@
 #include "kernel/session/WebConfig.h"
 #include "platform/win/WindowDisplay.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/StartPage.h"
@@ -27,6 +28,7 @@ void CLogonView::OnLoggedOn() {
     for (const auto& element : elements)
         if (m_host.HasSkinElement(element.id)) m_host.ShowSkinElement(element.id, element.allowed);
     m_host.ShowStartPage();
+    m_host.ReloadOwnNumbers();
     m_host.ClearAccountNotice();
     int32_t interval = 0;
     if (m_host.ShowsOnlineContacts(interval) && interval > 0) {
@@ -76,6 +78,7 @@ public:
         CLogTraceFacade::GetInstance().Log("MainWindow - the online contacts are asked for");
     }
     void ShowStartPage() override { m_window.ShowPage(kPageStart); }
+    void ReloadOwnNumbers() override { m_window.DirectCallPage().ReloadOwnNumbers(); }
     void ClearAccountNotice() override { m_window.StartPage().ShowAccountNotice({}, 0); }
     void SetTimer(uint32_t id, uint32_t milliseconds) override { win::SetTimer(m_window.m_hWnd, id, milliseconds); }
     void KillTimer(uint32_t id) override { win::KillTimer(m_window.m_hWnd, id); }

@@ -26,6 +26,8 @@ public:
     virtual bool IsLoggedOn() = 0;
     virtual void RequestOnlineContacts() = 0;
     virtual void ShowStartPage() = 0;
+    // The own record of the logon has come: the pages that offer its numbers take them.
+    virtual void ReloadOwnNumbers() = 0;
     virtual void ClearAccountNotice() = 0;
     virtual void SetTimer(uint32_t id, uint32_t milliseconds) = 0;
     virtual void KillTimer(uint32_t id) = 0;

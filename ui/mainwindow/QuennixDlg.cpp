@@ -33,6 +33,7 @@
 #include "ui/mainwindow/ContactDialogCommands.h"
 #include "ui/mainwindow/ContactPageUpdates.h"
 #include "ui/mainwindow/ContactReports.h"
+#include "ui/mainwindow/DirectCallAccount.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/HeaderFreeDays.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
@@ -156,6 +157,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CQuennixDlg(host, ProgramShell
 
 CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDialog(true), m_host(host) {
     SetViewId("MainView");
+    m_directCallAccount = std::make_unique<CProgramDirectCallAccount>(*this);
     for (size_t i = 0; i < kPages.size(); ++i) {
         if (kPageStart + static_cast<int>(i) == kPageContacts)
             m_pages[i] = std::make_unique<ui::contacts::CContactsPage>();
@@ -166,7 +168,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
         else if (kPageStart + static_cast<int>(i) == kPageDialpad)
             m_pages[i] = std::make_unique<CChildDlgNumpad>(*this);
         else if (kPageStart + static_cast<int>(i) == kPageDirectCall)
-            m_pages[i] = std::make_unique<CChildDlgDirectCall>();
+            m_pages[i] = std::make_unique<CChildDlgDirectCall>(*m_directCallAccount);
         else if (kPageStart + static_cast<int>(i) == kPageStart)
             m_pages[i] = std::make_unique<CChildDlgStart>(*this);
         else if (kPageStart + static_cast<int>(i) == kPageCallList)

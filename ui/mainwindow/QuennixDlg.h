@@ -67,6 +67,7 @@ class CMainWindowDevices;
 class CSubscriptions;
 class CContactDialogCommands;
 class CProgramLogonView;
+class CProgramDirectCallAccount;
 class CMainWindowCallList;
 class CClearHistoryCommand;
 class CSizeToggle;
@@ -300,6 +301,8 @@ private:
     CMainWindowRouter m_router;
     ::settings::CMainWindowSettings m_settings;
     TSkinChoice m_skinChoice;
+    // What the direct-call page reads of the account (it outlives the pages).
+    std::unique_ptr<CProgramDirectCallAccount> m_directCallAccount;
     std::array<std::unique_ptr<ui::skin::CSkinDialog>, 7> m_pages;
     int m_currentPage = 0;
     int m_status = 2;
