@@ -19,6 +19,11 @@ for command in Xvfb xdotool xwininfo; do
 done
 
 e2e_begin direct-call
+# The service's accounts and vera: two numbers, the mobile one verified as caller id.
+service_config=$root/service.ini
+{ cat "$here/../../tools/testservice/testservice.ini" &&
+  printf '\n[account vera]\npassword = vera-test\ndisplay = Vera\nbalance = 800\n%s\n%s\n' \
+    'numbers = +31201110000, +31612223333' 'verified = +31612223333'; } >"$service_config"
 e2e_peers "$service"
 # The user's browser: a stand-in that notes what it was asked to open.
 mkdir -p "$root/bin"

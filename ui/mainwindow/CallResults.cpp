@@ -18,6 +18,7 @@
 #include "ui/mainwindow/MainWindowNotify.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/VerificationPrompt.h"
+#include "ui/mainwindow/WindowTimers.h"
 #include "ui/shell/WindowHelpers.h"
 
 namespace ui::mainwindow {
@@ -159,6 +160,8 @@ void CCallResults::RequestBanner(int32_t id) {
 }
 
 void CCallResults::NotifyBySms(int32_t id) {
+    // A caller left a voicemail: the user is told, and by SMS when he asked for it.
+    m_host.ScheduleVoicemailNotice();
     std::string numbers;
     if (!m_host.GetSmsNotifyNumbers(numbers) || numbers.empty()) return;
     m_host.SendSms(numbers, CallTextWith("%s left you a VoiceMail", m_host.GetDisplayName(id)));
@@ -246,6 +249,9 @@ public:
     }
     void SendSms(const std::string& numbers, const std::string& text) override {
         m_window.SendSms(numbers, {}, {}, text);
+    }
+    void ScheduleVoicemailNotice() override {
+        if (CMainWindowTimers* timers = m_window.GetWindowTimers()) timers->ArmVoicemailNotice();
     }
     bool VerifiesAfterConnect() override { return CWebConfig::GetInstance().GetVerificationAfterConnect(); }
     void PostVerificationPrompt(int reason) override {

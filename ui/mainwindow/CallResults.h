@@ -3,7 +3,7 @@
 // (WM_CALL_NOTIFY): an unknown number offered as a new contact, a user who
 // was not found offered to the search, the account notices of calls ended
 // for want of credit or by a time limit, the free-trial bonus, the banner
-// chosen by the number called, the voicemail's SMS to the user, and the
+// chosen by the number called, a new voicemail's notice and SMS, and the
 // invitation to verify an own number after a telephone call. The list of
 // calls, ring and ringback are CCallNotifyHandler's.
 #include <cstdint>
@@ -48,6 +48,8 @@ public:
     // (false when NotifyBySms is off); the SMS sent to them.
     virtual bool GetSmsNotifyNumbers(std::string& numbers) = 0;
     virtual void SendSms(const std::string& numbers, const std::string& text) = 0;
+    // The popup that tells of a new voicemail, a second from now.
+    virtual void ScheduleVoicemailNotice() = 0;
     // VERIFICATIONAFTERCONNECT; the invitation to verify posted to the window.
     virtual bool VerifiesAfterConnect() = 0;
     virtual void PostVerificationPrompt(int reason) = 0;

@@ -59,6 +59,7 @@ public:
         return sms;
     }
     void SendSms(const std::string& numbers, const std::string& text) override { Note("sms " + numbers + ": " + text); }
+    void ScheduleVoicemailNotice() override { Note("voicemail notice"); }
     bool VerifiesAfterConnect() override { return verify; }
     void PostVerificationPrompt(int reason) override { Note("verify " + std::to_string(reason)); }
 
@@ -170,13 +171,13 @@ TEST(CallResults, EachCodeDoesWhatTheCallsFactsAllow) {
          },
          true,
          {"banner 4420"}},
-        {"voicemail, no SMS", msgSendNotifySms, nullptr, Nothing, true, {}},
+        {"voicemail, no SMS", msgSendNotifySms, nullptr, Nothing, true, {"voicemail notice"}},
         {"voicemail by SMS",
          msgSendNotifySms,
          nullptr,
          [](CHost& h) { h.sms = true; },
          true,
-         {"sms +31611112222: Bob left you a VoiceMail"}},
+         {"voicemail notice", "sms +31611112222: Bob left you a VoiceMail"}},
         {"no credit to start", msgNoCreditsToStartCall, nullptr, Nothing, true, {"account page 26: "}},
         {"no credit to complete", msgNoCreditsToCompleteCall, nullptr, Nothing, true, {"account page 27: "}},
         {"a minute left",
