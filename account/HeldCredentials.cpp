@@ -12,12 +12,12 @@ CHeldCredentials& CHeldCredentials::GetInstance() {
 
 void CHeldCredentials::Hold(const std::string& user, std::string& password, bool autoLogon) {
     const platform::MutexLock lock(m_mutex);
-    platform::text::WipeText(m_password);
+    platform::text::WipeString(m_password);
     m_user = user.substr(0, CStoredAccount::kMaxUsernameCharacters);
     m_password = password;
     m_autoLogon = autoLogon;
     m_held = true;
-    platform::text::WipeText(password);
+    platform::text::WipeString(password);
 }
 
 bool CHeldCredentials::IsHeld() const {
@@ -52,7 +52,7 @@ bool CHeldCredentials::Commit() {
 
 void CHeldCredentials::Release() {
     const platform::MutexLock lock(m_mutex);
-    platform::text::WipeText(m_password);
+    platform::text::WipeString(m_password);
     m_password.clear();
     m_user.clear();
     m_held = false;

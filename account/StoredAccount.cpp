@@ -10,7 +10,7 @@
 namespace account {
 
 namespace reg = platform::registry;
-using platform::text::WipeText;
+using platform::text::WipeString;
 
 namespace {
 
@@ -68,7 +68,7 @@ void CStoredAccount::SetUsername(const std::string& user) {
     platform::MutexLock lock(m_mutex);
     const std::string name = FirstCharacters(user, kMaxUsernameCharacters);
     // A password held for one user's logons is not another's.
-    if (name != m_username) WipeText(m_logonPasswordData);
+    if (name != m_username) WipeString(m_logonPasswordData);
     m_username = name;
     LoadLocked();
 }
@@ -79,7 +79,7 @@ void CStoredAccount::Load() {
 }
 
 void CStoredAccount::LoadLocked() {
-    WipeText(m_passwordData);
+    WipeString(m_passwordData);
     m_autoLogon = false;
     reg::Key key;
     if (!OpenAccounts(key)) return;
@@ -103,8 +103,8 @@ bool CStoredAccount::SaveLocked() {
 
 void CStoredAccount::ReleasePasswordData() {
     platform::MutexLock lock(m_mutex);
-    WipeText(m_passwordData);
-    WipeText(m_logonPasswordData);
+    WipeString(m_passwordData);
+    WipeString(m_logonPasswordData);
 }
 
 void CStoredAccount::SetCredentials(const std::string& user, std::string& password, bool rememberPassword,
@@ -116,8 +116,8 @@ void CStoredAccount::SetCredentials(const std::string& user, std::string& passwo
     std::string none;
     SetCredentials(user, none, false);
     platform::MutexLock lock(m_mutex);
-    if (password.empty() || !m_secrets.Protect(password, m_logonPasswordData)) WipeText(m_logonPasswordData);
-    WipeText(password);
+    if (password.empty() || !m_secrets.Protect(password, m_logonPasswordData)) WipeString(m_logonPasswordData);
+    WipeString(password);
 }
 
 std::string CStoredAccount::GetLogonPassword() {
@@ -127,7 +127,7 @@ std::string CStoredAccount::GetLogonPassword() {
         if (!m_logonPasswordData.empty() &&
             m_secrets.Read(m_logonPasswordData, EOldPassPhrase::Account, password) == EStoredSecretRead::Read)
             return password;
-        WipeText(password);
+        WipeString(password);
     }
     return GetPassword();
 }
@@ -135,10 +135,10 @@ std::string CStoredAccount::GetLogonPassword() {
 void CStoredAccount::SetCredentials(const std::string& user, std::string& password, bool autoLogon) {
     platform::MutexLock lock(m_mutex);
     m_username = FirstCharacters(user, kMaxUsernameCharacters);
-    WipeText(m_passwordData);
-    WipeText(m_logonPasswordData);
-    if (!m_secrets.Protect(password, m_passwordData)) WipeText(m_passwordData);
-    WipeText(password);
+    WipeString(m_passwordData);
+    WipeString(m_logonPasswordData);
+    if (!m_secrets.Protect(password, m_passwordData)) WipeString(m_passwordData);
+    WipeString(password);
     m_autoLogon = autoLogon;
     // The marker follows what "Password" now holds: the key-pair form, or
     // nothing at all.
@@ -157,7 +157,7 @@ std::string CStoredAccount::GetPassword() {
     std::string password;
     if (m_passwordData.size() < CStoredSecrets::kMinKeyPairFormLength ||
         m_secrets.Read(m_passwordData, EOldPassPhrase::Account, password) != EStoredSecretRead::Read) {
-        WipeText(password);
+        WipeString(password);
         ClearPassword();
         return {};
     }
@@ -170,7 +170,7 @@ std::string CStoredAccount::GetPassword() {
 
 // What cannot be read is cleared for good: the user types it again.
 void CStoredAccount::ClearPassword() {
-    WipeText(m_passwordData);
+    WipeString(m_passwordData);
     reg::Key key;
     if (CreateAccounts(key)) key.SetBinary("Password", std::string());
 }

@@ -272,7 +272,8 @@ talmo_module(ui/countries DEPS talmo::ui_history talmo::ui_controls talmo::ui_sk
 # (after the history combo boxes, which the logon dialog uses)
 # The account dialogs: logon, registration, re-logon, password change, the
 # credit message, the test-version notice and the captcha.
-talmo_module(ui/account DEPS talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::account
+talmo_module(ui/account DEPS talmo::ui_history talmo::ui_controls talmo::ui_skin talmo::ui_shell talmo::ui_settings
+                             talmo::account
                              talmo::settings talmo::kernel_session talmo::protocol_crypto talmo::platform_registry
                              talmo::platform_gdi talmo::platform_win talmo::platform_win_dialogs talmo::platform_text
                              talmo::platform_time OpenSSL::Crypto
@@ -325,7 +326,8 @@ talmo_module(ui/mainwindow DEPS talmo::ui_skin_dialog talmo::ui_controls talmo::
                                 talmo::ui_settings talmo::platform_power
                                 talmo::ui_contacts talmo::ui_chat_sms talmo::ui_settings_audiowizard talmo::ui_settings_translate
                                 talmo::audio_dsp talmo::countries talmo::platform_time talmo::ui_combos talmo::ui_history
-                                talmo::ui_account_update talmo::voipapi talmo::contacts_files)
+                                talmo::ui_countries
+                                talmo::ui_account_update talmo::voipapi talmo::contacts_files talmo::audio_devices)
 # (the options sheet's namespace would hide the settings library's in the rest)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/mainwindow/MainWindowOptions.cpp
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

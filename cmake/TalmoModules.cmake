@@ -273,6 +273,11 @@ function(talmo_write_layering)
     add_test(NAME layering.SelfTest
              COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/layering/check_layering_test.py)
     set_tests_properties(layering.SelfTest PROPERTIES LABELS layering TIMEOUT 120)
+    # Every dialog and page of the user interface is made by the program, or named with its reason.
+    add_test(NAME layering.TestOnlyDialogs
+             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/test_only_dialogs.py ${PROJECT_SOURCE_DIR}
+                     --check ${PROJECT_SOURCE_DIR}/scripts/test_only_dialogs.txt)
+    set_tests_properties(layering.TestOnlyDialogs PROPERTIES LABELS layering TIMEOUT 120)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL talmo_write_layering)

@@ -147,8 +147,10 @@ void CCallRouter::OnTimer(void* timer) {
         }
         if (lower) StartTimer(timerNatKeepAlive, period, true);
         if (send) {
+            // Its answer only lowers the interval: one lost datagram must not
+            // end the route through the server's silence.
             const uint8_t keepAlive = CDatagramDemux::kKeepAlive;
-            SendToServer(&keepAlive, 1);
+            SendToServer(&keepAlive, 1, false);
         }
     } else if (which == timerTlsPing) {
         CTlsLink* link = nullptr;
@@ -1133,10 +1135,17 @@ void CCallRouter::ServerFrameLocked(uint8_t* frame, size_t length, std::vector<T
     m_awaitingServer = false;
     m_serverHeard = true;
     m_keepAliveAnswered = true;
-    {
+    if ((frame[0] & EnvelopeRoute::kFlagEncrypted) != 0 && length > 1) {
         std::lock_guard<std::mutex> cipher(m_cipherLock);
-        if ((frame[0] & EnvelopeRoute::kFlagEncrypted) != 0 && m_pCipher != nullptr && length > 1)
-            m_pCipher->Decrypt(frame + 1, static_cast<uint32_t>(length - 1), true, 0);
+        if (m_pCipher == nullptr) {
+            // A frame of a session whose cipher is gone (a new attempt began):
+            // its bytes cannot be read, and handed on as plain they would
+            // fail as a broken message and end the new attempt.
+            Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().Trace(
+                "CCallRouter - enciphered server frame without a session cipher dropped");
+            return;
+        }
+        m_pCipher->Decrypt(frame + 1, static_cast<uint32_t>(length - 1), true, 0);
     }
     TPending data;
     data.m_what = TPending::data;

@@ -8,7 +8,7 @@
 namespace settings {
 
 namespace reg = platform::registry;
-using platform::text::WipeText;
+using platform::text::WipeString;
 using Tav::Ng::Synchronization::CFrameworkLock;
 
 std::string AppKeyPath(const std::string& subKey) {
@@ -81,7 +81,7 @@ CSettingsQuennix::CSettingsQuennix() { ResetSessionData(); }
 
 CSettingsQuennix::~CSettingsQuennix() {
     CFrameworkLock lock;
-    WipeText(m_proxyPassword);
+    WipeString(m_proxyPassword);
 }
 
 void CSettingsQuennix::ResetSessionData() {
@@ -93,7 +93,7 @@ void CSettingsQuennix::ResetLocked() {
     m_user.clear();
     m_proxyAuthentication = false;
     m_proxyUsername.clear();
-    WipeText(m_proxyPassword);
+    WipeString(m_proxyPassword);
     m_nextTimeConnectViaZup = false;
     m_voiceMailEnabled = false;
     m_voiceMailDelay = 25;
@@ -114,7 +114,7 @@ void CSettingsQuennix::ResetLocked() {
 
 bool CSettingsQuennix::GetProxyCredentials(std::string& user, std::string& password) const {
     CFrameworkLock lock;
-    WipeText(password);
+    WipeString(password);
     user.clear();
     if (!m_proxyAuthentication) return false;
     user = m_proxyUsername;
@@ -176,14 +176,14 @@ void CSettingsQuennix::Load(const std::string& user) {
             std::string password;
             CStoredSecrets secrets;
             if (stored.empty()) {
-                WipeText(m_proxyPassword);
+                WipeString(m_proxyPassword);
             } else if (stored.size() >= CStoredSecrets::kMinKeyPairFormLength && secrets.IsReady() &&
                        secrets.Read(stored, EOldPassPhrase::Proxy, password) == EStoredSecretRead::Read) {
-                WipeText(m_proxyPassword);
+                WipeString(m_proxyPassword);
                 m_proxyPassword = password;
             }
-            WipeText(password);
-            WipeText(stored);
+            WipeString(password);
+            WipeString(stored);
         }
     }
     m_modified = false;
@@ -225,7 +225,7 @@ void CSettingsQuennix::Save() {
     written = written && account.CreateSubKey("Connection", connection) == reg::Error::Ok &&
               (m_proxyPassword.empty() || secrets.Protect(m_proxyPassword, stored)) &&
               connection.SetBinary("ProxyPassword", stored) == reg::Error::Ok;
-    WipeText(stored);
+    WipeString(stored);
     if (written) m_modified = false;
 }
 

@@ -1,5 +1,5 @@
 // The server: hidden window and handshake, the client table, receipt of
-// commands, the transmit thread and the timers.
+// commands, the clients' queues and their transmit threads, and the timers.
 #include "voipapi/VoipApi.h"
 
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/core/logtrace/LogTrace.h"
 #include "platform/win/InterProcess.h"
 #include "platform/win/WindowMessages.h"
 
@@ -31,6 +32,13 @@ constexpr uint32_t kMuteMs = 5000;
 // command needs, and refused before it is read.
 constexpr uint32_t kMaxCommandBytes = 64u << 10;
 constexpr uint32_t kFriendsHoldMs = 5000;
+// The most replies and notifications that wait for one client; what comes
+// beyond is lost, as with a full transmit queue.
+constexpr size_t kOutboxLimit = 256;
+// The most windows of one process with something waiting (each has a
+// thread while it has): a process that names many windows of its own and
+// reads none of them makes no more threads than this.
+constexpr size_t kOutboxesPerProcess = 8;
 // The reply to every command of a client the host did not approve.
 constexpr const char* kAccessDenied = "ERROR 1 Access denied";
 
@@ -88,14 +96,14 @@ CVoipApi::~CVoipApi() {
     Stop();
     // The threads use the members below: wait for all three.
     m_messageThread.Stop();
-    JoinTransmitThread();
+    JoinTransmitThreads();
     m_timers.Stop();
 }
 
 bool CVoipApi::Start(bool skypeCompatible, const VoipApiHost& host) {
     // Threads of an earlier Start end once they see the stop.
     m_messageThread.Stop();
-    JoinTransmitThread();
+    JoinTransmitThreads();
     m_skypeCompatible = skypeCompatible;
     m_stopping = false;
     {
@@ -106,10 +114,9 @@ bool CVoipApi::Start(bool skypeCompatible, const VoipApiHost& host) {
     m_queue.Init(5);
     if (!m_options.serve) return true;
     StartInterProcessMessages();
-    // The hidden window exists once this returns.
-    if (!StartMessageThread()) return false;
-    // The transmit thread starts with the first item to send.
-    return true;
+    // The hidden window exists once this returns; a client's transmit
+    // thread starts with the first item to send to it.
+    return StartMessageThread();
 }
 
 void CVoipApi::Stop() {
@@ -127,6 +134,7 @@ void CVoipApi::Stop() {
 
 void CVoipApi::SuspendTransmit() {
     platform::RecursiveLock lock(m_lock);
+    if (!m_muted) m_droppedWhileMuted = 0;
     m_muted = true;
     SetTimer(HwndValue(m_hidden) != 0 ? HwndValue(m_hidden) : 1, 0, 0, kMuteMs);
 }
@@ -246,7 +254,6 @@ void CVoipApi::OnDiscover(HWND client) {
     // Whatever is sent goes to the process that the handle names.
     VoipApiClientIdentity identity;
     if (client == nullptr || !ReadClientIdentity(static_cast<uint32_t>(HwndValue(client) >> 32), identity)) return;
-    const uint32_t timeout = m_options.sendTimeoutMs;
     HWND hidden = nullptr;
     HWND mainWindow = nullptr;
     bool mainWindowDue = false;
@@ -261,12 +268,11 @@ void CVoipApi::OnDiscover(HWND client) {
         }
     }
     if (!approved) {
-        SendMessageTimeout(client, m_attachMessage, HwndValue(hidden), kAttachRefused, timeout, nullptr);
+        QueueAttach(client, hidden, kAttachRefused);
         return;
     }
-    SendMessageTimeout(client, m_attachMessage, HwndValue(hidden), kAttachSucceeded, timeout, nullptr);
-    if (mainWindowDue)
-        SendMessageTimeout(client, m_attachMessage, HwndValue(mainWindow), kAttachMainWindow, timeout, nullptr);
+    QueueAttach(client, hidden, kAttachSucceeded);
+    if (mainWindowDue) QueueAttach(client, mainWindow, kAttachMainWindow);
     platform::RecursiveLock lock(m_lock);
     const bool schedule = !m_statusBroadcastScheduled;
     m_statusBroadcastScheduled = true;
@@ -324,30 +330,91 @@ void CVoipApi::QueueReply(HWND client, uint32_t messageNumber, const std::string
     {
         // Produced while muted: dropped, not delayed.
         platform::RecursiveLock lock(m_lock);
-        if (m_muted) return;
+        if (m_muted) {
+            ++m_droppedWhileMuted;
+            return;
+        }
     }
     PutTransmitItem(TransmitItem{client, messageNumber, text});
 }
 
-// The transmit thread runs while there is something to send: the first
-// item starts it, and it ends when it finds the queue empty. Both are
-// decided under m_transmitLock, so that no item waits without a thread.
+// Each recipient's item goes into its own queue, whose thread starts with
+// the first item and ends when it finds the queue empty. Both are decided
+// under m_transmitLock, so that no item waits without a thread.
 void CVoipApi::PutTransmitItem(TransmitItem item) {
-    platform::MutexLock lock(m_transmitLock);
-    if (m_queue.Put(std::move(item)) != Tav::CBlockingQueue<TransmitItem>::kDone) return;
-    if (m_transmitting || m_stopping || !m_options.serve) return;
-    // The thread that ended last is through with the lock: it returns.
-    m_transmitThread.Join();
-    m_transmitting = m_transmitThread.Start([this] { Transmit(); });
+    if (!m_options.serve) {
+        m_queue.Put(std::move(item));
+        return;
+    }
+    PutInOutboxes(item, Recipients(item.target));
 }
 
-void CVoipApi::JoinTransmitThread() {
-    platform::Thread thread;
+void CVoipApi::PutInOutboxes(const TransmitItem& item, const std::vector<uint64_t>& recipients) {
+    platform::MutexLock lock(m_transmitLock);
+    if (m_stopping) return;
+    ReapIdleOutboxes();
+    for (const uint64_t client : recipients) {
+        if (m_outboxes.count(client) == 0 && OutboxesOf(High(client)) >= kOutboxesPerProcess) continue;
+        Outbox& box = m_outboxes[client];
+        if (box.items.size() >= kOutboxLimit) continue;
+        box.items.push_back(item);
+        if (!box.sending) box.sending = box.thread.Start([this, client] { SendQueued(client); });
+    }
+}
+
+// The Attach answers go from the client's queue too: one that does not take
+// them holds up no other client's command.
+void CVoipApi::QueueAttach(HWND client, HWND window, LPARAM status) {
+    TransmitItem item;
+    item.target = client;
+    item.attach = true;
+    item.attachWindow = window;
+    item.attachStatus = status;
+    PutInOutboxes(item, {HwndValue(client)});
+}
+
+// The one client an item names (unless it was detached), or every attached
+// client; nobody while muted.
+std::vector<uint64_t> CVoipApi::Recipients(HWND target) {
+    platform::RecursiveLock lock(m_lock);
+    std::vector<uint64_t> recipients;
+    if (m_muted) return recipients;
+    if (target != nullptr) {
+        if (m_detached.count(HwndValue(target)) == 0) recipients.push_back(HwndValue(target));
+        return recipients;
+    }
+    for (const auto& entry : m_clients) recipients.push_back(entry.first);
+    return recipients;
+}
+
+size_t CVoipApi::OutboxesOf(uint32_t process) {
+    size_t count = 0;
+    for (const auto& box : m_outboxes)
+        if (High(box.first) == process) ++count;
+    return count;
+}
+
+// A queue whose thread ended has nothing left: its thread is through with
+// the lock and only returns.
+void CVoipApi::ReapIdleOutboxes() {
+    for (auto box = m_outboxes.begin(); box != m_outboxes.end();) {
+        if (box->second.sending) {
+            ++box;
+            continue;
+        }
+        box->second.thread.Join();
+        box = m_outboxes.erase(box);
+    }
+}
+
+// After a stop: a thread still sending finds its queue gone after that send.
+void CVoipApi::JoinTransmitThreads() {
+    std::map<uint64_t, Outbox> boxes;
     {
         platform::MutexLock lock(m_transmitLock);
-        thread = std::move(m_transmitThread);
+        boxes.swap(m_outboxes);
     }
-    thread.Join();
+    for (auto& box : boxes) box.second.thread.Join();
 }
 
 void CVoipApi::QueueNotification(uint32_t messageNumber, const std::string& text) {
@@ -358,47 +425,32 @@ bool CVoipApi::TakeTransmitItem(TransmitItem& item) {
     return m_queue.Get(item, 0) == Tav::CBlockingQueue<TransmitItem>::kDone;
 }
 
-void CVoipApi::Transmit() {
+void CVoipApi::SendQueued(uint64_t client) {
     platform::SetCurrentThreadName("VoipAPI TransmitThread");
-    for (;;) {
-        TransmitItem item;
-        {
-            platform::MutexLock lock(m_transmitLock);
-            if (m_stopping || m_queue.Get(item, 0) != Tav::CBlockingQueue<TransmitItem>::kDone) {
-                m_transmitting = false;
-                return;
-            }
+    const HWND target = HwndFromValue(client);
+    for (TransmitItem item; TakeQueued(client, item);) {
+        if (!item.attach) {
+            platform::RecursiveLock lock(m_lock);
+            if (m_muted || m_detached.count(client) != 0) continue;
         }
-        SendItem(item);
+        SendTo(target, item);
     }
 }
 
-void CVoipApi::SendItem(const TransmitItem& item) {
-    if (item.target != nullptr) {
-        {
-            platform::RecursiveLock lock(m_lock);
-            if (m_muted || m_detached.count(HwndValue(item.target)) != 0) return;
-        }
-        SendTo(item.target, item);
-        return;
+// The client's next item; false (and the thread ends) when there is none
+// or the server stops.
+bool CVoipApi::TakeQueued(uint64_t client, TransmitItem& item) {
+    platform::MutexLock lock(m_transmitLock);
+    const auto box = m_outboxes.find(client);
+    if (box == m_outboxes.end()) return false;
+    if (m_stopping || box->second.items.empty()) {
+        box->second.items.clear();
+        box->second.sending = false;
+        return false;
     }
-    // Every client, one after another in ascending order of handle; the
-    // lock is let go for each send.
-    uint64_t last = 0;
-    bool first = true;
-    for (;;) {
-        HWND target = nullptr;
-        {
-            platform::RecursiveLock lock(m_lock);
-            if (m_muted) return;
-            const auto next = first ? m_clients.begin() : m_clients.upper_bound(last);
-            if (next == m_clients.end()) return;
-            last = next->first;
-            target = HwndFromValue(last);
-        }
-        first = false;
-        SendTo(target, item);
-    }
+    item = std::move(box->second.items.front());
+    box->second.items.pop_front();
+    return true;
 }
 
 bool CVoipApi::SendTo(HWND target, const TransmitItem& item) {
@@ -409,18 +461,25 @@ bool CVoipApi::SendTo(HWND target, const TransmitItem& item) {
     copy.lpData = text.data();
     const HWND hidden = GetHiddenWindow();
     bool timedOut = false;
-    const BOOL sent = SendMessageTimeout(target, WM_COPYDATA, reinterpret_cast<WPARAM>(hidden),
+    const BOOL sent =
+        item.attach ? SendMessageTimeout(target, m_attachMessage, HwndValue(item.attachWindow), item.attachStatus,
+                                         m_options.sendTimeoutMs, nullptr, &timedOut)
+                    : SendMessageTimeout(target, WM_COPYDATA, reinterpret_cast<WPARAM>(hidden),
                                          reinterpret_cast<LPARAM>(&copy), m_options.sendTimeoutMs, nullptr, &timedOut);
     // A client that stops taking its messages would hold up every other.
     if (!sent && timedOut) Detach(target);
     return sent != 0;
 }
 
+// What still waits for the client goes with it.
 void CVoipApi::Detach(HWND client) {
     platform::RecursiveLock lock(m_lock);
     m_clients.erase(HwndValue(client));
     m_detached.insert(HwndValue(client));
     m_timers.KillTimer(Low(HwndValue(client)), High(HwndValue(client)), 0, 0);
+    platform::MutexLock transmit(m_transmitLock);
+    const auto box = m_outboxes.find(HwndValue(client));
+    if (box != m_outboxes.end()) box->second.items.clear();
 }
 
 // ---- timers ---------------------------------------------------------------
@@ -442,6 +501,9 @@ bool CVoipApi::OnTimer() {
         if (window != 0) {
             // A client's time-out, or the end of a mute (the hidden window's).
             m_clients.erase(window);
+            if (m_muted)
+                Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+                    "VoipAPI - the mute ended (%u texts dropped)", m_droppedWhileMuted);
             m_muted = false;
         }
         if (hold != 0) m_friendsSearchHeld = false;

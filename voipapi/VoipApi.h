@@ -4,12 +4,14 @@
 // "VoipAPIAttach"), drive it with text commands in WM_COPYDATA and receive
 // its replies and notifications the same way.
 //
-// Three threads: the message thread (the hidden window, the handshake,
-// parsing, the handlers and the host callbacks), the transmit thread (every
-// send to a client) and the timer queue's thread (client time-outs, the end
-// of a mute, the attach-time status broadcast, the friends-search hold).
-// One lock guards the client table, the timers, the flags and the records
-// that two threads touch; it is never held while sending.
+// Threads: the message thread (the hidden window, the handshake, parsing,
+// the handlers and the host callbacks), a transmit thread for each client
+// with something waiting (each client has a queue of its own, so that one
+// that takes its messages slowly or not at all holds up no other) and the
+// timer queue's thread (client time-outs, the end of a mute, the
+// attach-time status broadcast, the friends-search hold). One lock guards
+// the client table, the timers, the flags and the records that two threads
+// touch; it is never held while sending.
 //
 // Only programs of the same user reach the window (the message layer checks
 // the peer), and only those the host approved are served: a client is the
@@ -18,6 +20,7 @@
 // confirmed by the host each time.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -41,6 +44,11 @@ public:
         HWND target = nullptr;  // null: every attached client
         uint32_t messageNumber = 0;
         std::string text;  // sent with its terminating NUL
+        // An Attach answer instead of a text (sent also while muted): the
+        // window it names and its status.
+        bool attach = false;
+        HWND attachWindow = nullptr;
+        platform::win::LPARAM attachStatus = 0;
     };
 
     // A client as the handlers see it: its window and its process.
@@ -136,10 +144,16 @@ private:
     VoipApiHost Host();
     bool StartMessageThread();
     bool MakeHiddenWindow();
-    void Transmit();
+    struct Outbox;
     void PutTransmitItem(TransmitItem item);
-    void JoinTransmitThread();
-    void SendItem(const TransmitItem& item);
+    std::vector<uint64_t> Recipients(HWND target);
+    void PutInOutboxes(const TransmitItem& item, const std::vector<uint64_t>& recipients);
+    void QueueAttach(HWND client, HWND window, platform::win::LPARAM status);
+    void ReapIdleOutboxes() REQUIRES(m_transmitLock);
+    size_t OutboxesOf(uint32_t process) REQUIRES(m_transmitLock);
+    void JoinTransmitThreads();
+    void SendQueued(uint64_t client);
+    bool TakeQueued(uint64_t client, TransmitItem& item);
     bool SendTo(HWND target, const TransmitItem& item);
     void Detach(HWND client);
     static void OnTimerCallback(uintptr_t self);
@@ -194,6 +208,7 @@ private:
     bool m_mainWindowAttachDue GUARDED_BY(m_lock) = false;
     bool m_statusBroadcastScheduled GUARDED_BY(m_lock) = false;
     bool m_muted GUARDED_BY(m_lock) = false;
+    unsigned m_droppedWhileMuted GUARDED_BY(m_lock) = 0;
     bool m_friendsSearchHeld GUARDED_BY(m_lock) = false;
     std::map<uint64_t, VoipApiClientIdentity> m_clients GUARDED_BY(m_lock);
     // Clients detached because they stopped taking their messages: what is
@@ -229,11 +244,18 @@ private:
 
     std::atomic<int> m_protocolVersion{6};
 
+    // Without serving: every reply and notification, for TakeTransmitItem.
     Tav::CBlockingQueue<TransmitItem> m_queue;
     platform::win::CMessageThread m_messageThread;
     std::unique_ptr<CHiddenWindow> m_window;  // the message thread's own
+    // What waits for one client, and the thread that sends it: the thread
+    // runs while the queue has items and ends when it finds it empty.
+    struct Outbox {
+        std::deque<TransmitItem> items;
+        platform::Thread thread;
+        bool sending = false;
+    };
     // Taken after m_lock when both are held; never held while sending.
     platform::Mutex m_transmitLock;
-    platform::Thread m_transmitThread GUARDED_BY(m_transmitLock);
-    bool m_transmitting GUARDED_BY(m_transmitLock) = false;
+    std::map<uint64_t, Outbox> m_outboxes GUARDED_BY(m_transmitLock);
 };

@@ -21,6 +21,33 @@ bool HasDigit(const std::string& text) {
     return false;
 }
 
+// The values a SET command stores in the settings, and the most each may
+// hold: a device name as long as the audio engine's table of device names
+// takes, a telephone number as long as the options' number fields take.
+struct StoredValue {
+    int commandId;
+    size_t bound;
+    const char* what;
+    int error;
+};
+constexpr size_t kDeviceNameBound = 255;
+constexpr size_t kNumberBound = 39;
+constexpr StoredValue kStoredValues[] = {
+    {40, kDeviceNameBound, "SET AUDIO_OUT_SP", 8},  {41, kDeviceNameBound, "SET AUDIO_IN_SP", 8},
+    {42, kDeviceNameBound, "SET AUDIO_OUT", 8},     {43, kDeviceNameBound, "SET AUDIO_IN", 8},
+    {92, kNumberBound, "SET SMS_ORIGINATOR", 128},  {97, kNumberBound, "SET DIRECTCALL_TO", 124},
+    {98, kNumberBound, "SET DIRECTCALL_FROM", 125},
+};
+
+// The error for a value too long to store; empty when it fits.
+std::string ValueTooLong(const VoipApiCommand& command) {
+    for (const StoredValue& value : kStoredValues)
+        if (value.commandId == command.commandId && command.argument.size() > value.bound)
+            return platform::text::Format("ERROR %d %s: the value is longer than %zu characters", value.error,
+                                          value.what, value.bound);
+    return std::string();
+}
+
 }  // namespace
 
 bool CVoipApi::DefaultReply(const VoipApiCommand& command) {
@@ -42,6 +69,8 @@ bool CVoipApi::DefaultReply(const VoipApiCommand& command) {
         reply = GetEmptyListReply(id);
     } else if (id == 10) {
         reply = m_friendsReply;
+    } else if (const std::string tooLong = ValueTooLong(command); !tooLong.empty()) {
+        reply = tooLong;
     } else {
         return false;
     }

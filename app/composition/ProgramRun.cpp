@@ -272,7 +272,8 @@ public:
     CMainWindowRun(const CMainWindowRun&) = delete;
     CMainWindowRun& operator=(const CMainWindowRun&) = delete;
 
-    void Run(const TRunFor& runFor, std::chrono::steady_clock::time_point deadline, bool onDisplay) {
+    // False when the window could not be made (no skin): nothing is shown and the run ends at once.
+    bool Run(const TRunFor& runFor, std::chrono::steady_clock::time_point deadline, bool onDisplay) {
         const bool shiftHeld = (win::GetAsyncKeyState(win::VK_SHIFT) & 0x8000) != 0;
         m_composition.SetKernelObserver(nullptr, 0);
         // A stop request ends the modal loops that run while the window is
@@ -281,16 +282,18 @@ public:
         win::CStopRequest::GetInstance().SetGuiThread(win::GetCurrentThreadId());
         // The window is connected before it logs on: it hears every notice of
         // the logon, the getting-started wizard's too.
-        if (m_mainWindow.Make()) {
-            Made();
-            m_mainWindow.Start(shiftHeld);
-            ConnectStop(*m_connections, m_mainWindow.m_hWnd);
-            Shown(onDisplay);
-        } else {
-            Say("%s: the main window could not be made\n", g_prefix.c_str());
+        if (!m_mainWindow.Make()) {
+            win::CStopRequest::GetInstance().SetGuiThread(0);
+            std::fprintf(stderr, "%s: the main window could not be made\n", g_prefix.c_str());
+            return false;
         }
+        Made();
+        m_mainWindow.Start(shiftHeld);
+        ConnectStop(*m_connections, m_mainWindow.m_hWnd);
+        Shown(onDisplay);
         WatchPower();
         RunMessageLoop(m_mainWindow, runFor, deadline);
+        return true;
     }
 
 private:
@@ -443,8 +446,7 @@ bool RunMainWindow(CComposition& composition, const TRunFor& runFor, std::chrono
     }
     const bool onDisplay = composition.HasDisplay();
     CMainWindowRun run(composition, onDisplay);
-    run.Run(runFor, deadline, onDisplay);
-    return true;
+    return run.Run(runFor, deadline, onDisplay);
 }
 
 int LogStopRequest() {

@@ -39,7 +39,8 @@ void LogStart(bool waited);
 // The main window on the composition's display (headless without one), its
 // message loop until the window closes, a stop request or the -runfor:
 // time; then everything it connected is let go in reverse and the window
-// destroyed. False when the display has too few colours (the user told).
+// destroyed. False when the display has too few colours or no skin could
+// be loaded (the user told).
 bool RunMainWindow(CComposition& composition, const TRunFor& runFor, std::chrono::steady_clock::time_point deadline);
 // The exit status the stop asked for (logged with its reason).
 int LogStopRequest();

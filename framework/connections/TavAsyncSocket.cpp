@@ -521,17 +521,15 @@ bool CTavAsyncSocket::Shutdown() {
 
     // Closing every socket makes the pending operations fail; the workers
     // then free the connections, which takes their sockets off the table.
-    int32_t remaining;
+    // The port runs until the last operation completed too: a connection
+    // whose socket left the table before its last operation ended still
+    // has its close to deliver.
     {
         platform::RecursiveLock engine(m_engineLock);
-        std::lock_guard<std::mutex> sockets(m_socketTableLock);
-        int key = 0;
-        platform::net::Closable* socket = nullptr;
-        for (bool more = m_socketTable.GetFirst(key, socket); more; more = m_socketTable.GetNext(key, socket))
-            socket->Close();
-        remaining = m_socketTable.GetCount();
+        CloseEverySocket();
+        NoteShutdownProgress();
     }
-    if (remaining != 0 && m_port.IsRunning()) m_allSocketsGone.Wait();
+    if (m_port.IsRunning()) m_allSocketsGone.Wait();
 
     m_port.Stop();
     m_timers.Stop();
@@ -654,6 +652,7 @@ uint32_t CTavAsyncSocket::ReleaseOperation(TOperation* operation) {
         m_spareOperations.push_back(operation);
     else
         m_operationPool.Free(operation);
+    NoteShutdownProgress();
     return connection->m_outstanding;
 }
 
@@ -665,18 +664,41 @@ bool CTavAsyncSocket::RegisterSocket(int handle, platform::net::Closable* socket
 }
 
 void CTavAsyncSocket::CloseSocket(TConnection* connection) {
-    std::lock_guard<std::mutex> sockets(m_socketTableLock);
-    platform::net::Closable* socket = connection->m_socket
-                                          ? static_cast<platform::net::Closable*>(connection->m_socket.get())
-                                          : connection->m_acceptor.get();
-    if (socket) socket->Close();
-    if (connection->m_socketHandle >= 0) {
-        platform::net::Closable* registered = nullptr;
-        if (m_socketTable.Lookup(connection->m_socketHandle, registered) && registered == socket)
-            m_socketTable.Remove(connection->m_socketHandle);
-        connection->m_socketHandle = -1;
+    {
+        std::lock_guard<std::mutex> sockets(m_socketTableLock);
+        platform::net::Closable* socket = connection->m_socket
+                                              ? static_cast<platform::net::Closable*>(connection->m_socket.get())
+                                              : connection->m_acceptor.get();
+        if (socket) socket->Close();
+        if (connection->m_socketHandle >= 0) {
+            platform::net::Closable* registered = nullptr;
+            if (m_socketTable.Lookup(connection->m_socketHandle, registered) && registered == socket)
+                m_socketTable.Remove(connection->m_socketHandle);
+            connection->m_socketHandle = -1;
+        }
     }
-    if (m_bShuttingDown && m_socketTable.GetCount() == 0) m_allSocketsGone.Set();
+    NoteShutdownProgress();
+}
+
+void CTavAsyncSocket::CloseEverySocket() {
+    std::lock_guard<std::mutex> sockets(m_socketTableLock);
+    int key = 0;
+    platform::net::Closable* socket = nullptr;
+    for (bool more = m_socketTable.GetFirst(key, socket); more; more = m_socketTable.GetNext(key, socket))
+        socket->Close();
+    // Outgoing sockets join the table once connected: a connect in flight
+    // ends too.
+    void* record = nullptr;
+    TConnection* connection = nullptr;
+    for (bool more = m_connectionTable.GetFirst(record, connection); more;
+         more = m_connectionTable.GetNext(record, connection))
+        if (connection->m_socket) connection->m_socket->Close();
+}
+
+void CTavAsyncSocket::NoteShutdownProgress() {
+    if (!m_bShuttingDown || m_pLiveOperations != nullptr) return;
+    std::lock_guard<std::mutex> sockets(m_socketTableLock);
+    if (m_socketTable.GetCount() == 0) m_allSocketsGone.Set();
 }
 
 bool CTavAsyncSocket::IsValid(TConnection* connection) {

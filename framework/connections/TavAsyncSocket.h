@@ -290,7 +290,12 @@ private:
 
     // Socket table.
     bool RegisterSocket(int handle, platform::net::Closable* socket);
-    void CloseSocket(TConnection* connection);
+    void CloseSocket(TConnection* connection) REQUIRES(m_engineLock);
+    // Closes every socket of the engine, a connect in flight too.
+    void CloseEverySocket() REQUIRES(m_engineLock);
+    // During a shut-down: every socket left the table and every operation
+    // completed (so every close is queued or delivered); wakes the shut-down.
+    void NoteShutdownProgress() REQUIRES(m_engineLock);
     // Frees a record that has nothing in flight; sets the handle to null.
     void FreeConnection(TConnection*& connection) REQUIRES(m_engineLock);
     bool IsValid(TConnection* connection) REQUIRES(m_engineLock);

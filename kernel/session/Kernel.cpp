@@ -613,6 +613,34 @@ bool CKernel::RemoveQuery(uint16_t queryId) {
 
 // ---- Sending -------------------------------------------------------------------------------
 
+namespace {
+
+// Whether the server answers a message of this type from the client. The
+// client's own answers, a call's progress, hold and tones, the call report,
+// its own picture's byte sum, an error answer and a queued message's receipt
+// are taken without one: the route must not wait for it.
+bool ServerAnswers(int32_t type) {
+    switch (type) {
+        case 20:
+        case 35:
+        case 201:
+        case 302:
+        case 303:
+        case 304:
+        case 306:
+        case 307:
+        case 308:
+        case 309:
+        case 318:
+        case 603:
+            return false;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
 bool CKernel::SendSignalingMessage(Msg& message, int32_t route, int32_t callId) {
     Lock lock;
     if (m_pRouter == nullptr) return false;
@@ -637,9 +665,7 @@ bool CKernel::SendSignalingMessage(Msg& message, int32_t route, int32_t callId) 
     if (!message.Encode(process, user, 0, encrypted)) return false;
     TP2PRoute usedRoute;
     usedRoute.m_type = route;
-    // The call report, an error answer and a queued message's receipt get
-    // no answer from the server.
-    const bool answered = type != 20 && type != 201 && type != 603;
+    const bool answered = ServerAnswers(type);
     if (!m_pRouter->SendMessage(message.Buffer.get(), message.EncodedLength, encrypted, usedRoute, callId, answered)) {
         PostConnectionEvent(evSERVER_ERROR);
         return false;

@@ -219,10 +219,10 @@ bool CKernel::ChangePassword(HWND replyWindow, uint32_t replyMessage, std::strin
     m.OldPasswordV1Present = true;
     m.OldPasswordV1 = oldPassword;
     const bool sent = SendToServer(m);
-    platform::text::WipeText(m.PasswordV1);
-    platform::text::WipeText(m.OldPasswordV1);
-    platform::text::WipeText(oldPassword);
-    platform::text::WipeText(newPassword);
+    platform::text::WipeString(m.PasswordV1);
+    platform::text::WipeString(m.OldPasswordV1);
+    platform::text::WipeString(oldPassword);
+    platform::text::WipeString(newPassword);
     StartTimer(tmPendingOperationTimeout);
     return sent;
 }

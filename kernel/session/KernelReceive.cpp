@@ -302,7 +302,7 @@ void CKernel::DispatchServerMessage(const Msg& m) {
             if (ResultIs(m, kResultOk)) {
                 m_uiSessionNumber = m.HeaderV2.SessionId;
                 TakeUserInfo(m);
-                if (type == 101) Session::Outbound::ConnectionServer::UserServer::SendClientInformation(m_csUserName);
+                if (type == 101) Session::Outbound::ConnectionServer::UserServer::SendClientInformation(AccountUserName());
                 PostConnectionEventWithMessage(type == 101 ? evLOGON_OK : evREGISTER_OK, m);
             } else {
                 PostConnectionEventWithMessage(type == 101 ? evLOGON_FAIL : evREGISTER_FAIL, m);

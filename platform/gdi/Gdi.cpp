@@ -337,6 +337,12 @@ BOOL CFont::GetLogFont(LOGFONT* logFont) const {
     return 1;
 }
 
+BOOL GetFontLogFont(HFONT font, LOGFONT* logFont) {
+    if (font == nullptr || logFont == nullptr) return 0;
+    *logFont = font->logFont;
+    return 1;
+}
+
 BOOL CFont::DeleteObject() {
     BOOL had = m_font ? 1 : 0;
     m_font.reset();

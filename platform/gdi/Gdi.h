@@ -207,6 +207,9 @@ private:
     std::shared_ptr<FontObject> m_font;
 };
 
+// The description a font handle was made from; false for a null handle.
+BOOL GetFontLogFont(HFONT font, LOGFONT* logFont);
+
 // Fonts from memory (the bytes of a font file, such as one shipped with a
 // skin): every face in them can then be chosen by its family name in this
 // process, until it ends. The bytes are copied. Returns the number of faces

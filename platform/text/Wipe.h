@@ -5,6 +5,7 @@
 
 namespace platform::text {
 
-void WipeText(std::string& text);
+void WipeString(std::string& text);
+void WipeString(std::u32string& text);
 
 }  // namespace platform::text

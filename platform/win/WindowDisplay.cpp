@@ -928,6 +928,14 @@ DWORD GetIdleMilliseconds() {
     return backEnd != nullptr ? backEnd->OnIdleMilliseconds() : 0;
 }
 
+int GetKeyboardDelaySetting() {
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    const int delay = backEnd != nullptr ? backEnd->OnKeyboardRepeatDelay() : -1;
+    if (delay < 0) return 1;
+    // The nearest of the four steps of 250 ms from 250 ms.
+    return std::clamp((delay - 250 + 125) / 250, 0, 3);
+}
+
 bool SuspendScreenSaver(bool suspend) {
     IDisplayBackEnd* backEnd = DisplayBackEnd();
     return backEnd != nullptr && backEnd->OnSuspendScreenSaver(suspend);

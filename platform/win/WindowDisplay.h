@@ -336,6 +336,9 @@ BOOL SendKeyInput(int virtualKey, bool down);
 // Milliseconds since the user last used the keyboard or the mouse; 0
 // without a display that knows.
 DWORD GetIdleMilliseconds();
+// The keyboard's delay before a held key repeats, as the setting 0 (shortest,
+// about 250 ms) to 3 (longest, about 1 s); 1 without a display that knows.
+int GetKeyboardDelaySetting();
 // Holds the screen saver and the display's power saving off while `suspend`
 // is true (nested calls count); false when the display cannot.
 bool SuspendScreenSaver(bool suspend);
@@ -422,6 +425,8 @@ public:
     virtual bool OnUnregisterHotKey(HWND, int) { return false; }
     virtual bool OnSendKey(int, bool) { return false; }
     virtual DWORD OnIdleMilliseconds() { return 0; }
+    // The delay before a held key repeats in milliseconds, -1 when unknown.
+    virtual int OnKeyboardRepeatDelay() { return -1; }
     virtual bool OnSuspendScreenSaver(bool) { return false; }
     // 0: the back end cannot tell.
     virtual int OnBitsPerPixel() { return 0; }

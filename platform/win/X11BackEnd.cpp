@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -208,6 +209,17 @@ XIMStyle ChooseInputStyle(XIM im) {
     return chosen;
 }
 
+// A client message of `type` to `window`, with 32-bit data (left zero).
+XEvent ClientMessageTo(::Window window, Atom type) {
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    return e;
+}
+
 }  // namespace
 
 int VirtualKeyFromKeysym(unsigned long keysym) {
@@ -239,6 +251,10 @@ struct CX11BackEnd::State {
     int screen = 0;
     ::Window root = 0;
     ::Window wakeWindow = 0;
+    // The event thread ends only for a wake event that carries this
+    // process's secret: any X client may send a ClientMessage of the
+    // wake type to any window.
+    long wakeSecret[4] = {};
     Atom wmProtocols = 0, wmDelete = 0, wake = 0, motifHints = 0, netWmName = 0, utf8 = 0, netWorkarea = 0;
     Atom clipboardAtom = 0, targets = 0, transfer = 0, incr = 0;
     Atom trayOpcode = 0, xembedInfo = 0;
@@ -353,6 +369,9 @@ struct CX11BackEnd::State {
     }
 
     static void OnConnectionLost(Display* d, void* state);
+    void MakeWakeSecret();
+    XEvent WakeEvent() const;
+    bool IsOwnWake(const XEvent& e) const;
     void Run();
     void Handle(XEvent& e);
     void Mouse(HWND hwnd, UINT message, WPARAM extra, unsigned state, int x, int y, int rootX, int rootY, Time time);
@@ -393,6 +412,7 @@ bool CX11BackEnd::Open(const char* displayName) {
     s.wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False);
     s.wmDelete = XInternAtom(d, "WM_DELETE_WINDOW", False);
     s.wake = XInternAtom(d, "_TALMO_WAKE", False);
+    s.MakeWakeSecret();
     s.motifHints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
     s.netWmName = XInternAtom(d, "_NET_WM_NAME", False);
     s.utf8 = XInternAtom(d, "UTF8_STRING", False);
@@ -438,6 +458,25 @@ bool CX11BackEnd::Open(const char* displayName) {
     return true;
 }
 
+void CX11BackEnd::State::MakeWakeSecret() {
+    std::random_device random;
+    for (long& word : wakeSecret) word = static_cast<long>(random() & 0xFFFFFFFFu);
+}
+
+// The event that ends the event thread, with the secret.
+XEvent CX11BackEnd::State::WakeEvent() const {
+    XEvent e = ClientMessageTo(wakeWindow, wake);
+    for (int i = 0; i < 4; ++i) e.xclient.data.l[i] = wakeSecret[i];
+    return e;
+}
+
+bool CX11BackEnd::State::IsOwnWake(const XEvent& e) const {
+    if (e.xclient.window != wakeWindow || e.xclient.format != 32) return false;
+    for (int i = 0; i < 4; ++i)
+        if ((e.xclient.data.l[i] & 0xFFFFFFFFL) != wakeSecret[i]) return false;
+    return true;
+}
+
 void CX11BackEnd::Close() {
     State& s = *m_state;
     if (s.display == nullptr) return;
@@ -445,12 +484,7 @@ void CX11BackEnd::Close() {
         CloseLost();
         return;
     }
-    XEvent e;
-    std::memset(&e, 0, sizeof e);
-    e.xclient.type = ClientMessage;
-    e.xclient.window = s.wakeWindow;
-    e.xclient.message_type = s.wake;
-    e.xclient.format = 32;
+    XEvent e = s.WakeEvent();
     XSendEvent(s.display, s.wakeWindow, False, NoEventMask, &e);
     XFlush(s.display);
     s.events.join();
@@ -527,12 +561,7 @@ bool CX11BackEnd::IsDisplayLost() const { return m_state->lost.load(); }
 // none of the back end's locks here (the thread may hold them).
 void CX11BackEnd::State::OnConnectionLost(Display* d, void* state) {
     State& s = *static_cast<State*>(state);
-    XEvent e;
-    std::memset(&e, 0, sizeof e);
-    e.xclient.type = ClientMessage;
-    e.xclient.window = s.wakeWindow;
-    e.xclient.message_type = s.wake;
-    e.xclient.format = 32;
+    XEvent e = s.WakeEvent();
     XPutBackEvent(d, &e);
     XUnlockDisplay(d);
     if (s.lost.exchange(true)) return;
@@ -944,12 +973,7 @@ void CX11BackEnd::OnTopMost(HWND hwnd, bool on) {
     const Atom state = XInternAtom(s.display, "_NET_WM_STATE", False);
     const Atom above = XInternAtom(s.display, "_NET_WM_STATE_ABOVE", False);
     if (s.HasWindowManager()) {
-        XEvent e;
-        std::memset(&e, 0, sizeof e);
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = state;
-        e.xclient.format = 32;
+        XEvent e = ClientMessageTo(w, state);
         e.xclient.data.l[0] = on ? 1 : 0;  // add, remove
         e.xclient.data.l[1] = static_cast<long>(above);
         e.xclient.data.l[3] = 1;  // a normal program
@@ -1040,6 +1064,14 @@ DWORD CX11BackEnd::OnIdleMilliseconds() {
     if (XScreenSaverQueryInfo(s.display, s.root, info)) idle = static_cast<DWORD>(info->idle);
     XFree(info);
     return idle;
+}
+
+int CX11BackEnd::OnKeyboardRepeatDelay() {
+    State& s = *m_state;
+    if (!s.Live()) return -1;
+    unsigned int delay = 0, interval = 0;
+    if (!XkbGetAutoRepeatRate(s.display, XkbUseCoreKbd, &delay, &interval)) return -1;
+    return static_cast<int>(delay);
 }
 
 bool CX11BackEnd::OnMonitors(std::vector<Monitor>* monitors) {
@@ -1167,12 +1199,7 @@ bool CX11BackEnd::OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMe
         const std::lock_guard<std::mutex> lock(s.mutex);
         s.trayIcons[w] = State::TrayIcon{owner, id, callbackMessage, picture, tip};
     }
-    XEvent dock;
-    std::memset(&dock, 0, sizeof dock);
-    dock.xclient.type = ClientMessage;
-    dock.xclient.window = manager;
-    dock.xclient.message_type = s.trayOpcode;
-    dock.xclient.format = 32;
+    XEvent dock = ClientMessageTo(manager, s.trayOpcode);
     dock.xclient.data.l[0] = CurrentTime;
     dock.xclient.data.l[1] = 0;  // request dock
     dock.xclient.data.l[2] = static_cast<long>(w);
@@ -1418,7 +1445,10 @@ void CX11BackEnd::State::Run() {
     for (;;) {
         XEvent e;
         XNextEvent(display, &e);
-        if (e.type == ClientMessage && e.xclient.message_type == wake) return;
+        if (e.type == ClientMessage && e.xclient.message_type == wake) {
+            if (IsOwnWake(e)) return;
+            continue;  // another client's: it ends nothing
+        }
         // The input method sees every event first; what it takes (keys of
         // a compose sequence, its own traffic) goes no further, but a key
         // still counts as down or up.
@@ -1679,13 +1709,21 @@ void CX11BackEnd::State::Handle(XEvent& e) {
             }
             if (trayIcon) ShowTip(e.xcrossing.window, e.xcrossing.x_root, e.xcrossing.y_root);
             // Crossings made by grabs (capture) are not the pointer moving.
-            if (e.xcrossing.mode == NotifyNormal) SetInputPointerWindow(HandleOf(e.xcrossing.window));
+            if (e.xcrossing.mode == NotifyNormal) {
+                SetInputCursorPos(POINT{e.xcrossing.x_root, e.xcrossing.y_root});
+                SetInputPointerWindow(HandleOf(e.xcrossing.window));
+            }
             break;
         }
         case LeaveNotify:
             if (e.xcrossing.window == tipIcon) HideTip();
             // Into a child too: the parent is no longer under the pointer.
-            if (e.xcrossing.mode == NotifyNormal) ClearInputPointerWindow(HandleOf(e.xcrossing.window));
+            // The pointer's place where it went: no motion of ours follows
+            // when it leaves for another program's window.
+            if (e.xcrossing.mode == NotifyNormal) {
+                SetInputCursorPos(POINT{e.xcrossing.x_root, e.xcrossing.y_root});
+                ClearInputPointerWindow(HandleOf(e.xcrossing.window));
+            }
             break;
         case MappingNotify:
             // Another program changed the keyboard map (xdotool, xmodmap).

@@ -76,6 +76,7 @@ public:
     bool OnUnregisterHotKey(HWND hwnd, int id) override;
     bool OnSendKey(int virtualKey, bool down) override;
     DWORD OnIdleMilliseconds() override;
+    int OnKeyboardRepeatDelay() override;
     bool OnSuspendScreenSaver(bool suspend) override;
     int OnBitsPerPixel() override;
     bool OnMonitors(std::vector<Monitor>* monitors) override;

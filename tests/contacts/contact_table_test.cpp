@@ -356,4 +356,25 @@ TEST(ContactTable, ReadersAndWritersOnSeveralThreads) {
     EXPECT_EQ(table.ContactTable_CountContacts(), 20);
 }
 
+// Names tell contacts apart by their first 40 characters only: of two names
+// that agree in those, the second is refused, and a lookup of either never
+// hands out the other.
+TEST(ContactTable, LongNamesSharingTheirFirstFortyCharacters) {
+    const std::string head(40, 'a');
+    CContactTable table;
+    table.ContactTable_StoreContact(Make(head + "-one", 1, Sig::usOnline, "111"));
+    table.ContactTable_StoreContact(Make(head + "-two", 1, Sig::usOnline, "222"));
+    EXPECT_EQ(table.ContactTable_CountContacts(), 1);
+    CContact found;
+    ASSERT_TRUE(table.ContactTable_FindContact(head + "-ONE", 1, found));
+    EXPECT_EQ(found.m_UserName, head + "-one");
+    EXPECT_EQ(found.m_Numbers[0], "111");
+    EXPECT_FALSE(table.ContactTable_FindContact(head + "-two", 0, found));
+    int32_t type = 1;
+    EXPECT_FALSE(table.ContactTable_RemoveContact(head + "-two", type));
+    ASSERT_TRUE(table.ContactTable_FindContact(head + "-one", 1, found));
+    EXPECT_TRUE(table.ContactTable_RemoveContact(head + "-one", type));
+    EXPECT_EQ(table.ContactTable_CountContacts(), 0);
+}
+
 }  // namespace

@@ -30,18 +30,7 @@ e2e_pulse module-null-sink
 e2e_store_account alice "$tool"
 python3 "$here/set_registry_value.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Accounts' \
   AutoLogon 1 || fail "automatic logon could not be switched on"
-lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
-logged_since() { tail -n +"$1" "$log" 2>/dev/null | matches -- "$2"; }
-heard_since() { tail -n +"$1" "$root/service.out" | matches -- "$2"; }
 gone() { ! xwininfo -id "$1" 2>/dev/null | matches IsViewable; }
-# As wait_until, for 5 s (a click may land while the window is still busy).
-wait_briefly() {
-  for _ in $(seq 100); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 # A message box's OK (at the right of its bottom row), clicked until the box goes.
 click_box_ok() {
   eval "$(xdotool getwindowgeometry --shell "$1")"

@@ -78,14 +78,19 @@ heard=0
 wait_until service_after "$heard" '"dir":"in","type":301,' || fail "the service heard no call setup"
 wait_until grep -q "MainWindow - call notification 7 " "$log" || fail "the call did not connect"
 echo "0031000 typed, Call clicked: the service has the call: ok"
-# Three seconds of the echo on the speaker.
+# Three seconds of the echo on the speaker; the call's automatic volume
+# control sets the microphone's level in its first seconds: the last two
+# seconds of the recording are looked at until they hold the tone.
 at=$(stat -c %s "$root/speaker.raw")
 wait_until grown "$at" $((22050 * 2 * 3)) || fail "the speaker recording does not grow"
-tail -c $((22050 * 2 * 2)) "$root/speaker.raw" >"$root/echo.raw"
-frequency=$(sox -t raw -r 22050 -e signed -b 16 -c 1 "$root/echo.raw" -n stat 2>&1 | awk '/Rough +frequency/ {print $3}')
+echo_heard() {
+  tail -c $((22050 * 2 * 2)) "$root/speaker.raw" >"$root/echo.raw"
+  frequency=$(sox -t raw -r 22050 -e signed -b 16 -c 1 "$root/echo.raw" -n stat 2>&1 | awk '/Rough +frequency/ {print $3}')
+  [ -n "$frequency" ] && [ "$frequency" -gt 700 ] && [ "$frequency" -lt 900 ]
+}
+frequency=
+wait_until echo_heard || fail "the microphone's 800 Hz tone did not come back (rough frequency ${frequency:-none})"
 echo "the echo's rough frequency: $frequency Hz"
-[ -n "$frequency" ] && [ "$frequency" -gt 700 ] && [ "$frequency" -lt 900 ] ||
-  fail "the microphone's 800 Hz tone did not come back (rough frequency ${frequency:-none})"
 echo "the tone played into the microphone comes back on the speaker: ok"
 
 # ---- '#' on the dial pad during the call: DTMF and its tone.

@@ -148,14 +148,6 @@ wait_until grep -q "MainWindow - the most-used group: shown" "$log" || fail "Mos
 echo "View > Most Used Contact List: hidden and shown again: ok"
 
 gone_window() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
-# As wait_until, for 5 s (a click may land while the window is still busy).
-wait_briefly() {
-  for _ in $(seq 100); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 # A message box's OK (at the right of its bottom row), clicked until the box goes.
 click_box_ok() {
   eval "$(xdotool getwindowgeometry --shell "$1")"

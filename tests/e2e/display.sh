@@ -86,6 +86,22 @@ wait_until() {
   return 1
 }
 
+# Waits (bounded) for 5 s until the command succeeds: a click may land while
+# the window is still busy.
+wait_briefly() {
+  for _ in $(seq 100); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Lines of the program's log so far; whether a line from line $1 on
+# matches $2; the same for the test service's output.
+lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
+logged_since() { tail -n +"$1" "$log" 2>/dev/null | matches -- "$2"; }
+heard_since() { tail -n +"$1" "$root/service.out" | matches -- "$2"; }
+
 # Gives each letter of the text $1 that the keyboard map lacks a key of its
 # own, before xdotool types it. Left to itself xdotool maps such a letter to
 # a spare key only for its key press and puts the map back at once; a

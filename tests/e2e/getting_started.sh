@@ -42,15 +42,6 @@ fail() {
   find "$root" \( -name '*.out' -o -name '*.err' -o -name '*.log' \) -exec sh -c 'echo "--- $1"; tail -n 40 "$1"' _ {} \;
   exit 1
 }
-wait_until() {
-  for _ in $(seq 600); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-logged_since() { tail -n +"$1" "$log" 2>/dev/null | matches -- "$2"; }
-lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
 window_named() { e2e_window "$1" 90; }
 # The window says whose it is: the program's class, its process and machine,
 # and the program's icon in every size.

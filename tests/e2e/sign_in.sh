@@ -21,7 +21,6 @@ e2e_inside sign-in "$0" "$@"
 
 e2e_begin sign-in
 # Lines of the log from line $1 on hold the pattern $2.
-logged_since() { tail -n +"$1" "$log" 2>/dev/null | matches -- "$2"; }
 
 e2e_peers "$service"
 registry="$TALMO_HOME/.config/talmo/user.registry"
@@ -39,7 +38,6 @@ store_account() {
     fail "automatic logon could not be switched on"
   return $stored
 }
-lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
 stop_program() {
   kill -TERM "$program"
   wait "$program" || fail "talmo ($1) ended with status $?"

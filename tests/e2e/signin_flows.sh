@@ -25,17 +25,6 @@ e2e_begin signin-flows
 # An address of the framework's test range: the program runs in its test
 # environment, where the captcha may draw from a seeded sequence.
 ip addr add 10.101.1.5/32 dev lo || fail "no test-range address"
-lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
-logged_since() { tail -n +"$1" "$log" 2>/dev/null | matches -- "$2"; }
-heard_since() { tail -n +"$1" "$root/service.out" | matches -- "$2"; }
-# As wait_until, for 5 s (a click may land while the window is still busy).
-wait_briefly() {
-  for _ in $(seq 100); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 e2e_peers "$service"
 e2e_pulse module-null-sink

@@ -14,6 +14,11 @@
 #   refused: nothing placed, the program told);
 # - "GET CALL_HISTORY" lists the calls the call list shows;
 # - the changed dial text is told to the program (not the one it set);
+# - "CALL" refused places nothing; the status chosen in the main window's
+#   menu is told (USERSTATUS BUSY), so is the contact group chosen in the
+#   list (GROUP n OPENED or CLOSED), and so are the devices when the options
+#   are applied (AUDIO_IN, AUDIO_OUT); a sound device added mutes VoipAPI
+#   for 5 s (a PING then goes unanswered), then it answers again;
 # - another program the user refuses gets its error and places no call;
 # - started with "novoipapi" the program does not answer.
 # Runs in a network and mount namespace of its own, as main_window.sh.
@@ -123,6 +128,50 @@ echo "OPEN CALLHISTORY" >&3
 wait_until grep -q "MainWindow - external control: page 1055" "$log" || fail "OPEN CALLHISTORY: no call list"
 echo "OPEN CALLHISTORY: the call list shows: ok"
 
+# The main window on the screen, its menu at the pointer: Options..., About,
+# -, Change Status, ...; Home makes the first item the chosen one.
+id=$(e2e_window "^Talmo ") || fail "no main window on the display"
+wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+info=$(xwininfo -id "$id")
+wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+count() { grep -c -- "$2" "$1" 2>/dev/null || true; }
+more_than() { [ "$(count "$1" "$2")" -gt "$3" ]; }
+open_menu() {
+  local menus
+  menus=$(count "$log" "MainWindow - window menu shown")
+  xdotool mousemove $((wx + 200)) $((wy + 12)) click 3
+  wait_until more_than "$log" "MainWindow - window menu shown" "$menus" || fail "no window menu"
+  wait_until e2e_window_at $((wx + 200)) $((wy + 12)) || fail "the window menu is not on the screen"
+  xdotool key Home
+}
+
+# The own status changed from the main window reaches the program.
+open_menu
+xdotool key Down Down Right Down Down Down Return
+wait_until grep -q "MainWindow - status command 32824" "$log" || fail "Busy was not chosen"
+wait_until answered "^0 USERSTATUS BUSY$" || fail "the program was not told the status the window took"
+echo "Change Status > Busy in the main window: the program is told USERSTATUS BUSY: ok"
+
+# The contact group chosen in the list (the "Contacts" tab, the group header
+# first in the list): the program is told whether it is open.
+xdotool mousemove --window "$id" 70 174 click 1
+xdotool mousemove --window "$id" 60 197 click 1
+wait_until answered "^0 GROUP [0-9]* \(OPENED\|CLOSED\)$" || fail "the chosen contact group was not told"
+echo "the contact group chosen in the list: the program is told GROUP: ok"
+
+# The options applied: the program is told the devices the calls use.
+announced=$(count "$root/client.out" "^0 AUDIO_OUT ")
+open_menu
+xdotool key Return
+sheet=$(e2e_window " - Options") || fail "Options... opened no options sheet"
+xdotool mousemove --window "$sheet" 462 434 click 1
+gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+wait_until gone " - Options" || fail "OK left the options sheet open"
+wait_until more_than "$root/client.out" "^0 AUDIO_OUT " "$announced" || fail "the options applied announced no devices"
+grep -q "^0 AUDIO_IN " "$root/client.out" || fail "the options applied announced no microphone"
+echo "Options applied: the program is told AUDIO_IN and AUDIO_OUT: ok"
+
 # The call key: the dial text is called only after the user's yes.
 before=$(calls_seen)
 echo "MINIMIZE" >&3
@@ -185,6 +234,28 @@ wait_until answered "^20 DELETE$" || fail "BTN_PRESSED DELETE: no answer"
 wait_until answered "^0 DIALTEXT 003100$" || fail "the shortened dial text was not told"
 answered "^0 DIALTEXT 0031000$" && fail "the dial text a program set was told back"
 echo "SET DIALTEXT, then BTN_PRESSED DELETE: only the shortened text is told: ok"
+
+# "CALL" refused: nothing placed, the program told.
+before=$(calls_seen)
+echo "CALL 0031000" >&3
+answer "the refused call to 0031000" no
+wait_until answered "^21 CALL 0 STATUS FAILED$" || fail "the refused call was not reported failed"
+[ "$(calls_seen)" = "$before" ] || fail "a refused CALL placed a call"
+echo "CALL 0031000, refused: nothing placed: ok"
+
+# A sound device comes: VoipAPI is muted, and once the mute has ended a PING
+# is answered. (What the mute drops, and for how long, the unit tests show
+# with their own clock: a stalled machine could let the first PING here
+# arrive after the 5 s.)
+mutes=$(count "$log" "VoipAPI - the mute ended")
+pactl load-module module-null-sink sink_name=headset >/dev/null || fail "no second sink"
+wait_until grep -q "MainWindow - VoipAPI muted for 5 s: the audio devices changed" "$log" ||
+  fail "the device change did not mute VoipAPI"
+echo "PING" >&3
+wait_until more_than "$log" "VoipAPI - the mute ended" "$mutes" || fail "the mute did not end"
+echo "PING" >&3
+wait_until answered "^23 PONG$" || fail "no answer once the mute ended"
+echo "a sound device added: VoipAPI muted, then answers once the mute ended: ok"
 exec 3>&-
 wait "$client_pid"
 

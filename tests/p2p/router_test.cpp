@@ -141,6 +141,24 @@ TEST_F(ServerRoute, IncomingFramesAreDecipheredAndReportedWithTheirFormat) {
     }
 }
 
+// Without a session cipher (a new attempt dropped the last session's) an
+// enciphered frame of that session cannot be read: it is not handed on as if
+// it were plain, the next plain frame is.
+TEST_F(ServerRoute, AnEncipheredFrameWithoutACipherIsDropped) {
+    TempHome home;
+    KeyedPair keys;
+    ASSERT_TRUE(keys.Make());
+    Connect();
+    router->SetEncryption(nullptr);
+    std::vector<uint8_t> enciphered = {0x01, 'a', 'b', 'c'};
+    ASSERT_TRUE(keys.b.Encrypt(enciphered.data() + 1, 3, true, 0));
+    server.SendTo(port, enciphered);
+    server.SendTo(port, {0x00, 'x'});
+    const std::vector<uint8_t> plain = {0x00, 'x'};
+    ASSERT_TRUE(recorder.Wait([&] { return !recorder.data.empty() && recorder.data.back().bytes == plain; }));
+    EXPECT_EQ(recorder.Locked<size_t>([&] { return recorder.data.size(); }), 1u);
+}
+
 TEST_F(ServerRoute, SilentServerIsReportedAfterTenSecondsOnId64) {
     Connect();
     const uint8_t message[] = {0x00, 1};
@@ -291,6 +309,22 @@ TEST_F(ServerRoute, NatKeepAliveSendsEveryIntervalAndLowersOnceWhenUnanswered) {
     router->StopNatKeepAlive();
     EXPECT_FALSE(router->IsNatKeepAliveRunning());
     EXPECT_FALSE(router->IsNatKeepAliveLowered());
+}
+
+// A keep-alive datagram may be lost on its way: its answer only lowers the
+// interval, the server's silence after it never ends the route.
+TEST_F(ServerRoute, AnUnansweredNatKeepAliveKeepsTheRoute) {
+    Connect();
+    router->StartNatKeepAlive(20000);  // every 30000 ms
+    Advance(30000);
+    EXPECT_EQ(server.ReceiveSkippingTests(), std::vector<uint8_t>{0xF2});
+    Advance(29000);
+    EXPECT_TRUE(recorder.Locked<bool>([&] { return recorder.links.empty(); }));
+    Advance(1000);
+    EXPECT_EQ(server.ReceiveSkippingTests(), std::vector<uint8_t>{0xF2});
+    EXPECT_TRUE(router->IsNatKeepAliveLowered());
+    Advance(20000);
+    EXPECT_TRUE(recorder.Locked<bool>([&] { return recorder.links.empty(); }));
 }
 
 class MediaRoute : public ServerRoute {};

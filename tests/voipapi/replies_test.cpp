@@ -271,6 +271,42 @@ TEST_F(Replies, SmsAndForgettingThePasswordNeedTheUser) {
     EXPECT_EQ(m_host.confirmations, expected);
 }
 
+// A value that a SET command stores is at most as long as the setting it
+// replaces takes: one longer is refused with an error, and nothing of it
+// reaches the host; one at the bound is stored.
+TEST_F(Replies, StoredValuesAreBounded) {
+    struct BoundCase {
+        const char* command;
+        size_t bound;
+        const char* reply;  // at the bound, before the value
+        const char* error;
+    };
+    const std::vector<BoundCase> cases = {
+        {"SET AUDIO_OUT_SP", 255, "AUDIO_OUT_SP ", "ERROR 8 SET AUDIO_OUT_SP"},
+        {"SET AUDIO_IN_SP", 255, "AUDIO_IN_SP ", "ERROR 8 SET AUDIO_IN_SP"},
+        {"SET AUDIO_OUT", 255, "AUDIO_OUT ", "ERROR 8 SET AUDIO_OUT"},
+        {"SET AUDIO_IN", 255, "AUDIO_IN ", "ERROR 8 SET AUDIO_IN"},
+        {"SET SMS_ORIGINATOR", 39, "SMS ORIGINATOR ", "ERROR 128 SET SMS_ORIGINATOR"},
+        {"SET DIRECTCALL_TO", 39, "SET DIRECTCALL TO ", "ERROR 124 SET DIRECTCALL_TO"},
+        {"SET DIRECTCALL_FROM", 39, "SET DIRECTCALL FROM ", "ERROR 125 SET DIRECTCALL_FROM"},
+    };
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string atBound(c.bound, '7');
+        m_host.deviceSets.clear();
+        m_host.actions.clear();
+        m_host.actionOut = atBound;
+        EXPECT_EQ(Reply(std::string(c.command) + " " + atBound), c.reply + atBound);
+        const size_t asked = m_host.deviceSets.size() + m_host.actions.size();
+        EXPECT_EQ(asked, 1u);
+        for (const size_t length : {c.bound + 1, size_t{16} << 20}) {
+            EXPECT_EQ(Reply(std::string(c.command) + " " + std::string(length, '7')),
+                      std::string(c.error) + ": the value is longer than " + std::to_string(c.bound) + " characters");
+        }
+        EXPECT_EQ(m_host.deviceSets.size() + m_host.actions.size(), asked) << "the host was not asked";
+    }
+}
+
 TEST_F(Replies, ContactAndPresenceQueries) {
     ExpectReplies({
         {"SEARCH FRIENDS", "USERS bob, carol&smith"},

@@ -55,6 +55,14 @@ const bool kPrivateHome = [] {
 
 const HWND kMainWindow = HwndFromValue(0x0000000700000077);
 
+// The most memory this process has held (VmHWM), in KiB.
+long PeakMemoryKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -96,7 +104,8 @@ bool SendOverSocket(HWND target, HWND sender, uint64_t number, const std::string
 
 // The silent client: its own socket takes connections but never answers;
 // it sends three PINGs from a window of its own (that does not exist), says
-// "sent", and once its standard input ends reports how many sends reached it.
+// "sent", says "connection N" as each send reaches it, and once its
+// standard input ends reports how many sends reached it.
 void RunSilentClientIfAsked() {
     const char* server = std::getenv("TALMO_VOIPAPI_SILENT_CLIENT");
     if (server == nullptr) return;
@@ -111,8 +120,13 @@ void RunSilentClientIfAsked() {
     if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener, 16) != 0)
         std::_Exit(2);
-    for (uint64_t number = 1; number <= 3; ++number)
-        if (!SendOverSocket(hidden, own, number, "PING", 4)) std::_Exit(3);
+    // Or one PING from each of that many windows of its own.
+    const char* windows = std::getenv("TALMO_VOIPAPI_SILENT_WINDOWS");
+    const uint64_t many = windows != nullptr ? std::strtoull(windows, nullptr, 10) : 0;
+    for (uint64_t number = 1; number <= (many == 0 ? 3 : many); ++number) {
+        const HWND from = many == 0 ? own : HwndFromValue((static_cast<uint64_t>(::getpid()) << 32) | number);
+        if (!SendOverSocket(hidden, from, number, "PING", 4)) std::_Exit(3);
+    }
     std::printf("sent\n");
     std::fflush(stdout);
     int connections = 0;
@@ -125,6 +139,8 @@ void RunSilentClientIfAsked() {
              fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) {
             ++connections;
             held.push_back(fd);
+            if (more) std::printf("connection %d\n", connections);
+            std::fflush(stdout);
         }
     }
     std::printf("connections %d\n", connections);
@@ -252,30 +268,40 @@ TEST_F(Server, CommandsOverTheSocketComeFromTheConnectionsProcess) {
     EXPECT_FALSE(Attached(elsewhere));
 }
 
-TEST_F(Server, NotificationsReachEveryClientInHandleOrderRepliesOnlyTheAsker) {
+// Each client is sent to from its own queue: every client gets a
+// notification once, and a client's texts come in the order queued.
+TEST_F(Server, NotificationsReachEveryClientRepliesOnlyTheAsker) {
     CClientWindow a(m_log, m_attach), b(m_log, m_attach), c(m_log, m_attach);
     for (CClientWindow* client : {&b, &c, &a}) Discover(*client);
     ASSERT_TRUE(m_log.WaitForCount(3));
     m_log.Clear();
     m_api->SendUserStatus(4);
     ASSERT_TRUE(m_log.WaitForCount(3));
-    std::vector<HWND> order, sorted = {a.Handle(), b.Handle(), c.Handle()};
+    std::vector<HWND> reached, all = {a.Handle(), b.Handle(), c.Handle()};
     for (const Received& entry : m_log.Entries()) {
         EXPECT_EQ(entry.text, "USERSTATUS AWAY");
         EXPECT_EQ(entry.number, 0u);
-        order.push_back(entry.client);
+        reached.push_back(entry.client);
     }
-    std::sort(sorted.begin(), sorted.end(), [](HWND x, HWND y) { return HwndValue(x) < HwndValue(y); });
-    EXPECT_EQ(order, sorted);
+    const auto byHandle = [](HWND x, HWND y) { return HwndValue(x) < HwndValue(y); };
+    std::sort(reached.begin(), reached.end(), byHandle);
+    std::sort(all.begin(), all.end(), byHandle);
+    EXPECT_EQ(reached, all);
 
+    m_log.Clear();
     b.Send(m_hidden, 9, "PING");
-    m_api->SendUserStatus(3);  // after the reply in the queue: three more
-    ASSERT_TRUE(m_log.WaitForCount(7));
+    m_api->SendUserStatus(3);  // after the reply in b's queue: three more
+    ASSERT_TRUE(m_log.WaitForCount(4));
     const std::vector<Received> entries = m_log.Entries();
-    EXPECT_EQ(entries.size(), 7u);
-    EXPECT_EQ(entries[3].client, b.Handle());
-    EXPECT_EQ(entries[3].number, 9u);
-    EXPECT_EQ(entries[3].text, "PONG");
+    EXPECT_EQ(entries.size(), 4u);
+    std::vector<std::string> toB;
+    for (const Received& entry : entries) {
+        if (entry.client == b.Handle())
+            toB.push_back(std::to_string(entry.number) + " " + entry.text);
+        else
+            EXPECT_EQ(entry.text, "USERSTATUS ONLINE");
+    }
+    EXPECT_EQ(toB, (std::vector<std::string>{"9 PONG", "0 USERSTATUS ONLINE"}));
 }
 
 // Three clients talking while notifications flow, then stop and
@@ -310,7 +336,8 @@ TEST_F(Server, TransmitThreadRunsOnlyWhileThereIsSomethingToSend) {
     CClientWindow first(m_log, m_attach);
     Discover(first);
     ASSERT_TRUE(m_log.WaitForCount(1));
-    EXPECT_EQ(testsupport::CountThreadsNamed(transmit), 0);  // the attach answer is the message thread's
+    // The attach answer went from the client's queue, whose thread then ends.
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::CountThreadsNamed(transmit) == 0; }));
     Advance(1000);
     ASSERT_TRUE(m_log.WaitForCount(2));
     EXPECT_EQ(m_log.Entries()[1].text, "USERSTATUS ONLINE");
@@ -500,51 +527,146 @@ TEST_F(Server, ToolAsClientAndAClientThatStopsReading) {
 
 }  // namespace
 
+// The silent client of RunSilentClientIfAsked, started against the server's
+// hidden window: its standard input and output are the test's.
+class CSilentClient {
+public:
+    // `windows`: one PING from each of that many windows, not three from one.
+    bool Start(HWND hidden, int windows = 0) {
+        int toChild[2], fromChild[2];
+        if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+        char server[32];
+        std::snprintf(server, sizeof server, "%llx", static_cast<unsigned long long>(HwndValue(hidden)));
+        ::setenv("TALMO_VOIPAPI_SILENT_CLIENT", server, 1);
+        ::setenv("TALMO_VOIPAPI_SILENT_WINDOWS", std::to_string(windows).c_str(), 1);
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        char* argv[] = {self.data(), nullptr};
+        const int spawned = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ);
+        ::unsetenv("TALMO_VOIPAPI_SILENT_CLIENT");
+        ::unsetenv("TALMO_VOIPAPI_SILENT_WINDOWS");
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        m_input = toChild[1];
+        m_output = ::fdopen(fromChild[0], "r");
+        return spawned == 0 && m_output != nullptr;
+    }
+    ~CSilentClient() {
+        Wait();
+        if (m_output != nullptr) std::fclose(m_output);
+    }
+    // Its window, which it never serves.
+    HWND Window() const { return HwndFromValue((static_cast<uint64_t>(m_pid) << 32) | 1); }
+    std::string ReadLine() {
+        char line[64] = {};
+        return m_output != nullptr && std::fgets(line, sizeof line, m_output) != nullptr ? line : "";
+    }
+    // Its input ends: it says how many sends reached it ("connections N")
+    // and ends.
+    std::string End() {
+        if (m_input >= 0) ::close(m_input);
+        m_input = -1;
+        return ReadLine();
+    }
+    // True when it ended well.
+    bool Wait() {
+        End();
+        if (m_pid <= 0) return true;
+        int status = 0;
+        const bool ended = ::waitpid(m_pid, &status, 0) == m_pid;
+        m_pid = 0;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t m_pid = 0;
+    int m_input = -1;
+    FILE* m_output = nullptr;
+};
+
 // A client that takes nothing has three replies waiting: the first send
-// times out and detaches it, the other two are dropped with it, and the
-// other client's reply comes after that one time-out.
+// times out and detaches it, the other two are dropped with it.
 TEST_F(Server, SilentClientsQueuedRepliesAreDropped) {
     CClientWindow local(m_log, m_attach);
     Discover(local);
     ASSERT_TRUE(m_log.WaitForCount(1));
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    char server[32];
-    std::snprintf(server, sizeof server, "%llx", static_cast<unsigned long long>(HwndValue(m_hidden)));
-    ASSERT_EQ(::setenv("TALMO_VOIPAPI_SILENT_CLIENT", server, 1), 0);
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    char* argv[] = {self.data(), nullptr};
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv, environ);
-    ::unsetenv("TALMO_VOIPAPI_SILENT_CLIENT");
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    ASSERT_EQ(spawned, 0);
-    FILE* output = ::fdopen(fromChild[0], "r");
-    ASSERT_NE(output, nullptr);
-    char line[64] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, output), nullptr);
-    EXPECT_STREQ(line, "sent\n");
+    CSilentClient silent;
+    ASSERT_TRUE(silent.Start(m_hidden));
+    EXPECT_EQ(silent.ReadLine(), "sent\n");
+    EXPECT_EQ(silent.ReadLine(), "connection 1\n");
+    ASSERT_TRUE(WaitUntil([&] { return !Attached(silent.Window()) && m_api->GetAttachedClients().size() == 1; }));
+    local.Send(m_hidden, 9, "PING");
+    ASSERT_TRUE(m_log.WaitForCount(2));
+    EXPECT_EQ(m_log.Entries()[1].number, 9u);
+    EXPECT_EQ(m_log.Entries()[1].text, "PONG");
+    EXPECT_EQ(silent.End(), "connections 1\n") << "one send, then the client's queue went with it";
+    EXPECT_TRUE(silent.Wait());
+    EXPECT_EQ(m_api->GetAttachedClients(), std::vector<HWND>{local.Handle()});
+}
+
+// A client that takes nothing while its first reply's send is still
+// waiting (a time-out far beyond the test's) holds up no other client's
+// reply or notification; its other replies, and the answer to a Discover
+// naming it, wait in its own queue.
+TEST_F(Server, ASilentClientHoldsUpNoOther) {
+    m_api.reset();
+    m_api = std::make_unique<CVoipApi>(CVoipApi::Options{600000, true});
+    VoipApiHost host = m_host.Host();
+    host.mainWindow = kMainWindow;
+    ASSERT_TRUE(m_api->Start(false, host));
+    m_hidden = m_api->GetHiddenWindow();
+    CClientWindow local(m_log, m_attach);
+    Discover(local);
+    ASSERT_TRUE(m_log.WaitForCount(1));
+    CSilentClient silent;
+    ASSERT_TRUE(silent.Start(m_hidden));
+    ASSERT_EQ(silent.ReadLine(), "sent\n");
+    ASSERT_TRUE(Attached(silent.Window()));
+    // Its first reply's send reached it, and waits; its Attach answer
+    // waits behind it, not on the message thread.
+    ASSERT_EQ(silent.ReadLine(), "connection 1\n");
+    SendMessage(m_hidden, m_discover, HwndValue(silent.Window()), 0);
 
     local.Send(m_hidden, 9, "PING");
     ASSERT_TRUE(m_log.WaitForCount(2));
     EXPECT_EQ(m_log.Entries()[1].number, 9u);
     EXPECT_EQ(m_log.Entries()[1].text, "PONG");
-    // The replies before that one were all tried (or dropped) by now.
-    ::close(toChild[1]);
-    ASSERT_NE(std::fgets(line, sizeof line, output), nullptr);
-    EXPECT_STREQ(line, "connections 1\n") << "one send, then the client's queue went with it";
-    std::fclose(output);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(m_api->GetAttachedClients(), std::vector<HWND>{local.Handle()});
+    m_api->SendUserStatus(4);
+    ASSERT_TRUE(m_log.WaitForCount(3));
+    EXPECT_EQ(m_log.Entries()[2].text, "USERSTATUS AWAY");
+    EXPECT_TRUE(Attached(silent.Window())) << "its first send has not timed out";
+    EXPECT_EQ(silent.End(), "connections 1\n") << "its other replies wait behind its first";
+    // Gone, its connection ends the send that waits.
+    EXPECT_TRUE(silent.Wait());
+}
+
+// A process that names 70 windows of its own and takes nothing in any:
+// no more than 8 of them get a transmit thread (and so a send) at once, the
+// replies for the others are dropped, and another client is served while
+// those 8 sends wait.
+TEST_F(Server, ManySilentWindowsOfOneProcessMakeABoundedNumberOfThreads) {
+    m_api.reset();
+    m_api = std::make_unique<CVoipApi>(CVoipApi::Options{600000, true});
+    VoipApiHost host = m_host.Host();
+    host.mainWindow = kMainWindow;
+    ASSERT_TRUE(m_api->Start(false, host));
+    m_hidden = m_api->GetHiddenWindow();
+    CClientWindow local(m_log, m_attach);
+    Discover(local);
+    ASSERT_TRUE(m_log.WaitForCount(1));
+    CSilentClient silent;
+    ASSERT_TRUE(silent.Start(m_hidden, 70));
+    ASSERT_EQ(silent.ReadLine(), "sent\n");
+    for (int i = 1; i <= 8; ++i) ASSERT_EQ(silent.ReadLine(), "connection " + std::to_string(i) + "\n");
+    local.Send(m_hidden, 9, "PING");
+    ASSERT_TRUE(m_log.WaitForCount(2));
+    EXPECT_EQ(m_log.Entries()[1].text, "PONG");
+    EXPECT_EQ(silent.End(), "connections 8\n");
+    EXPECT_TRUE(silent.Wait());
 }
 
 // A command longer than any command needs is refused before it is read (the
@@ -567,6 +689,19 @@ TEST_F(Server, ACommandIsBoundedBeforeItIsRead) {
         EXPECT_FALSE(SendOverSocket(m_hidden, client.Handle(), 6, "PING", size));
     }
     EXPECT_EQ(InterProcessOversizedRecords(), before + 2);
+    // 32 at once: the server's peak memory does not grow by what they announce.
+    const long peakBefore = PeakMemoryKiB();
+    std::vector<std::thread> senders;
+    std::atomic<int> refused{0};
+    for (int i = 0; i < 32; ++i)
+        senders.emplace_back([&] {
+            if (!SendOverSocket(m_hidden, client.Handle(), 6, "PING", 16u << 20)) ++refused;
+        });
+    for (std::thread& sender : senders) sender.join();
+    EXPECT_EQ(refused.load(), 32);
+    const long peakAfter = PeakMemoryKiB();
+    std::printf("peak memory: %ld KiB before, %ld KiB after 32 refused 16 MiB commands\n", peakBefore, peakAfter);
+    EXPECT_LT(peakAfter - peakBefore, 16 << 10);
     client.Send(m_hidden, 7, "PING");
     ASSERT_TRUE(m_log.WaitForCount(3));
     EXPECT_EQ(m_log.Entries()[2].number, 7u) << "nothing of the refused commands was answered";

@@ -592,7 +592,10 @@ bool PlaceCall(const TOptions& options, CListener& listener, double playSeconds)
         } else
             ok = Fail("no audio came back (" + std::to_string(statistics.m_uiPacketsReceived) + " packets)");
     }
-    if (StateOf(*call) != Null && StateOf(*call) != Final) call->LocalEnd("", 0, 0);
+    // Hung up as the program's Hang up button does (cause 1): the other
+    // side reads "The other party ended the call", or, while its call still
+    // rang, "You missed this call".
+    if (StateOf(*call) != Null && StateOf(*call) != Final) call->LocalEnd("Onhook button pressed", 1, 0);
     if (WaitFor([&] { return StateOf(*call) == Null; }, kStepWait)) {
         if (ok) Step("hang-up");
     } else {

@@ -62,6 +62,22 @@ static bool ParseCount(const std::string& text, int& value) {
     return true;
 }
 
+// "number:cause[:text], ..." into `endings`; false at the first faulty entry.
+static bool ParseEndings(const std::string& value, std::map<std::string, TServiceConfig::TEnding>& endings) {
+    for (const std::string& entry : SplitList(value)) {
+        const size_t colon = entry.find(':');
+        const size_t second = colon == std::string::npos ? colon : entry.find(':', colon + 1);
+        int cause = 0;
+        if (colon == std::string::npos ||
+            !ParseCount(entry.substr(colon + 1, second == std::string::npos ? second : second - colon - 1), cause) ||
+            cause == 0)
+            return false;
+        endings[entry.substr(0, colon)] = {cause,
+                                           second == std::string::npos ? std::string() : entry.substr(second + 1)};
+    }
+    return true;
+}
+
 bool ParseServiceConfig(const std::string& text, TServiceConfig& config, std::string& error) {
     std::stringstream stream(text);
     std::string line;
@@ -127,20 +143,10 @@ bool ParseServiceConfig(const std::string& text, TServiceConfig& config, std::st
             }
         } else if (section == "wan" && key == "servers") {
             config.m_wanServers = SplitList(value);
-        } else if (section == "click2call" && key == "endings") {
-            for (const std::string& entry : SplitList(value)) {
-                const size_t colon = entry.find(':');
-                const size_t second = colon == std::string::npos ? colon : entry.find(':', colon + 1);
-                int cause = 0;
-                if (colon == std::string::npos ||
-                    !ParseCount(entry.substr(colon + 1, second == std::string::npos ? second : second - colon - 1),
-                                cause) ||
-                    cause == 0) {
-                    error = "line " + std::to_string(number) + ": expected number:cause[:text]";
-                    return false;
-                }
-                config.m_click2CallEndings[entry.substr(0, colon)] = {
-                    cause, second == std::string::npos ? std::string() : entry.substr(second + 1)};
+        } else if ((section == "click2call" || section == "calls") && key == "endings") {
+            if (!ParseEndings(value, section == "calls" ? config.m_callEndings : config.m_click2CallEndings)) {
+                error = "line " + std::to_string(number) + ": expected number:cause[:text]";
+                return false;
             }
         } else if (account != nullptr) {
             if (key == "password")

@@ -91,11 +91,14 @@ struct TServiceConfig {
     // Loopback addresses of the WAN probe servers.
     std::vector<std::string> m_wanServers;
     // Call-back destinations that end at once with an end cause and its text.
-    struct TClick2CallEnding {
+    struct TEnding {
         int32_t cause = 0;
         std::string text;
     };
-    std::map<std::string, TClick2CallEnding> m_click2CallEndings;
+    std::map<std::string, TEnding> m_click2CallEndings;
+    // Call destinations the service refuses with an end cause and its text
+    // (too little credit: 5; the free trial calls used up: 30).
+    std::map<std::string, TEnding> m_callEndings;
 
     const TAccount* FindAccount(const std::string& user) const;
     bool IsEchoNumber(const std::string& number) const;

@@ -1549,6 +1549,9 @@ void CTestService::HandleConnect(TClient& client, Msg& message) {
     } else {
         answer.ResultV1.ResultCode = kResultRefused;
         answer.ResultV1.ResultText = "Key exchange failed";
+        // A key exchange begins a new attempt, for which the client holds no
+        // key: the refusal goes out in the clear too.
+        client.m_cipher.reset();
         SendToClient(client, answer, 203);
     }
 }
@@ -2023,6 +2026,17 @@ void CTestService::HandleCall(TClient& client, Msg& message) {
     answer.ResultV1Present = true;
     answer.CallIdV1Present = true;
     answer.CallIdV1 = {false, message.CallIdV1Present ? message.CallIdV1.CallId : 0};
+    // Destinations the configuration refuses with their end cause.
+    if (message.DestinationV1Present) {
+        const auto ending = m_config.m_callEndings.find(message.DestinationV1.Number);
+        if (ending != m_config.m_callEndings.end()) {
+            answer.ResultV1.ResultCode = kResultRefused;
+            answer.EndCauseV1Present = true;
+            answer.EndCauseV1 = {ending->second.cause, ending->second.text};
+            SendToClient(client, answer, 302);
+            return;
+        }
+    }
     if (!message.DestinationV1Present || !m_config.IsEchoNumber(message.DestinationV1.Number)) {
         answer.ResultV1.ResultCode = kResultNumberUnknown;
         answer.ResultV1.ResultText = "Number unknown";

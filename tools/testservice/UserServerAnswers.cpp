@@ -55,6 +55,7 @@ void AnswerUserServer(const UserMsg& request, const std::string& user, TAccount&
             return SetResult(answer, true, "");
         case UserMsg::IEMessageType::ClientInformation:
             note += ": session " + std::to_string(request.m_ieSessionInfo.m_sessionID.Get());
+            if (request.m_ieCallerId.IsPresent()) note += ", caller id " + request.m_ieCallerId.m_value.Get();
             return SetResult(answer, true, "");
         default:
             note += ": not served";

@@ -48,7 +48,7 @@ CChangePasswordDlg::CChangePasswordDlg(HWND parent) : CCaptionDialog(Template())
 CChangePasswordDlg::~CChangePasswordDlg() {
     if (m_hWnd != nullptr) DestroyWindow();
     WipeFields();
-    platform::text::WipeText(m_newPassword);
+    platform::text::WipeString(m_newPassword);
 }
 
 BOOL CChangePasswordDlg::OnInitDialog() {
@@ -65,8 +65,8 @@ void CChangePasswordDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 void CChangePasswordDlg::WipeFields() {
-    platform::text::WipeText(m_oldPassword);
-    platform::text::WipeText(m_confirmation);
+    platform::text::WipeString(m_oldPassword);
+    platform::text::WipeString(m_confirmation);
 }
 
 void CChangePasswordDlg::OnOK() {
@@ -80,8 +80,8 @@ void CChangePasswordDlg::OnOK() {
     // The kernel wipes what it is given: it gets copies.
     std::string oldCopy = m_oldPassword, newCopy = m_newPassword;
     const bool sent = AccountKernel().ChangePassword(m_hWnd, kReplyMessage, oldCopy, newCopy);
-    platform::text::WipeText(oldCopy);
-    platform::text::WipeText(newCopy);
+    platform::text::WipeString(oldCopy);
+    platform::text::WipeString(newCopy);
     if (sent) {
         m_waiting = true;
         EnableFields(false);
@@ -96,7 +96,7 @@ void CChangePasswordDlg::EnableFields(bool enable) {
 
 void CChangePasswordDlg::Reset() {
     WipeFields();
-    platform::text::WipeText(m_newPassword);
+    platform::text::WipeString(m_newPassword);
     m_oldPassword.clear();
     m_newPassword.clear();
     m_confirmation.clear();
@@ -118,7 +118,7 @@ void CChangePasswordDlg::OnReply(CVoipSignalingMessageV2* reply) {
     }
     if (code != 9) {
         WipeFields();
-        platform::text::WipeText(m_newPassword);
+        platform::text::WipeString(m_newPassword);
         AppMessageBox(m_hWnd, StringText(kNotChanged), MB_ICONERROR);
         Finish(IDCANCEL);
         return;

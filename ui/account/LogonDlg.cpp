@@ -17,6 +17,7 @@
 #include "ui/account/AccountServices.h"
 #include "ui/controls/ColorEdit.h"
 #include "ui/controls/WindowTranslation.h"
+#include "ui/settings/WebPages.h"
 #include "ui/shell/Helpers.h"
 
 namespace ui::account {
@@ -214,7 +215,7 @@ CLogonDlgV2Existing::CLogonDlgV2Existing(CLogonDlgV2& host) : CLogonPage(host, E
 
 CLogonDlgV2Existing::~CLogonDlgV2Existing() {
     if (m_hWnd != nullptr) DestroyWindow();
-    platform::text::WipeText(m_password);
+    platform::text::WipeString(m_password);
 }
 
 HWND CLogonDlgV2Existing::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
@@ -228,10 +229,18 @@ BOOL CLogonDlgV2Existing::OnInitDialog() {
     CDialog::OnInitDialog();
     ui::controls::TranslateWindow(theTranslator(), m_hWnd, false);
     m_history.LoadEntries("Usernames", "Name");
-    m_forgot.SetUrl(GetWebsiteUrl() + "/forgotpassword");
+    m_forgot.SetNotifyParent(true);
     m_autoLogon = CStoredAccount::GetInstance().GetAutoLogon() ? 1 : 0;
     CheckDlgButton(m_hWnd, kAutoLogonId, m_autoLogon != 0 ? BST_CHECKED : BST_UNCHECKED);
     return 1;
+}
+
+LRESULT CLogonDlgV2Existing::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == ui::controls::CMyHyperLink::kClickedMessage && static_cast<int>(wParam) == kForgotId) {
+        ui::settings::CWebPages::Open(ui::settings::CWebPages::kPasswordPage);
+        return 0;
+    }
+    return CLogonPage::WindowProc(message, wParam, lParam);
 }
 
 void CLogonDlgV2Existing::DoDataExchange(CDataExchange* dx) {
@@ -245,7 +254,7 @@ void CLogonDlgV2Existing::UpdateOkButton() {
     const std::string user = GetDlgItemText(m_hWnd, kUserId);
     std::string password = GetDlgItemText(m_hWnd, kPasswordId);
     EnableWindow(m_host.GetDlgItem(IDOK), !user.empty() && !password.empty() ? 1 : 0);
-    platform::text::WipeText(password);
+    platform::text::WipeString(password);
 }
 
 bool CLogonDlgV2Existing::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -309,8 +318,8 @@ HWND CLogonDlgV2New::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
 }
 
 void CLogonDlgV2New::WipePasswords() {
-    platform::text::WipeText(m_password);
-    platform::text::WipeText(m_repeat);
+    platform::text::WipeString(m_password);
+    platform::text::WipeString(m_repeat);
     if (m_hWnd != nullptr) {
         SetDlgItemText(m_hWnd, kPasswordId, "");
         SetDlgItemText(m_hWnd, kRepeatId, "");
@@ -384,12 +393,12 @@ void CLogonDlgV2New::UpdateOkButton() {
     } else if (enable && m_host.m_passwordRejected) {
         std::string rejected = CHeldCredentials::GetInstance().GetPassword();
         enable = m_password != rejected;
-        platform::text::WipeText(rejected);
+        platform::text::WipeString(rejected);
     } else if (enable && m_host.m_emailRejected) {
         enable = m_email != m_host.m_rejectedEmail;
     }
-    platform::text::WipeText(m_password);
-    platform::text::WipeText(m_repeat);
+    platform::text::WipeString(m_password);
+    platform::text::WipeString(m_repeat);
     EnableWindow(m_host.GetDlgItem(IDOK), enable ? 1 : 0);
 }
 
@@ -425,7 +434,7 @@ bool CLogonDlgV2New::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (id == kUserId || id == kPasswordId || id == kRepeatId) good = n >= 4 && n <= 39;
         if (id == kEmailId) good = ui::shell::IsValidEmailAddress(text);
         if (id == kCaptchaTextId) good = n > 0;
-        platform::text::WipeText(text);
+        platform::text::WipeString(text);
         if (const int i = ColouredIndex(id); i >= 0) {
             m_colours[static_cast<size_t>(i)] = good ? kGood : kBad;
             m_edits[static_cast<size_t>(i)].SetBackgroundColor(good ? kGood : kBad);
@@ -615,13 +624,13 @@ BOOL CLogonDlgV2::OnInitDialog() {
     CStoredAccount& stored = CStoredAccount::GetInstance();
     if (m_currentPage == 0 && !stored.GetUsername().empty()) {
         m_existing.m_user = stored.GetUsername();
-        platform::text::WipeText(m_existing.m_password);
+        platform::text::WipeString(m_existing.m_password);
         if (stored.GetAutoLogon()) m_existing.m_password = stored.GetPassword();
         m_existing.m_autoLogon = stored.GetAutoLogon() ? 1 : 0;
         m_existing.UpdateData(false);
         if (!m_existing.m_password.empty())
             SendDlgItemMessage(m_existing.m_hWnd, CLogonDlgV2Existing::kPasswordId, EM_SETSEL, 0, -1);
-        platform::text::WipeText(m_existing.m_password);
+        platform::text::WipeString(m_existing.m_password);
         SetTimer(kPasswordTimer, 200);
     } else {
         SetTimer(kFocusTimer, 200);
@@ -705,7 +714,7 @@ bool CLogonDlgV2::CheckNewUser(std::string& user) {
     }
     std::string answer = m_new.m_captchaText;
     const bool captchaRight = m_new.m_captcha.IsValid(answer);
-    platform::text::WipeText(answer);
+    platform::text::WipeString(answer);
     if (!captchaRight) {
         if (m_currentPage == 2) {
             m_new.m_user = user;
@@ -760,7 +769,7 @@ void CLogonDlgV2::RegisterNewUser() {
     // changes only when the service registered them.
     const bool autoLogon = Checked(m_new.m_hWnd, CLogonDlgV2New::kAutoLogonId);
     CHeldCredentials::GetInstance().Hold(user, m_new.m_password, autoLogon);
-    platform::text::WipeText(m_new.m_repeat);
+    platform::text::WipeString(m_new.m_repeat);
     RemoveSuggestionsTab();
     CKernel::TRegistration registration;
     registration.m_hReplyWnd = m_hWnd;
@@ -780,7 +789,7 @@ void CLogonDlgV2::RegisterNewUser() {
     m_busy.SetAbortNotify(m_hWnd, kRegistrationAbort);
     const int result = m_busy.Run("%s", Translated("Registering...").c_str());
     m_registering = false;
-    platform::text::WipeText(m_new.m_password);
+    platform::text::WipeString(m_new.m_password);
     if (result == 1) {
         m_new.WipePasswords();
         m_existing.m_history.AddEntry(user);

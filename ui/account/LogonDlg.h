@@ -54,6 +54,10 @@ public:
     void DoDataExchange(platform::win::CDataExchange* dx) override;
     bool OnCommand(platform::win::WPARAM wParam, platform::win::LPARAM lParam) override;
     void UpdateOkButton() override;
+    // "Forgot your password ?" opens the service's password page, the one
+    // the Help menu's "Forgot Password..." opens.
+    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                      platform::win::LPARAM lParam) override;
 
     std::string m_user;
     std::string m_password;

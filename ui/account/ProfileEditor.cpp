@@ -17,7 +17,7 @@ namespace ui::account {
 using ::account::CPhoneInfoList;
 
 void FillProfileDialog(CEditProfileDlg& dialog, const CContact& own) {
-    settings::CSettingsQuennix& settings = settings::CSettingsQuennix::GetInstance();
+    ::settings::CSettingsQuennix& settings = ::settings::CSettingsQuennix::GetInstance();
     dialog.m_voipIn = own.m_InNumber.empty() || own.m_InNumber[0] == '+' ? own.m_InNumber : "+" + own.m_InNumber;
     dialog.m_user = ::account::CStoredAccount::GetInstance().GetUsername();
     dialog.m_firstName = own.m_FirstName;
@@ -86,7 +86,7 @@ bool RunProfileEditor(platform::win::HWND owner, CContact& own) {
         AppMessageBox(owner, ProfileText(kTextNotLoggedOn), 0);
         return false;
     }
-    settings::CSettingsQuennix& settings = settings::CSettingsQuennix::GetInstance();
+    ::settings::CSettingsQuennix& settings = ::settings::CSettingsQuennix::GetInstance();
     if (CPhoneInfoList::GetInstance().GetCount() == 0) CPhoneInfoList::GetInstance().Fill(own, settings.GetCallerId());
     CEditProfileDlg dialog(owner);
     FillProfileDialog(dialog, own);

@@ -221,8 +221,8 @@ bool CSkinComboV2::Create(DWORD style, DWORD exStyle, const RECT& rect, HWND par
     m_border = (exStyle & WS_EX_CLIENTEDGE) != 0;
     exStyle = (exStyle & ~WS_EX_CLIENTEDGE) | WS_EX_NOPARENTNOTIFY;
     if (!CreateControlWindow(SkinnedComboStyle(style), exStyle, rect, parent, id, {})) return false;
-    SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(&m_font), 1);
-    if (HWND edit = GetEditHwnd()) SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(&m_font), 1);
+    SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), 1);
+    if (HWND edit = GetEditHwnd()) SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), 1);
     return true;
 }
 
@@ -252,7 +252,7 @@ bool CSkinDateTimePicker::Create(DWORD style, DWORD exStyle, const RECT& rect, H
     exStyle = (exStyle & ~WS_EX_CLIENTEDGE) | WS_EX_NOPARENTNOTIFY;
     if (!CreateControlWindow((style & ~WS_BORDER) | WS_VISIBLE | WS_TABSTOP | 0x80, exStyle, rect, parent, id, {}))
         return false;
-    SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(&m_font), 1);
+    SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), 1);
     return true;
 }
 

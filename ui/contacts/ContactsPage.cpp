@@ -58,7 +58,9 @@ std::string ShownName(const CContact& c) {
 
 }  // namespace
 
-CContactsPage::CContactsPage() : CSkinDialog(false) { SetViewId("contacts"); }
+CContactsPage::CContactsPage(IContactGroupReport& groups) : CSkinDialog(false), m_groups(groups) {
+    SetViewId("contacts");
+}
 
 CContactsPage::~CContactsPage() {
     if (m_hWnd != nullptr) DestroyWindow();
@@ -233,6 +235,7 @@ void CContactsPage::Clear() { m_list.DeleteAllItems(); }
 void CContactsPage::OnItemState(const CContactListCtrl::NMITEMSTATE& note) {
     if (note.isGroup && (note.collapsed || note.expanded))
         settings::CSettingsQuennix::GetInstance().SetExpandedGroups(m_list.Model().GetExpandedGroups());
+    if (note.isGroup && note.item != nullptr && !note.deselected) ReportGroup(note.item);
     if (!(note.selected || note.deselected) || note.item == nullptr) return;
     if (note.isGroup) {
         if (note.selected && m_host.setDialText) m_host.setDialText({});
@@ -251,6 +254,14 @@ void CContactsPage::OnItemState(const CContactListCtrl::NMITEMSTATE& note) {
     if (!m_host.setDialText) return;
     bool peer = false;
     m_host.setDialText(c.m_UserName == kTestContactName ? std::string("ECHO123") : c.GetCallTarget(peer));
+}
+
+// A group header selected, or opened or closed with a click: whether it is open now.
+void CContactsPage::ReportGroup(const TContactItem* item) {
+    const int32_t group = CContactListModel::GetGroupNumber(item);
+    if (group < 0) return;
+    const std::string open = m_list.Model().GetExpandedGroups();
+    m_groups.GroupShown(group, open.find(";" + std::to_string(group) + ";") != std::string::npos);
 }
 
 win::LRESULT CContactsPage::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {

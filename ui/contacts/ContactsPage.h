@@ -14,6 +14,7 @@
 
 #include "contacts/Contact.h"
 #include "platform/win/dialogs/Menu.h"
+#include "ui/contacts/ContactGroupReport.h"
 #include "ui/contacts/ContactListCtrl.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
@@ -75,7 +76,7 @@ public:
     // The messages the list sends to the page.
     static constexpr platform::win::UINT kMsgListFirst = 0x8000;
 
-    CContactsPage();
+    explicit CContactsPage(IContactGroupReport& groups);
     ~CContactsPage() override;
 
     // Makes the list in the place of the skin's "contactlist" element; the
@@ -161,6 +162,7 @@ public:
 
 private:
     void OnItemState(const CContactListCtrl::NMITEMSTATE& note);
+    void ReportGroup(const TContactItem* item);
     // The first visible selected item when it is a contact or most-used
     // entry, and its contact from the table.
     TContactItem* SelectedContactItem() const;
@@ -192,6 +194,7 @@ private:
 
     CContactListCtrl m_list;
     TContactsPageHost m_host;
+    IContactGroupReport& m_groups;
     CSpeedDialList* m_speedDial = nullptr;
     std::map<unsigned, std::string> m_menuNumbers;
     uint16_t m_groupRequest = 0;

@@ -58,7 +58,7 @@ void CBusyAnimation::Paint() {
     EndPaint(m_hWnd, &ps);
 }
 
-LRESULT CBusyAnimation::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CBusyAnimation::ControlProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT:
             Paint();
@@ -75,7 +75,7 @@ LRESULT CBusyAnimation::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return CControlBase::WindowProc(message, wParam, lParam);
+    return CControlBase::ControlProc(message, wParam, lParam);
 }
 
 // --------------------------------------------------------------- the dialog

@@ -27,8 +27,8 @@ public:
     void Play();
     int GetFrame() const { return m_frame; }
 
-    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
-                                      platform::win::LPARAM lParam) override;
+    platform::win::LRESULT ControlProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                       platform::win::LPARAM lParam) override;
 
 private:
     void Paint();

@@ -62,6 +62,21 @@ void CControlBase::ActivateToolTip(bool activate) {
     SendMessage(m_toolTip, TTM_ACTIVATE, activate ? 1 : 0, 0);
 }
 
+LRESULT CControlBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const bool mouse = message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
+                       message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_MBUTTONDOWN ||
+                       message == WM_MOUSELEAVE;
+    if (mouse && m_toolTip != nullptr && IsWindow(m_toolTip)) {
+        MSG msg{m_hWnd, message, wParam, lParam, 0, {}};
+        SendMessage(m_toolTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+    }
+    return ControlProc(message, wParam, lParam);
+}
+
+LRESULT CControlBase::ControlProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return CWindow::WindowProc(message, wParam, lParam);
+}
+
 bool CControlBase::PreTranslateMessage(MSG* msg) {
     EnsureToolTip();
     if (m_toolTip != nullptr) SendMessage(m_toolTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg));

@@ -28,9 +28,18 @@ public:
     // false: the caller dispatches it as usual.
     virtual bool PreTranslateMessage(platform::win::MSG* msg);
 
+    // The mouse's messages go to the tip first (it shows and hides with
+    // them), then every message to the derived control's ControlProc.
+    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                      platform::win::LPARAM lParam) final;
+
     int GetId() const { return m_id; }
     const std::string& GetClassName() const { return m_className; }
     platform::win::HWND GetToolTip() const { return m_toolTip; }
+
+protected:
+    virtual platform::win::LRESULT ControlProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                               platform::win::LPARAM lParam);
 
 private:
     void EnsureToolTip();

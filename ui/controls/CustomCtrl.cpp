@@ -39,8 +39,16 @@ LRESULT CCustomStatusBarCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
         case WM_CREATE: {
             CStatusBar::WindowProc(message, wParam, lParam);
             m_pQualityCtrl = std::make_unique<CQualityCtrl>();
-            m_pQualityCtrl->Create("QualityCtrl", RECT{}, m_hWnd, kQualityCtrlId, WS_CHILD | WS_VISIBLE);
+            m_pQualityCtrl->Create("QualityCtrl", RECT{}, m_hWnd, kQualityCtrlId, WS_CHILD);
+            RepositionQualityCtrl();
             return 0;
+        }
+        case SB_SETPARTS: {
+            // The indicator takes its place as soon as the parts are known,
+            // before the bar is first drawn.
+            const LRESULT result = CStatusBar::WindowProc(message, wParam, lParam);
+            RepositionQualityCtrl();
+            return result;
         }
         case WM_SIZE: {
             const LRESULT result = CStatusBar::WindowProc(message, wParam, lParam);
@@ -65,9 +73,13 @@ void CCustomStatusBarCtrl::RepositionQualityCtrl() {
     RECT client;
     GetClientRect(m_hWnd, &client);
     const RECT place{0 + 2, 0 + 4, rights[0] - 2, client.bottom - client.top - 2};
-    if (m_pQualityCtrl && m_pQualityCtrl->GetSafeHwnd() != nullptr)
-        MoveWindow(m_pQualityCtrl->GetSafeHwnd(), place.left, place.top, place.right - place.left,
-                   place.bottom - place.top, 0);
+    if (!m_pQualityCtrl || m_pQualityCtrl->GetSafeHwnd() == nullptr) return;
+    // Shown only while the first part leaves it room (a bar of one part
+    // reaching to the edge has none).
+    const HWND quality = m_pQualityCtrl->GetSafeHwnd();
+    const bool room = rights[0] > 0 && place.right > place.left && place.bottom > place.top;
+    MoveWindow(quality, place.left, place.top, place.right - place.left, place.bottom - place.top, 0);
+    ShowWindow(quality, room ? SW_SHOW : SW_HIDE);
 }
 
 HTREEITEM CCustomTreeCtrl::Next(WPARAM code, HTREEITEM item) {

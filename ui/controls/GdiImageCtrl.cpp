@@ -133,7 +133,7 @@ void CGdiImageCtrl::Paint() {
     EndPaint(m_hWnd, &ps);
 }
 
-LRESULT CGdiImageCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CGdiImageCtrl::ControlProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT:
             Paint();
@@ -155,7 +155,7 @@ LRESULT CGdiImageCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return CControlBase::WindowProc(message, wParam, lParam);
+    return CControlBase::ControlProc(message, wParam, lParam);
 }
 
 // -------------------------------------------------------- picture with caption

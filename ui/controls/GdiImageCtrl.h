@@ -38,8 +38,8 @@ public:
     const CGdiImage& GetGrayImage() const { return m_grayImage; }
     bool HasParentBackground() const { return m_parentBackground != nullptr; }
 
-    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
-                                      platform::win::LPARAM lParam) override;
+    platform::win::LRESULT ControlProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                       platform::win::LPARAM lParam) override;
 
 private:
     void Paint();

@@ -123,6 +123,18 @@ void CInfoWnd::ShowText(POINT position, int delay, const std::string& text) {
         Show();
 }
 
+POINT CInfoWnd::PlaceOnScreen(POINT position, int width, int height) {
+    // A popup that would hang past the work area's bottom opens above the
+    // point instead, and one past its right edge moves left: all of the
+    // hint stays readable next to a control at the screen's edge.
+    RECT work{};
+    if (!GetWorkArea(&work)) return position;
+    POINT place = position;
+    if (place.y + height > work.bottom && position.y - height >= work.top) place.y = position.y - height;
+    if (place.x + width > work.right) place.x = std::max<int>(work.left, work.right - width);
+    return place;
+}
+
 void CInfoWnd::Show() {
     if (m_hWnd == nullptr) return;
     CDC measure;
@@ -141,7 +153,8 @@ void CInfoWnd::Show() {
     m_finalHeight = height;
     m_stepHeight = m_finalHeight / double(kSlideSteps);
     SetTimer(kSlideStep, kSlidePeriod);
-    MoveWindow(m_hWnd, m_position.x, m_position.y, m_finalWidth, 0, 1);
+    const POINT place = PlaceOnScreen(m_position, m_finalWidth, m_finalHeight);
+    MoveWindow(m_hWnd, place.x, place.y, m_finalWidth, 0, 1);
     ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
     if (!m_showAlways) SetTimer(kLeaveCheck, kLeaveCheckPeriod);
 }

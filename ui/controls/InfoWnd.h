@@ -67,6 +67,7 @@ private:
     bool CreatePopup(platform::win::HWND owner);
     void ShowFormatted(platform::gdi::POINT position, int delay, const char* format, va_list args);
     void SetHeight(int height);
+    static platform::gdi::POINT PlaceOnScreen(platform::gdi::POINT position, int width, int height);
     void OnTimer(platform::win::UINT_PTR id);
     void OnSlideStep();
     void OnHoverPoll();

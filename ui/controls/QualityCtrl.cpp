@@ -24,6 +24,36 @@ std::string WebsiteUrl() {
     return g_website;
 }
 
+// The program's own texts of the levels and the link, unless the string
+// table has them already.
+void RegisterTexts() {
+    struct TText {
+        uint32_t id;
+        const char* text;
+    };
+    static constexpr TText kTexts[] = {
+        {735,
+         "When a call is active, this control will display how 'strong' your internet connection is.\r\n"
+         "The better the connection, the better your voip experience will be."},
+        {736,
+         "Your internet connection is currently very poor. Check our website to find out how you can enhance "
+         "this.\r\nYou will probably not be able to have a normal voip conversation at this moment."},
+        {737,
+         "Your internet connection is currently poor. Check our website to find out how you can enhance this.\r\n"
+         "You will probably not be able to have a normal voip conversation at this moment."},
+        {738,
+         "Your internet connection is fair.\r\nYou might experience som ehickups in your voip conversations, but "
+         "overall a descent conversation should be no problem."},
+        {739, "Your internet connection is good.\r\nYou will have no problems having a good voip conversation."},
+        {740,
+         "Your internet connection is excellent!\r\nVoip conversations should sound like the other person is in "
+         "the same room."},
+        {741, "<a href=\"%s/qualitycontrol/?quality=%d\">More info...</a>"},
+    };
+    for (const TText& t : kTexts)
+        if (ui::shell::LoadResourceString(t.id).empty()) ui::shell::SetResourceString(t.id, t.text);
+}
+
 constexpr int kPictureWidth = 24;
 constexpr int kPictureHeight = 16;
 constexpr COLORREF kTransparent = platform::gdi::RGB(255, 0, 255);
@@ -59,6 +89,7 @@ HBITMAP DrawQualityPicture(int level, int width, int height) {
 
 CQualityCtrl::CQualityCtrl() {
     EnsureControlClass(kClassName);
+    RegisterTexts();
     for (int level = 0; level < kLevels; ++level) {
         if (m_images[level].LoadFromResource(kPictureIds[level], "PNG")) continue;
         HBITMAP own = DrawQualityPicture(level, kPictureWidth, kPictureHeight);

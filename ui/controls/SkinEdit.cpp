@@ -42,6 +42,12 @@ void CSkinEdit::SetBkColor(COLORREF colour) {
     if (m_hWnd != nullptr) InvalidateRect(m_hWnd, nullptr, 0);
 }
 
+bool CSkinEdit::OwnColours(COLORREF* text, COLORREF* field) const {
+    *text = m_textColor;
+    *field = m_bkColor;
+    return true;
+}
+
 void CSkinEdit::SetEditable(bool editable) {
     if (editable == m_editable) return;
     m_editable = editable;

@@ -32,6 +32,10 @@ public:
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
 
+protected:
+    // The skin's text and field colours.
+    bool OwnColours(platform::gdi::COLORREF* text, platform::gdi::COLORREF* field) const override;
+
 private:
     platform::gdi::CFont m_font;
     platform::gdi::COLORREF m_bkColor;

@@ -110,7 +110,7 @@ void CMyButtonBase::Paint() {
     EndPaint(m_hWnd, &ps);
 }
 
-LRESULT CMyButtonBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CMyButtonBase::ControlProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT:
             Paint();
@@ -136,7 +136,7 @@ LRESULT CMyButtonBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return CControlBase::WindowProc(message, wParam, lParam);
+    return CControlBase::ControlProc(message, wParam, lParam);
 }
 
 CMyCheckBox::~CMyCheckBox() {
@@ -247,7 +247,7 @@ void CMySliderCtrl::OnMouseMove(gdi::POINT point) {
     m_dragging = false;
 }
 
-LRESULT CMySliderCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CMySliderCtrl::ControlProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const gdi::POINT point{GetXLParam(lParam), GetYLParam(lParam)};
     switch (message) {
         case WM_PAINT:
@@ -267,7 +267,7 @@ LRESULT CMySliderCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return CControlBase::WindowProc(message, wParam, lParam);
+    return CControlBase::ControlProc(message, wParam, lParam);
 }
 
 // ------------------------------------------------------------- progress bar
@@ -374,7 +374,7 @@ void CMyEditCtrl::Paint() {
     EndPaint(m_hWnd, &ps);
 }
 
-LRESULT CMyEditCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CMyEditCtrl::ControlProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT:
             Paint();
@@ -384,7 +384,7 @@ LRESULT CMyEditCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return CControlBase::WindowProc(message, wParam, lParam);
+    return CControlBase::ControlProc(message, wParam, lParam);
 }
 
 }  // namespace ui::controls

@@ -27,8 +27,8 @@ public:
     // pressed, disabled; then the same checked).
     int ThemeState() const;
 
-    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
-                                      platform::win::LPARAM lParam) override;
+    platform::win::LRESULT ControlProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                       platform::win::LPARAM lParam) override;
 
 protected:
     explicit CMyButtonBase(std::string className) : CControlBase(std::move(className)) {}
@@ -84,8 +84,8 @@ public:
     platform::gdi::CRect GetTrackRect() const { return m_trackRect; }
     platform::gdi::CRect GetThumbRect() const { return m_thumbRect; }
 
-    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
-                                      platform::win::LPARAM lParam) override;
+    platform::win::LRESULT ControlProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                       platform::win::LPARAM lParam) override;
 
 private:
     void Layout();
@@ -139,8 +139,8 @@ public:
     virtual bool SetText(const std::string& text);
     platform::gdi::CRect GetTextRect() const { return m_textRect; }
 
-    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
-                                      platform::win::LPARAM lParam) override;
+    platform::win::LRESULT ControlProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                       platform::win::LPARAM lParam) override;
 
 private:
     void Paint();

@@ -170,7 +170,7 @@ void CCountryCombo::CreateChildren() {
     m_edit->SetFrameless(true);
     m_edit->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, RECT{0, 0, 0, 0}, m_hWnd, kEditId);
     m_brush.CreateSolidBrush(m_background);
-    SendMessage(m_edit->GetSafeHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(look::BodyFont()), 1);
+    SendMessage(m_edit->GetSafeHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(look::BodyFont()->GetSafeHandle()), 1);
     Layout();
 }
 
@@ -364,10 +364,13 @@ void CCountryHistoryCombo::AddToHistory(const std::string& number) {
     SaveHistory();
 }
 
+// The stored numbers stay: the list forgets them and its section, so that
+// nothing added later overwrites them.
 void CCountryHistoryCombo::ClearHistory() {
     m_entries.clear();
+    m_section.clear();
+    m_prefix.clear();
     if (m_history) m_history->SetLines(m_entries);
-    SaveHistory();
 }
 
 void CCountryHistoryCombo::OnHistoryChosen() {

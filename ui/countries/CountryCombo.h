@@ -138,6 +138,8 @@ public:
     void SaveHistory();
     // Puts `number` at the top of the history and stores it.
     void AddToHistory(const std::string& number);
+    // Empties the list; what is stored stays (until LoadHistory names a
+    // section again, nothing is stored).
     void ClearHistory();
     const std::vector<std::string>& GetHistory() const { return m_entries; }
 

@@ -12,6 +12,27 @@
 
 namespace ui::mainwindow {
 
+// What a call plays and records on and what it knows of the account: the
+// microphone and speaker of the current mode (the speakerphone's pair when
+// it is on), whether the speaker's mixer is kept audible while the call
+// plays, and the balance as the service reports it (a credit is negative,
+// in 1/100000 of the currency; 0 while none is known).
+struct TCallMedia {
+    std::string microphone;
+    std::string speaker;
+    bool autoVolume = false;
+    int64_t accountFigure = 0;
+};
+
+// What the main window gives every call it makes: the media above, and for
+// outgoing calls the caller id to present (empty: the account's own).
+class ICallSetupSource {
+public:
+    virtual ~ICallSetupSource() = default;
+    virtual TCallMedia CallMedia() = 0;
+    virtual std::string CallerId() = 0;
+};
+
 // An outgoing call as the main window starts it.
 struct TOutgoingCall {
     enum class EKind { Telephone, User, EchoTest, Click2Call };
@@ -24,6 +45,7 @@ struct TOutgoingCall {
     std::string callbackNumber;
     bool isContact = false;
     bool fromTaskWindow = false;
+    TCallMedia media;
 };
 
 class ICallHost {
@@ -36,9 +58,10 @@ public:
     virtual bool StartOutgoing(const TOutgoingCall& call, platform::win::HWND owner, uint32_t ownerMessage,
                                int32_t& callId, std::string& errorText) = 0;
     // An incoming call from its setup message: a peer-to-peer call when
-    // `peer`, else a telephone call, with the refusal cause.
+    // `peer`, else a telephone call, with the refusal cause, on `media`.
     virtual bool StartIncoming(const CVoipSignalingMessageV2& setup, bool peer, int32_t refusal, bool notContact,
-                               platform::win::HWND owner, uint32_t ownerMessage, int32_t& callId) = 0;
+                               const TCallMedia& media, platform::win::HWND owner, uint32_t ownerMessage,
+                               int32_t& callId) = 0;
 
     virtual bool IsLoggedOn() = 0;
     virtual std::string GetLoggedOnUserName() = 0;
@@ -83,8 +106,8 @@ public:
     bool StartOutgoing(const TOutgoingCall&, platform::win::HWND, uint32_t, int32_t&, std::string&) override {
         return false;
     }
-    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, platform::win::HWND, uint32_t,
-                       int32_t&) override {
+    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, const TCallMedia&, platform::win::HWND,
+                       uint32_t, int32_t&) override {
         return false;
     }
     bool IsLoggedOn() override { return m_loggedOn; }

@@ -13,6 +13,7 @@
 #include "ui/contacts/ContactDialogs.h"
 #include "ui/mainwindow/CallUiTexts.h"
 #include "ui/mainwindow/ContactDialogCommands.h"
+#include "ui/mainwindow/CreditNotices.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowMessages.h"
 #include "ui/mainwindow/MainWindowNotify.h"
@@ -181,13 +182,6 @@ void CCallResults::MaxFreeTrialCalls() {
 
 // ---- In the program --------------------------------------------------------------------------
 
-void SendFreeTrialBonusRequest() {
-    CVoipSignalingMessageV2 request;
-    request.HeaderV2Present = true;
-    request.HeaderV2.MessageType = 803;
-    CKernel::GetInstance().SendSignalingMessage(request, 1, -1);
-}
-
 bool IsProgramContactNumber(IMainWindowHost& host, const std::string& number) {
     CContactTable* contacts = host.GetContactTable();
     std::string name;
@@ -224,11 +218,12 @@ public:
     void ShowAccountNotice(const std::string& text, int32_t reason) override {
         if (CMainWindowNotify* notify = m_window.GetNotify()) notify->ShowStartPageNotice(text, reason);
     }
+    // The account page's notice comes up at once, as the credit message.
     void PrepareAccountPageNotice(const std::string& text, int32_t code) override {
-        ui::account::CAccountPageDlg::GetInstance().SetCallContent(m_window.m_hWnd, text, code);
+        CCreditMessage(m_window.m_hWnd).Show(text, code);
     }
     bool IsBonusEnabled() override { return CWebConfig::GetInstance().GetFlag(&CWebConfigSettings::m_bBonusEnabled); }
-    void RequestFreeTrialBonus() override { SendFreeTrialBonusRequest(); }
+    void RequestFreeTrialBonus() override { ui::mainwindow::RequestFreeTrialBonus(); }
     void StartAutoAddContact(int32_t id) override {
         bool on = false;
         int32_t timeout = 0;

@@ -76,8 +76,6 @@ private:
 
 class CQuennixDlg;
 class IMainWindowHost;
-// The service asked for the free-trial bonus (a signalling message of type 803).
-void SendFreeTrialBonusRequest();
 // Whether one of the user's contacts has the number.
 bool IsProgramContactNumber(IMainWindowHost& host, const std::string& number);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "audio/devices/WaveOutMixer.h"
 #include "audio/dsp/DtmfTone.h"
 #include "audio/sounds/AudioDeviceList.h"
 #include "audio/sounds/SoundPlayer.h"
@@ -59,14 +60,17 @@ CCallSounds::CCallSounds(ICallHost& host, TOutput output)
       m_callStart(std::make_unique<CSoundPlayer>()) {}
 
 CCallSounds::~CCallSounds() {
+    GiveMixerBack(m_ringMixer);
+    GiveMixerBack(m_ringbackMixer);
     if (m_output.window != nullptr) win::KillTimer(m_output.window, kReminderTimer);
 }
 
-bool CCallSounds::Open(CSoundPlayer& player, int32_t resource, const std::string& device) {
+bool CCallSounds::Open(CSoundPlayer& player, int32_t resource, const std::string& device, int32_t* deviceId) {
     Lock lock;
     const CWaveBuffer* sound = m_output.sound ? m_output.sound(resource) : nullptr;
     if (sound == nullptr || sound->IsEmpty()) return false;
     const int32_t id = CAudioDevice::ResolveDeviceId(CAudioDevice::ePlayout, device);
+    if (deviceId != nullptr) *deviceId = id;
     std::string error;
     const bool opened = player.Open(id, device, sound->IsStereo(), sound->GetSamplesPerSec(), sound->GetBitsPerSample(),
                                     nullptr, &error);
@@ -82,25 +86,43 @@ void CCallSounds::Play(CSoundPlayer& player, int32_t resource, uint32_t loops) {
         player.Play(sound->GetData(), sound->GetSize(), loops);
 }
 
+void CCallSounds::TakeMixer(int32_t& held, int32_t device) {
+    GiveMixerBack(held);
+    if (device < 0) return;
+    VoiceEngine::AcquireWaveOutMixer(device);
+    held = device;
+}
+
+void CCallSounds::GiveMixerBack(int32_t& held) {
+    if (held >= 0) VoiceEngine::ReleaseWaveOutMixer(held);
+    held = -1;
+}
+
 void CCallSounds::SetRinging(bool on) {
-    const bool opened = Open(*m_ring, kRingSound, m_output.ringDevice ? m_output.ringDevice() : std::string());
+    int32_t device = -1;
+    const bool opened = Open(*m_ring, kRingSound, m_output.ringDevice ? m_output.ringDevice() : std::string(), &device);
     if (on) {
         if (m_host.CountConnectedCalls() != 0) {
             SetRingReminder(true);
             return;
         }
-        if (!m_ringing && opened) Play(*m_ring, kRingSound, kLooped);
+        if (!m_ringing && opened) {
+            TakeMixer(m_ringMixer, device);
+            Play(*m_ring, kRingSound, kLooped);
+        }
         m_ringing = true;
         return;
     }
     if (m_host.CountRingingIncomingCalls() == 0) {
         SetRingReminder(false);
         if (m_ringing) m_ring->Stop();
+        GiveMixerBack(m_ringMixer);
         m_ringing = false;
         return;
     }
     if (m_host.CountConnectedCalls() != 0) {
         if (m_ringing) m_ring->Stop();
+        GiveMixerBack(m_ringMixer);
         m_ringing = false;
         SetRingReminder(true);
     }
@@ -132,6 +154,7 @@ void CCallSounds::PlayRingReminder() {
 void CCallSounds::CloseRingPlayer() {
     const bool wasOpen = m_ring->GetState() != 0;
     m_ring->Close();
+    GiveMixerBack(m_ringMixer);
     m_ringing = false;
     if (wasOpen && m_ring->GetState() == 0)
         CLogTraceFacade::GetInstance().Log("MainWindow - the ring player let go of its device");
@@ -140,17 +163,23 @@ void CCallSounds::CloseRingPlayer() {
 void CCallSounds::ClosePlaybackPlayers() {
     for (CSoundPlayer* player : {m_keys.get(), m_reminder.get(), m_ringbackPlayer.get(), m_callStart.get()})
         player->Close();
+    GiveMixerBack(m_ringbackMixer);
 }
 
 void CCallSounds::SetRingback(bool on) {
-    const bool opened =
-        Open(*m_ringbackPlayer, kRingbackSound, m_output.outputDevice ? m_output.outputDevice() : std::string());
+    int32_t device = -1;
+    const bool opened = Open(*m_ringbackPlayer, kRingbackSound,
+                             m_output.outputDevice ? m_output.outputDevice() : std::string(), &device);
     if (on) {
-        if (!m_ringback && opened) Play(*m_ringbackPlayer, kRingbackSound, kLooped);
+        if (!m_ringback && opened) {
+            TakeMixer(m_ringbackMixer, device);
+            Play(*m_ringbackPlayer, kRingbackSound, kLooped);
+        }
         m_ringback = true;
         return;
     }
     if (m_ringback) m_ringbackPlayer->Stop();
+    GiveMixerBack(m_ringbackMixer);
     m_ringback = false;
 }
 

@@ -69,8 +69,14 @@ public:
     const std::string& GetKeysPlayed() const { return m_keysPlayed; }
 
 private:
-    bool Open(CSoundPlayer& player, int32_t resource, const std::string& device);
+    // Opens the player on the device; `deviceId` (when given) gets the
+    // device's number.
+    bool Open(CSoundPlayer& player, int32_t resource, const std::string& device, int32_t* deviceId = nullptr);
     void Play(CSoundPlayer& player, int32_t resource, uint32_t loops);
+    // A looping sound holds its device's mixer while it plays: `held` is
+    // the device whose mixer it holds (-1: none).
+    static void TakeMixer(int32_t& held, int32_t device);
+    static void GiveMixerBack(int32_t& held);
 
     ICallHost& m_host;
     TOutput m_output;
@@ -82,6 +88,8 @@ private:
     bool m_ringing = false;
     bool m_reminding = false;
     bool m_ringback = false;
+    int32_t m_ringMixer = -1;
+    int32_t m_ringbackMixer = -1;
     int m_reminderCount = 0;
     std::string m_keysPlayed;
 };

@@ -161,28 +161,34 @@ bool CCallStarter::StartTelephoneCall(const CCallRequest& request, const std::st
         m_window.ReportCallError(CallUiText(187, "Empty number"), win::MB_ICONERROR, request.FromTaskWindow);
         return false;
     }
+    m_window.RememberDialled(dialled.number);
     TOutgoingCall call;
     call.destination = dialled.number;
     call.country = m_country;
     call.hashFlag = dialled.hashFlag;
     call.isContact = request.IsContact || !ContactNameOfNumber(dialled.number).empty();
     call.fromTaskWindow = request.FromTaskWindow;
+    SetUp(call);
     std::string error;
     if (request.Click2Call) {
         call.kind = TOutgoingCall::EKind::Click2Call;
         if (request.CallbackNumber != nullptr) call.callbackNumber = *request.CallbackNumber;
         if (call.callbackNumber.empty()) call.callbackNumber = m_window.CallbackNumber();
-        // The result tells whether the click-to-call started: one that did
-        // not is no success (it reports nothing of its own then).
-        if (m_host.StartOutgoing(call, m_window.CallOwner(), kMsgClick2CallNotify, callId, error)) return true;
+    } else if (m_window.IsShiftDown()) {
+        // Shift held: the text exactly as typed.
+        call.destination = untouched;
+    }
+    // The result tells whether the call (or click-to-call) started: one that
+    // did not is no success.
+    const uint32_t notify = request.Click2Call ? kMsgClick2CallNotify : WM_CALL_NOTIFY;
+    if (!m_host.StartOutgoing(call, m_window.CallOwner(), notify, callId, error)) {
         m_window.ReportCallError(StartFailedText(error), 0, request.FromTaskWindow);
         return false;
     }
-    // Shift held: the text exactly as typed.
-    if (m_window.IsShiftDown()) call.destination = untouched;
-    if (m_host.StartOutgoing(call, m_window.CallOwner(), WM_CALL_NOTIFY, callId, error)) return true;
-    m_window.ReportCallError(StartFailedText(error), 0, request.FromTaskWindow);
-    return false;
+    // A telephone number is counted as a bare number: the store finds it
+    // again however it was written.
+    m_window.CountCallUse(dialled.number, 0);
+    return true;
 }
 
 bool CCallStarter::StartUserCall(const CCallRequest& request, int32_t& callId) {
@@ -202,6 +208,7 @@ bool CCallStarter::StartUserCall(const CCallRequest& request, int32_t& callId) {
         m_window.ReportCallError(kCallingYourself, 0, request.FromTaskWindow);
         return false;
     }
+    m_window.RememberDialled(request.Destination);
     TOutgoingCall call;
     call.kind = TOutgoingCall::EKind::User;
     call.destination = request.Destination;
@@ -209,10 +216,28 @@ bool CCallStarter::StartUserCall(const CCallRequest& request, int32_t& callId) {
     call.thirdType = request.CallType == 3;
     call.isContact = request.IsContact;
     call.fromTaskWindow = request.FromTaskWindow;
+    SetUp(call);
     std::string error;
-    if (m_host.StartOutgoing(call, m_window.CallOwner(), WM_CALL_NOTIFY, callId, error)) return true;
+    if (m_host.StartOutgoing(call, m_window.CallOwner(), WM_CALL_NOTIFY, callId, error)) {
+        CountUserCall(request.Destination);
+        return true;
+    }
     m_window.ReportCallError(StartFailedText(error), 0, request.FromTaskWindow);
     return false;
+}
+
+void CCallStarter::CountUserCall(const std::string& name) {
+    CContactTable* contacts = m_window.Contacts();
+    CContact contact;
+    if (contacts != nullptr && contacts->ContactTable_FindContactByName(name, 0, contact))
+        m_window.CountCallUse(contact.m_UserName, contact.m_ContactType);
+    else
+        m_window.CountCallUse(name, CVoipSignalingTypes::ctUser);
+}
+
+void CCallStarter::SetUp(TOutgoingCall& call) {
+    call.media = m_window.CallMedia();
+    call.callerId = m_window.CallerId();
 }
 
 // A call that joins the conference leaves the other calls as they are; it
@@ -229,17 +254,20 @@ bool CCallStarter::StartTestCall(bool fromTaskWindow, int32_t* callIdOut) {
     int32_t localId = -1;
     int32_t& callId = callIdOut != nullptr ? *callIdOut : localId;
     callId = -1;
+    m_window.RememberDialled(kEchoTestName);
     TOutgoingCall call;
     call.kind = TOutgoingCall::EKind::EchoTest;
     call.destination = kEchoTestName;
     call.country = m_country;
     call.fromTaskWindow = fromTaskWindow;
+    SetUp(call);
     std::string error;
     const bool joins = m_conference.CountConferenceCalls() > 1;
     if (!m_host.StartOutgoing(call, m_window.CallOwner(), WM_CALL_NOTIFY, callId, error)) {
         m_window.ReportCallError(StartFailedText(error), 0, fromTaskWindow);
         return false;
     }
+    CountUserCall(kEchoTestName);
     m_window.PlayCallStartSound();
     m_window.UpdateCall(callId);
     m_host.SetCallName(callId, kEchoTestName);

@@ -43,8 +43,9 @@ struct CCallRequest {
 // The test destination of the service.
 inline constexpr const char* kEchoTestName = "ECHO123";
 
-// What the starter needs of the main window.
-class ICallStarterWindow : public ICallQuestion {
+// What the starter needs of the main window (with the devices and the
+// caller id every call starts with).
+class ICallStarterWindow : public ICallQuestion, public ICallSetupSource {
 public:
     // The window the calls report to (WM_CALL_NOTIFY, click-to-calls with
     // their own message).
@@ -69,6 +70,11 @@ public:
     virtual bool FindSpeedDialContact(const std::string& key, CContact& contact) = 0;
     // The contact table (null while there is none).
     virtual CContactTable* Contacts() = 0;
+    // The number entry offers the dialled text again (newest first).
+    virtual void RememberDialled(const std::string& text) = 0;
+    // One more call to the destination (type 0 a number, else the contact
+    // type) among the most used, kept and shown.
+    virtual void CountCallUse(const std::string& destination, int32_t type) = 0;
 };
 
 class CCallStarter {
@@ -100,8 +106,13 @@ private:
     bool StartTelephoneCall(const CCallRequest& request, const std::string& untouched, int32_t& callId);
     bool StartUserCall(const CCallRequest& request, int32_t& callId);
     bool Started(const std::string& destination, int32_t callId, bool joinsConference);
+    // The call's media and caller id, as the window gives them now.
+    void SetUp(TOutgoingCall& call);
     void HoldOthers(int32_t callId, bool joinsConference);
     std::string ContactNameOfNumber(const std::string& number);
+    // A started call to a user (or the echo test) counts among the most
+    // used: as the contact of that name when there is one.
+    void CountUserCall(const std::string& name);
 
     ICallHost& m_host;
     ICallStarterWindow& m_window;

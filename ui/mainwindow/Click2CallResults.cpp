@@ -12,6 +12,7 @@
 #include "ui/mainwindow/CallListPage.h"
 #include "ui/mainwindow/CallResults.h"
 #include "ui/mainwindow/CallUiTexts.h"
+#include "ui/mainwindow/CreditNotices.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowMessages.h"
 #include "ui/mainwindow/MainWindowNotify.h"
@@ -160,7 +161,7 @@ public:
         if (CMainWindowNotify* notify = m_window.GetNotify()) notify->ShowStartPageNotice(text, reason);
     }
     bool IsBonusEnabled() override { return CWebConfig::GetInstance().GetFlag(&CWebConfigSettings::m_bBonusEnabled); }
-    void RequestFreeTrialBonus() override { SendFreeTrialBonusRequest(); }
+    void RequestFreeTrialBonus() override { ui::mainwindow::RequestFreeTrialBonus(); }
     bool VerifiesAfterConnect() override { return CWebConfig::GetInstance().GetVerificationAfterConnect(); }
     bool EndedNormallyAfterTalk(int32_t id) override {
         std::string duration;

@@ -184,6 +184,7 @@ std::vector<int> CImportOffers::GetMenuCommands() {
     std::vector<int> commands;
     for (int id : {kCmdImportFromMsn, kCmdImportFromSkype, kCmdImportFromOutlook})
         if (m_host.HasCommand(kPopupContacts, id)) commands.push_back(id);
+    if (m_host.HasCommand(kPopupHelp, kVerificationCodeCommand)) commands.push_back(kVerificationCodeCommand);
     return commands;
 }
 

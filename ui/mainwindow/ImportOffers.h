@@ -85,7 +85,8 @@ public:
     int CountMsnImportOffer(int32_t delay);
     bool IsMsnImportIntervalDue(int32_t mode);
 
-    // The import commands the Contacts menu holds now.
+    // The import commands the Contacts menu holds now, and the Help
+    // menu's "Received Verification Code..." once it holds it.
     std::vector<int> GetMenuCommands();
 
     bool IsSkypeImportStarted() const { return m_skypeStarted; }

@@ -18,8 +18,8 @@ int32_t CIncomingCalls::OnInboundCall(const CVoipSignalingMessageV2& setup) {
     // A call that rings while another runs is counted as missed only when it
     // ends unanswered (by its end cause), never here on its arrival.
     int32_t callId = -1;
-    if (!m_host.StartIncoming(setup, peer, notContact ? kNotAContact : 0, notContact, m_window.owner,
-                              m_window.callMessage, callId))
+    if (!m_host.StartIncoming(setup, peer, notContact ? kNotAContact : 0, notContact, m_setup.CallMedia(),
+                              m_window.owner, m_window.callMessage, callId))
         return -1;
     if (!peer && !setup.SourceV3.SecondFlag && contacts != nullptr && !caller.empty()) {
         std::string name;

@@ -27,13 +27,16 @@ public:
         std::function<int32_t()> country;
     };
 
-    CIncomingCalls(ICallHost& host, TWindow window) : m_host(host), m_window(std::move(window)) {}
+    // The calls take the devices `setup` gives when each one comes.
+    CIncomingCalls(ICallHost& host, ICallSetupSource& setup, TWindow window)
+        : m_host(host), m_setup(setup), m_window(std::move(window)) {}
 
     // The call id, or -1 when the call did not start.
     int32_t OnInboundCall(const CVoipSignalingMessageV2& setup);
 
 private:
     ICallHost& m_host;
+    ICallSetupSource& m_setup;
     TWindow m_window;
 };
 

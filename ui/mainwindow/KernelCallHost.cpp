@@ -35,6 +35,16 @@ bool StartCall(const TOutgoingCall& request, CCall& call, int32_t& callId) {
     return false;
 }
 
+// A call of the main window: the speaker and microphone it plays on, and the
+// account figure as the call's two words (low word first).
+std::unique_ptr<CCall> MakeCall(platform::win::HWND owner, uint32_t ownerMessage, bool fromTaskWindow,
+                                const TCallMedia& media) {
+    const auto figure = static_cast<uint64_t>(media.accountFigure);
+    return std::make_unique<CCall>(owner, ownerMessage, fromTaskWindow ? 1 : 0, media.speaker, media.microphone,
+                                   media.autoVolume, static_cast<int32_t>(static_cast<uint32_t>(figure)),
+                                   static_cast<int32_t>(static_cast<uint32_t>(figure >> 32)));
+}
+
 }  // namespace
 
 bool CKernelCallHost::StartOutgoing(const TOutgoingCall& request, platform::win::HWND owner, uint32_t ownerMessage,
@@ -52,23 +62,25 @@ bool CKernelCallHost::StartOutgoing(const TOutgoingCall& request, platform::win:
         static_cast<void>(click.release());  // its slot owns it now
         return true;
     }
-    auto call = std::make_unique<CCall>(owner, ownerMessage, request.fromTaskWindow ? 1 : 0, std::string(),
-                                        std::string(), false, -1, -1);
+    auto call = MakeCall(owner, ownerMessage, request.fromTaskWindow, request.media);
     if (!StartCall(request, *call, callId)) {
         errorText = call->GetEndReasonText();
         callId = -1;
         return false;
     }
-    CLogTraceFacade::GetInstance().LogFormat("MainWindow - call %d to %s started", callId, request.destination.c_str());
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - call %d to %s started on \"%s\" and \"%s\"", callId,
+                                             request.destination.c_str(), request.media.microphone.c_str(),
+                                             request.media.speaker.c_str());
     static_cast<void>(call.release());  // its slot owns it now
     return true;
 }
 
 bool CKernelCallHost::StartIncoming(const CVoipSignalingMessageV2& setup, bool peer, int32_t refusal, bool notContact,
-                                    platform::win::HWND owner, uint32_t ownerMessage, int32_t& callId) {
+                                    const TCallMedia& media, platform::win::HWND owner, uint32_t ownerMessage,
+                                    int32_t& callId) {
     Lock lock;
     callId = -1;
-    auto call = std::make_unique<CCall>(owner, ownerMessage, 0, std::string(), std::string(), false, -1, -1);
+    auto call = MakeCall(owner, ownerMessage, false, media);
     const bool started = peer ? call->StartInboundP2P(setup, callId, refusal, notContact, false)
                               : call->StartInboundPstn(setup, callId, refusal);
     CLogTraceFacade::GetInstance().LogFormat(

@@ -10,7 +10,8 @@ public:
     bool StartOutgoing(const TOutgoingCall& call, platform::win::HWND owner, uint32_t ownerMessage, int32_t& callId,
                        std::string& errorText) override;
     bool StartIncoming(const CVoipSignalingMessageV2& setup, bool peer, int32_t refusal, bool notContact,
-                       platform::win::HWND owner, uint32_t ownerMessage, int32_t& callId) override;
+                       const TCallMedia& media, platform::win::HWND owner, uint32_t ownerMessage,
+                       int32_t& callId) override;
     bool IsLoggedOn() override;
     std::string GetLoggedOnUserName() override;
     int32_t GetActiveCallIds(std::vector<int32_t>* ids) override;

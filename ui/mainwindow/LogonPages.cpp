@@ -340,7 +340,7 @@ void CChildDlgLogon::LoadStoredAccount() {
     const bool a = p && stored.GetAutoLogon();
     SetCheck(kRememberUser, u);
     ui::shell::SetWindowTextIfChanged(Item(kPassword), p ? password : std::string());
-    platform::text::WipeText(password);
+    platform::text::WipeString(password);
     SetCheck(kRememberPassword, p);
     win::EnableWindow(Item(kRememberPassword), u ? 1 : 0);
     SetCheck(kAutoLogon, a);
@@ -362,7 +362,7 @@ void CChildDlgLogon::Logon() {
         ShowError({});
         if (Host().connect) Host().connect();
     }
-    platform::text::WipeText(m_password);
+    platform::text::WipeString(m_password);
     if (m_user.empty()) return;
     if (m_rememberUser == 1)
         m_userNames.AddEntry(m_user);
@@ -387,7 +387,7 @@ void CChildDlgLogon::ApplyRememberChoices(bool autoLogon) {
     std::string password = m_rememberPassword == 1 ? m_password : std::string();
     ::account::CStoredAccount::GetInstance().SetCredentials(m_rememberUser == 1 ? m_user : std::string(), password,
                                                             autoLogon && both);
-    platform::text::WipeText(m_password);
+    platform::text::WipeString(m_password);
 }
 
 std::string CChildDlgLogon::SelectedName() const {

@@ -6,6 +6,7 @@
 #include "ui/mainwindow/ContactListViews.h"
 #include "ui/mainwindow/ImportOffers.h"
 #include "ui/mainwindow/MainWindowCommands.h"
+#include "ui/mainwindow/VerificationPrompt.h"
 #include "ui/shell/Helpers.h"
 
 namespace ui::mainwindow {
@@ -49,9 +50,21 @@ std::vector<MenuTemplateItem> ToolsItems() {
             Item("Clear History...", 32945)};
 }
 
+// "Received Verification Code..." stays only once the web configuration put it there.
 std::vector<MenuTemplateItem> HelpItems() {
-    return {Item("Help...", 32891), Item("FAQ...", 32892), Item("Give Feedback...", 32893),
-            Item("Forgot Password...", 33195), Item("What is new...", 33123)};
+    return {Item("Help...", 32891),
+            Item("FAQ...", 32892),
+            Item("Give Feedback...", 32893),
+            Item("Forgot Password...", 33195),
+            Item("Received Verification Code...", kCmdReceivedVerificationCode),
+            Item("What is new...", 33123),
+            Separator(),
+            Item("Check for Update...", kCmdCheckForUpdate)};
+}
+
+// Signing in and registering while signed out.
+std::vector<MenuTemplateItem> AccountItems() {
+    return {Item("Sign in", kCmdSignInFromMenu), Item("Register New User...", kCmdRegisterNewUser)};
 }
 
 // The three import commands stay only when the web configuration offers them.
@@ -87,6 +100,7 @@ std::vector<MenuTemplateItem> MainTemplate() {
                                           Popup("Change Status", StatusItems()),
                                           Popup("Tools", ToolsItems()),
                                           Popup("Help", HelpItems()),
+                                          Popup("Account", AccountItems()),
                                           Popup("View", ViewItems()),
                                           Popup("Contacts", ContactItems()),
                                           Separator(),
@@ -148,9 +162,9 @@ win::HMENU LoadMainSubMenu(int position) {
     return sub;
 }
 
-void PrepareWindowMenu(win::HMENU menu, bool editSkin, const std::vector<int>& offeredImports) {
-    for (int command : {kCmdImportFromMsn, kCmdImportFromSkype, kCmdImportFromOutlook})
-        if (std::find(offeredImports.begin(), offeredImports.end(), command) == offeredImports.end())
+void PrepareWindowMenu(win::HMENU menu, bool editSkin, const std::vector<int>& offeredCommands) {
+    for (int command : {kCmdImportFromMsn, kCmdImportFromSkype, kCmdImportFromOutlook, kCmdReceivedVerificationCode})
+        if (std::find(offeredCommands.begin(), offeredCommands.end(), command) == offeredCommands.end())
             Delete(menu, command);
     Delete(menu, kCmdRestart);
     if (!editSkin) {

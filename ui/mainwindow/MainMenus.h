@@ -26,6 +26,7 @@ enum : int {
     kCmdShow = 32775,
     kCmdRestart = 32776,
     kCmdAbout = 32784,
+    kCmdCheckForUpdate = 32792,
     kCmdSignOut = 32789,
     kCmdSignIn = 32790,
     kCmdOptionsMenu = 32809,
@@ -43,6 +44,8 @@ enum : int {
     kCmdTraceFile = 32928,
     kCmdTestDialog = 33181,
     kCmdAccountPage = 33198,
+    kCmdSignInFromMenu = 33199,
+    kCmdRegisterNewUser = 32810,
     kCmdSignOutForget = 33225,
     kCmdRestoreContacts = 33106,
     kCmdBackupContacts = 33108,
@@ -58,9 +61,9 @@ void RegisterMainMenus();
 platform::win::HMENU LoadMainSubMenu(int position);
 
 // The window's own menu: "Restart", the skin items (unless `editSkin`),
-// the sign-in, trace and test items and the import commands that are not
-// in `offeredImports` taken out.
-void PrepareWindowMenu(platform::win::HMENU menu, bool editSkin, const std::vector<int>& offeredImports = {});
+// the sign-in, trace and test items and the import and verification-code
+// commands that are not in `offeredCommands` taken out.
+void PrepareWindowMenu(platform::win::HMENU menu, bool editSkin, const std::vector<int>& offeredCommands = {});
 // The tray menu: the skin items, "Restart", the separator before them and
 // the sign-in items taken out; "Show" named after the product and made the
 // default item.

@@ -9,6 +9,7 @@
 #include "kernel/session/Kernel.h"
 #include "kernel/session/WebConfig.h"
 #include "platform/win/WindowDisplay.h"
+#include "settings/SettingsStore.h"
 #include "ui/contacts/ContactDialogs.h"
 #include "ui/controls/TaskbarWnd.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
@@ -16,10 +17,13 @@
 #include "ui/mainwindow/Click2CallResults.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/MainWindowCallList.h"
+#include "ui/mainwindow/MainWindowDevices.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/MainWindowNotify.h"
 #include "ui/mainwindow/MainWindowRouter.h"
 #include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/NumberEntry.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/WanTestOwner.h"
 #include "ui/mainwindow/WindowHandlers.h"
@@ -39,7 +43,8 @@ CMainWindowCalls::CMainWindowCalls(CQuennixDlg& window, IMainWindowHost& host, I
     output.window = owner;
     output.sound = [](int32_t resource) { return CKernel::GetInstance().GetSound(resource); };
     output.ringDevice = [this] { return m_window.Settings().Ring; };
-    output.outputDevice = [this] { return m_window.Settings().Output; };
+    // The calls' speaker: the speakerphone's while it is on.
+    output.outputDevice = [this] { return CallMedia().speaker; };
     m_sounds = std::make_unique<CCallSounds>(calls, std::move(output));
     m_starter = std::make_unique<CCallStarter>(calls, static_cast<ICallStarterWindow&>(*this));
     m_notify = std::make_unique<CCallNotifyHandler>(calls, *m_sounds, static_cast<ICallNotifyWindow&>(*this));
@@ -49,7 +54,7 @@ CMainWindowCalls::CMainWindowCalls(CQuennixDlg& window, IMainWindowHost& host, I
     incoming.callMessage = WM_CALL_NOTIFY;
     incoming.contacts = [&host] { return host.GetContactTable(); };
     incoming.allowCalls = [this] { return m_window.Settings().AllowCalls; };
-    m_incoming = std::make_unique<CIncomingCalls>(calls, std::move(incoming));
+    m_incoming = std::make_unique<CIncomingCalls>(calls, static_cast<ICallSetupSource&>(*this), std::move(incoming));
     m_click2CallResults = std::make_unique<CProgramClick2CallResults>(window, host);
     m_callResults = std::make_unique<CProgramCallResults>(window, host);
     if (IWanTestOwnerHost* wan = host.GetWanTestHost()) m_wanTest = std::make_unique<CWanTestOwner>(*wan);
@@ -303,6 +308,31 @@ bool CMainWindowCalls::FindSpeedDialContact(const std::string& key, CContact& co
 }
 
 CContactTable* CMainWindowCalls::Contacts() { return m_host.GetContactTable(); }
+
+void CMainWindowCalls::RememberDialled(const std::string& text) { m_window.GetNumberEntry().Remember(text); }
+
+void CMainWindowCalls::CountCallUse(const std::string& destination, int32_t type) {
+    if (ui::contacts::CContactDialogs* dialogs = m_window.GetContactDialogs())
+        dialogs->RecordUse(destination, type, false);
+}
+
+// The speakerphone's pair while it is on, else the calls' own pair.
+TCallMedia CMainWindowCalls::CallMedia() {
+    const ::settings::CMainWindowSettings& s = m_window.Settings();
+    TCallMedia media;
+    CMainWindowDevices* devices = m_window.GetDevices();
+    media.microphone = devices != nullptr ? devices->Speakerphone().Microphone() : s.Input;
+    media.speaker = devices != nullptr ? devices->Speakerphone().Speaker() : s.Output;
+    media.autoVolume = s.AutoVolumeControl != 0;
+    if (CMainWindowNotify* notify = m_window.GetNotify(); notify != nullptr && notify->Account().IsBalanceKnown())
+        media.accountFigure = notify->Account().GetBalance().Amount;
+    return media;
+}
+
+std::string CMainWindowCalls::CallerId() {
+    if (!CWebConfig::GetInstance().IsCustomCallerIdAllowed()) return {};
+    return ::settings::CSettingsQuennix::GetInstance().GetCallerId();
+}
 
 int CMainWindowCalls::GetCurrentPage() { return m_window.GetCurrentPage(); }
 

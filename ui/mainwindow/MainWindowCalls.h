@@ -93,6 +93,11 @@ private:
     void ReleaseWanTest() override;
     bool FindSpeedDialContact(const std::string& key, CContact& contact) override;
     CContactTable* Contacts() override;
+    void RememberDialled(const std::string& text) override;
+    void CountCallUse(const std::string& destination, int32_t type) override;
+    // ICallSetupSource.
+    TCallMedia CallMedia() override;
+    std::string CallerId() override;
     // ICallNotifyWindow.
     int GetCurrentPage() override;
     void ShowMainWindow() override;

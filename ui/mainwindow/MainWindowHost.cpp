@@ -27,7 +27,7 @@ std::string CProgramMainWindowHost::GetStoredUsername() {
 bool CProgramMainWindowHost::HasStoredPassword() {
     std::string password = ::account::CStoredAccount::GetInstance().GetPassword();
     const bool has = !password.empty();
-    platform::text::WipeText(password);
+    platform::text::WipeString(password);
     return has;
 }
 

@@ -32,7 +32,6 @@ inline constexpr int kIdOffHook = 1029;
 inline constexpr int kIdOnHook = 1030;
 inline constexpr int kIdDirectCall = 1099;
 inline constexpr int kIdNumberEntry = 1096;
-inline constexpr int kIdCountry = 1698;
 inline constexpr int kIdUserName = 1610;
 inline constexpr int kIdPresence = 1611;
 inline constexpr int kIdCreditLabel = 1612;

@@ -2,6 +2,7 @@
 #include "ui/mainwindow/MainWindowOptions.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/VoipApiControl.h"
 // clang-format off
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/Kernel.h"
@@ -75,6 +76,7 @@ void CMainWindowOptionsOwner::ApplyOptions(const ::settings::CMainWindowSettings
     RegisterHotKeys(m_main.m_hWnd, after);
     // The calls take the devices of the mode the window is in.
     const bool handsFree = m_host.GetSettingsHost().IsHandsFree();
+    if (CVoipApiControl* api = m_main.GetVoipApi()) api->AnnounceAudioDevices();
     if (before.Input != after.Input || before.Output != after.Output || before.InputSP != after.InputSP ||
         before.OutputSP != after.OutputSP) {
         CLogTraceFacade::GetInstance().LogFormat("MainWindow - the calls take the speaker %s",

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "TalmoVersion.h"
+#include "account/update/VersionChecker.h"
 #include "calls/CallTypes.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/KernelTypes.h"
@@ -23,6 +24,7 @@
 #include "ui/mainwindow/NewVersionBalloon.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/ShellHost.h"
+#include "ui/mainwindow/VoipApiControl.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/skin/SkinXml.h"
 
@@ -103,6 +105,7 @@ void CMainWindowShell::OnCreate() {
     // from then on.
     std::vector<std::string> inputs, outputs;
     m_host.EnumerateAudioDevices(inputs, outputs);
+    m_host.RefreshWaveOutDevices();
 }
 
 // The players of a device that went away let it go, so that no sound
@@ -124,6 +127,8 @@ void CMainWindowShell::StopSoundsOfGoneDevices(const TDeviceRepair& repair) {
 // repaired and saved, and the running calls move to the current devices.
 void CMainWindowShell::OnAudioDevicesChanged() {
     CLogTraceFacade& log = CLogTraceFacade::GetInstance();
+    CVoipApiControl* api = m_window.GetVoipApi();
+    if (api != nullptr) api->SuspendTransmit();
     std::vector<std::string> inputs, outputs;
     m_host.EnumerateAudioDevices(inputs, outputs);
     ::settings::CMainWindowSettings& s = m_window.Settings();
@@ -135,10 +140,17 @@ void CMainWindowShell::OnAudioDevicesChanged() {
         log.LogFormat("MainWindow - device names repaired and saved: Input \"%s\", Output \"%s\"", s.Input.c_str(),
                       s.Output.c_str());
     }
+    m_host.RefreshWaveOutDevices();
     if (!m_host.IsKernelInitialised()) return;
+    // The pair of the current mode: the speakerphone's while it is on.
+    CMainWindowDevices* devices = m_window.GetDevices();
+    const std::string& microphone = devices != nullptr ? devices->Speakerphone().Microphone() : s.Input;
+    const std::string& speaker = devices != nullptr ? devices->Speakerphone().Speaker() : s.Output;
     for (int i = 0; i < m_page.GetCallCount(); ++i) {
         if (!m_page.IsCallActiveAt(i)) continue;
-        m_host.ChangeAudioDevices(s.Input, s.Output);
+        // Told while muted: that announcement is dropped.
+        if (api != nullptr) api->AnnounceAudioDevices();
+        m_host.ChangeAudioDevices(microphone, speaker);
         break;  // the kernel gives the pair to every call
     }
 }
@@ -382,6 +394,10 @@ bool CMainWindowShell::OnCommand(int id) {
             return true;
         case kCmdAbout:
             m_host.ShowAbout();
+            return true;
+        case kCmdCheckForUpdate:
+            CLogTraceFacade::GetInstance().Log("MainWindow - Check for Update...");
+            m_host.RunLiveUpdate(m_window.m_hWnd, false, vcirManualCalled);
             return true;
         case kCmdRestart:
             OnRestart();

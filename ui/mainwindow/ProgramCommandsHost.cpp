@@ -55,21 +55,21 @@ void CProgramCommandsHost::ChangeAudioDevices(const std::string& microphone, con
 bool CProgramCommandsHost::HasStoredPassword() {
     std::string password = ::account::CStoredAccount::GetInstance().GetLogonPassword();
     const bool has = !password.empty();
-    platform::text::WipeText(password);
+    platform::text::WipeString(password);
     return has;
 }
 
 void CProgramCommandsHost::StorePassword(std::string& password) {
     ::account::CStoredAccount& account = ::account::CStoredAccount::GetInstance();
     account.SetCredentials(account.GetUsername(), password, account.GetAutoLogon(), account.GetAutoLogon());
-    platform::text::WipeText(password);
+    platform::text::WipeString(password);
 }
 
 int CProgramCommandsHost::RunChangePassword(win::HWND owner, std::string& password) {
     ui::account::CChangePasswordDlg dialog(owner);
     const int result = dialog.DoModal();
     if (result == win::IDOK) password = dialog.GetNewPassword();
-    platform::text::WipeText(dialog.GetNewPassword());
+    platform::text::WipeString(dialog.GetNewPassword());
     return result;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The program's side of the display pictures: the settings store, the
 // kernel's contacts and web configuration, the chat windows, the
-// program's display-picture exchanges (account/profile). The picture
-// chooser comes with later work: until then the log says where it would run.
+// program's display-picture exchanges (account/profile) and the picture
+// chooser.
 #include <string>
 
 #include "ui/mainwindow/DisplayPictures.h"

@@ -10,10 +10,10 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
+#include "kernel/session/UserServerSession.h"
 #include "platform/text/Wipe.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/MessageBox.h"
-#include "protocol/crypto/ProductInfo.h"
 #include "settings/SettingsStore.h"
 #include "ui/account/EditProfileDlg.h"
 #include "ui/account/LogonDlg.h"
@@ -21,6 +21,7 @@
 #include "ui/account/RelogonDlg.h"
 #include "ui/controls/TaskbarWnd.h"
 #include "ui/mainwindow/LiveUpdateStart.h"
+#include "ui/mainwindow/NumberVerificationWizard.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
@@ -40,7 +41,7 @@ std::string CProgramSignInHost::GetStoredUsername() { return CStoredAccount::Get
 bool CProgramSignInHost::HasStoredPassword() {
     std::string password = CStoredAccount::GetInstance().GetPassword();
     const bool has = !password.empty();
-    platform::text::WipeText(password);
+    platform::text::WipeString(password);
     return has;
 }
 
@@ -84,12 +85,16 @@ void CProgramSignInHost::UpdateContact(const CContact& contact) {
     CKernel::GetInstance().UpdateContact(copy);
 }
 
+// Sent without waiting for an answer.
 void CProgramSignInHost::SendCallerId(const std::string& user, const std::string& callerId) {
-    CLogTraceFacade::GetInstance().LogFormat("MainWindow - caller id of %s: %s (the user server hears it later)",
-                                             user.c_str(), callerId.c_str());
+    Session::Outbound::ConnectionServer::UserServer::SendClientInformation(user, callerId);
 }
 
 int CProgramSignInHost::GetConnectAttempts() { return CKernel::GetInstance().GetConnectAttempts(); }
+
+bool CProgramSignInHost::IsRegistrationClosed() {
+    return ui::account::CLogonDlgV2::RegisteredThisRun() >= ui::account::CLogonDlgV2::kRegistrationsPerRun;
+}
 
 std::string CProgramSignInHost::GetCallerId() { return ::settings::CSettingsQuennix::GetInstance().GetCallerId(); }
 
@@ -182,11 +187,8 @@ void CProgramSignInHost::CloseRelogonCountdown() {
     if (m_relogon && win::IsWindow(m_relogon->m_hWnd)) m_relogon->EndDialog(win::IDOK);
 }
 
-// The wizard comes with later work; the log says what it would verify.
 void CProgramSignInHost::StartNumberVerificationWizard(const std::string& number, const std::string& user) {
-    CLogTraceFacade::GetInstance().LogFormat(
-        "MainWindow - the number-verification wizard would run here for %s of %s (product %d)", number.c_str(),
-        user.c_str(), static_cast<int>(GetZelProductNumber()));
+    CProgramNumberVerificationWizard(m_owner).RunNumberVerification(number, user);
 }
 
 bool CProgramSignInHost::GetShowMostUsed() {

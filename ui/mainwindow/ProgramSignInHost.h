@@ -1,8 +1,8 @@
 #pragma once
 // The program's side of signing in: the stored account, the session
-// kernel, the settings store, the logon dialog, the reconnect countdown and
-// the missed-call popup; and of the contact list's two View groups. The profile editor comes with
-// later work: until then the log says where it would open. The live update opens its window.
+// kernel, the settings store, the logon dialog, the profile editor, the
+// number-verification wizard, the reconnect countdown, the live update and
+// the missed-call popup; and of the contact list's two View groups.
 #include <memory>
 #include <string>
 
@@ -40,6 +40,7 @@ public:
     void UpdateContact(const CContact& contact) override;
     void SendCallerId(const std::string& user, const std::string& callerId) override;
     int GetConnectAttempts() override;
+    bool IsRegistrationClosed() override;
     std::string GetCallerId() override;
     void SetCallerId(const std::string& callerId) override;
     std::string GetDisplayPicture() override;

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/QuennixDlg.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "TalmoVersion.h"
@@ -36,8 +37,10 @@
 #include "ui/mainwindow/DirectCallAccount.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/HeaderFreeDays.h"
+#include "ui/mainwindow/HotKeys.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/LanguageSelection.h"
+#include "ui/mainwindow/LinkNotices.h"
 #include "ui/mainwindow/LiveUpdateStart.h"
 #include "ui/mainwindow/LogonView.h"
 #include "ui/mainwindow/MainWindowCallList.h"
@@ -53,6 +56,7 @@
 #include "ui/mainwindow/MainWindowPages.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/MainWindowToolTips.h"
+#include "ui/mainwindow/NumberEntry.h"
 #include "ui/mainwindow/NumpadPage.h"
 #include "ui/mainwindow/OwnCommandLine.h"
 #include "ui/mainwindow/PresenceNotices.h"
@@ -158,9 +162,10 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CQuennixDlg(host, ProgramShell
 CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDialog(true), m_host(host) {
     SetViewId("MainView");
     m_directCallAccount = std::make_unique<CProgramDirectCallAccount>(*this);
+    m_groupReport = std::make_unique<CVoipApiGroupReport>(*this);
     for (size_t i = 0; i < kPages.size(); ++i) {
         if (kPageStart + static_cast<int>(i) == kPageContacts)
-            m_pages[i] = std::make_unique<ui::contacts::CContactsPage>();
+            m_pages[i] = std::make_unique<ui::contacts::CContactsPage>(*m_groupReport);
         else if (kPageStart + static_cast<int>(i) == kPageActiveCalls)
             m_pages[i] = std::make_unique<CChildDlgActiveCalls>(*this, shellHost.Calls());
         else if (kPageStart + static_cast<int>(i) == kPageSms)
@@ -178,6 +183,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
             m_pages[i] = std::make_unique<CMainPage>(*this, kPages[i].view);
     }
     m_shell = std::make_unique<CMainWindowShell>(*this, shellHost, ActiveCallsPage());
+    m_numberEntry = std::make_unique<CNumberEntry>();
 }
 
 // The members go in reverse order of their declaration (QuennixDlg.h).
@@ -263,13 +269,14 @@ bool CQuennixDlg::Make() {
     CSkinXml::GetInstance().LoadActiveSkin({editSkin, m_skinChoice.sourceKind, m_skinChoice.source});
     if (!LoadSkin()) {
         CLogTraceFacade::GetInstance().Log("MainWindow - Unable to load skin: the user interface cannot be shown");
+        ShowNoSkinMessage();
         DestroyWindow();
         return false;
     }
     SetOfflineText("Talmo is not signed in.\r\nClick here to sign in.");
     std::string hint = ui::shell::LoadTranslatedString(791);
     if (hint.empty()) hint = "Name or number";
-    if (win::HWND entry = Control(kIdNumberEntry)) ui::shell::SetEditCueBanner(entry, hint);
+    if (win::CEdit* edit = m_numberEntry->GetNumberEdit()) ui::shell::SetEditCueBanner(edit->GetSafeHwnd(), hint);
     SetStatus(kStatusOffline);
     ShowPage(kPageDialpad);
     ShowOfflineView();
@@ -309,6 +316,8 @@ bool CQuennixDlg::Make() {
         m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls, ActiveCallsPage());
     if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
     if (m_calls) m_calls->Claim(m_router);
+    m_hotKeys = std::make_unique<CMainWindowHotKeys>(*this);
+    m_hotKeys->Claim(m_router);
     m_pageWiring = std::make_unique<CMainWindowPages>(*this, m_host);
     m_callList = std::make_unique<CMainWindowCallList>(*this);
     if (IMainWindowCommandsHost* commands = m_host.GetCommandsHost())
@@ -330,6 +339,11 @@ bool CQuennixDlg::Make() {
     m_accountPage = std::make_unique<CAccountPageCommand>();
     m_clearHistory = std::make_unique<CClearHistoryCommand>(
         CClearHistoryCommand::ProgramHost(m_hWnd, [this] { CallListPage().ClearHistory(true); }));
+    m_linkNotices = std::make_unique<CLinkNotices>(m_hWnd);
+    m_router.ClaimMessage(CLinkNotices::Message(), "links", [this](win::WPARAM, win::LPARAM lParam) {
+        m_linkNotices->OnMessage(lParam);
+        return win::LRESULT{0};
+    });
     m_sizeToggle = std::make_unique<CSizeToggle>(CSizeToggle::FromSkin(CSkinXml::GetInstance()));
     m_approvals = std::make_unique<CMainWindowApprovals>(*this, m_host);
     m_contactReports = std::make_unique<CMainWindowContactReports>(*this, m_host);
@@ -374,8 +388,6 @@ void CQuennixDlg::CreateControls() {
         {ui::skin::kSkinStatic, "user.status", kIdPresence, "Static", "Offline"},
         {ui::skin::kSkinStatic, "credit.label", kIdCreditLabel, "Static", "Credit", win::SS_RIGHT},
         {ui::skin::kSkinStatic, "credit.amount", kIdCredit, "Static", "\u2014", win::SS_RIGHT},
-        {ui::skin::kSkinButton, "country", kIdCountry, "Button", ""},
-        {ui::skin::kSkinEditBox, "infocombo", kIdNumberEntry, "Edit", ""},
         {ui::skin::kSkinButton, "offhook", kIdOffHook, "Button", "Call"},
         {ui::skin::kSkinButton, "onhook", kIdOnHook, "Button", "Hang up"},
         {ui::skin::kSkinStatic, "banner.text", kIdBanner, "Static", ""},
@@ -388,6 +400,14 @@ void CQuennixDlg::CreateControls() {
         Template(c.className, m_hWnd, c.control, c.text, c.style);
         if (TSkinElement* e = AttachSkinControl(c.type, c.id, c.control)) e->onlineOnly = true;
     }
+    // The number entry: placed by the skin's "infocombo".
+    m_numberEntry->Create(m_hWnd, kIdNumberEntry);
+    if (TSkinElement* e = AddSkinElement(ui::skin::kSkinText, "infocombo", m_numberEntry.get())) e->onlineOnly = true;
+    // The lists that drop from its buttons take their own keys (Enter picks, Escape closes).
+    if (ui::countries::CCountryListBox* countries = m_numberEntry->GetCountryListBox())
+        AddPassThroughWindow(countries->GetSafeHwnd());
+    if (ui::history::CHistoryBtn* history = m_numberEntry->GetHistoryButton(); history && history->GetList())
+        AddPassThroughWindow(history->GetList()->GetSafeHwnd());
     for (size_t i = 0; i < kPages.size(); ++i) {
         Template("Button", m_hWnd, kPageStart + static_cast<int>(i), kPages[i].caption);
         if (TSkinElement* e = AttachSkinControl(ui::skin::kSkinButton, kPages[i].tab, kPageStart + static_cast<int>(i)))
@@ -446,6 +466,18 @@ bool CQuennixDlg::LoadSkin() {
     return true;
 }
 
+void CQuennixDlg::ShowNoSkinMessage() {
+    if (ui::shell::LoadResourceString(kTextNoSkin).empty())
+        ui::shell::SetResourceString(kTextNoSkin,
+                                     "Sorry, the userinterface could not be initialized.\r\n"
+                                     "The application will now be terminated.");
+    const std::string text = ui::shell::LoadTranslatedString(kTextNoSkin);
+    std::string line = text;
+    std::erase(line, '\r');
+    std::fprintf(stderr, "%s\n", line.c_str());
+    ui::shell::AppMessageBox(m_hWnd, text, TALMO_PRODUCT_NAME, win::MB_OK | win::MB_ICONERROR);
+}
+
 void CQuennixDlg::SaveWindowPosition() {
     win::RECT r{};
     if (m_hWnd != nullptr && win::GetWindowRect(m_hWnd, &r)) WriteStoredPosition(platform::gdi::CRect(r));
@@ -455,9 +487,11 @@ void CQuennixDlg::RestoreWindowPosition() {
     win::RECT current{};
     win::GetWindowRect(m_hWnd, &current);
     const int width = current.right - current.left, height = current.bottom - current.top;
+    // A skin with a shaped background keeps its size; any other is at least
+    // as large as its view.
     const ui::skin::TCoordinates view = GetViewCoordinates();
-    (void)view;
-    const TPositionPlan plan = PlanWindowPosition(ReadStoredPosition(), false, 260, 400);
+    const TPositionPlan plan =
+        PlanWindowPosition(ReadStoredPosition(), GetBkMode() == ui::skin::kBkMask, view.width, view.height);
     win::RECT work{0, 0, 1024, 768};
     win::GetWorkArea(&work);
     platform::gdi::CRect r;
@@ -510,10 +544,21 @@ void CQuennixDlg::LogOn(bool shiftHeld) {
 // ---- Chat ----------------------------------------------------------------------------
 
 // The chat windows' host over the kernel; the peers' names of sessions that
-// ended before their notifications were read come from the notices.
+// ended before their notifications were read come from the notices. A chat
+// window's Call calls through the window's calls, as any other call.
 class CChatSessionHost final : public ui::chat::CKernelChatHost {
 public:
-    using CKernelChatHost::CKernelChatHost;
+    CChatSessionHost(CQuennixDlg& window, CChatHistoryFile& history, TOwner owner)
+        : CKernelChatHost(CKernel::GetInstance(), history, window.m_hWnd, WM_P2PSESSION_NOTIFY, std::move(owner)),
+          m_window(window) {}
+
+    void StartCall(const std::string& destination) override {
+        CMainWindowCalls* calls = m_window.GetCalls();
+        if (calls == nullptr || destination.empty()) return;
+        CCallRequest request;
+        request.Destination = destination;
+        calls->Starter().StartCall(request);
+    }
 
     bool GetRemoteUserName(int32_t callId, std::string& name) override {
         return CKernelChatHost::GetRemoteUserName(callId, name) || Known(callId, &TNames::user, name);
@@ -537,6 +582,7 @@ private:
         name = found->second.*which;
         return true;
     }
+    CQuennixDlg& m_window;
     std::map<int32_t, TNames> m_names;
 };
 
@@ -548,13 +594,8 @@ void CQuennixDlg::CreateChatWindows() {
     ui::chat::CKernelChatHost::TOwner owner;
     owner.ownUserName = [this] { return m_host.GetLoggedOnUserName(); };
     owner.ownDisplayName = [this] { return m_host.GetLoggedOnUserName(); };
-    owner.startCall = [](const std::string& destination) {
-        CLogTraceFacade::GetInstance().LogFormat("MainWindow - call %s: calls are placed once the call page lands",
-                                                 destination.c_str());
-    };
     owner.playChatSound = [] {};
-    m_chatHost = std::make_unique<CChatSessionHost>(CKernel::GetInstance(), *history, m_hWnd, WM_P2PSESSION_NOTIFY,
-                                                    std::move(owner));
+    m_chatHost = std::make_unique<CChatSessionHost>(*this, *history, std::move(owner));
     m_chats = std::make_unique<ui::chat::CChatWindowList>(*m_chatHost);
 }
 
@@ -653,6 +694,7 @@ void CQuennixDlg::OnSessionStatus(int32_t code) {
             // The kernel's codes for the contact list follow, one per record.
             ContactsPage().Clear();
             if (m_contactDialogs) m_contactDialogs->OnLoggedOn(m_userName);
+            m_numberEntry->OnLoggedOn(m_userName);
             SmsPage().OnConnectionState(7);
             break;
         case msgLOGGING_OFF:
@@ -667,6 +709,7 @@ void CQuennixDlg::OnSessionStatus(int32_t code) {
             CLogTraceFacade::GetInstance().Log("MainWindow - signed off: the offline view is shown");
             ContactsPage().Clear();
             if (m_contactDialogs) m_contactDialogs->OnLoggedOff();
+            m_numberEntry->OnLoggedOff();
             SmsPage().OnConnectionState(0);
             break;
         default:
@@ -892,13 +935,14 @@ void CQuennixDlg::ShowPreviousPage() {
 }
 
 std::string CQuennixDlg::GetDialText() const {
-    win::HWND entry = Control(kIdNumberEntry);
-    return entry == nullptr ? std::string() : ControlText(entry);
+    const win::CEdit* edit = m_numberEntry->GetNumberEdit();
+    return edit == nullptr || edit->GetSafeHwnd() == nullptr ? std::string() : ControlText(edit->GetSafeHwnd());
 }
 
 void CQuennixDlg::SetDialText(const std::string& text) {
-    win::HWND entry = Control(kIdNumberEntry);
-    if (entry != nullptr && text != GetDialText()) SetControlText(entry, text);
+    const win::CEdit* edit = m_numberEntry->GetNumberEdit();
+    if (edit != nullptr && edit->GetSafeHwnd() != nullptr && text != GetDialText())
+        SetControlText(edit->GetSafeHwnd(), text);
 }
 
 void CQuennixDlg::AppendDialChar(char c) { SetDialText(GetDialText() + c); }
@@ -946,6 +990,10 @@ bool CQuennixDlg::PreTranslatePageMessage(const win::MSG& msg) {
     press.shift = (win::GetKeyState(win::VK_SHIFT) & 0x8000) != 0;
     press.control = (win::GetKeyState(win::VK_CONTROL) & 0x8000) != 0;
     press.inNumberEdit = IsNumberEdit(msg.hwnd);
+    // Enter on the number entry's flag calls nobody.
+    if (press.key == win::VK_RETURN && m_numberEntry->GetButton() != nullptr &&
+        msg.hwnd == m_numberEntry->GetButton()->GetSafeHwnd())
+        return true;
     const TKeyAction action = MapKeyDown(press);
     if (action.padKey != 0) m_lastPadKey = action.padKey;
     switch (action.kind) {
@@ -996,11 +1044,6 @@ void CQuennixDlg::ShowDashboard() {
     m_dashboard->Show();
 }
 
-const char* CQuennixDlg::HotKeyActionName(int id) {
-    static const char* const kNames[] = {"clipboard dial", "dial", "hang up", "answer", "off-hook"};
-    return id >= 0 && id < 5 ? kNames[id] : "unknown";
-}
-
 void CQuennixDlg::OnCommand(int id) {
     if (m_router.RouteCommand(id)) return;
     if (m_signIn && m_signIn->OnCommand(id)) return;
@@ -1030,6 +1073,7 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
     if (win::LRESULT taken = 0; m_shell && m_shell->OnMessage(message, wParam, lParam, taken)) return taken;
     if (message == win::WM_INITMENUPOPUP && m_commands)
         m_commands->OnInitMenuPopup(reinterpret_cast<win::HMENU>(wParam));
+    if (message == win::WM_INITMENUPOPUP && m_signIn) m_signIn->OnInitMenuPopup(reinterpret_cast<win::HMENU>(wParam));
     if (m_presence && m_presence->OnMessage(message, lParam)) return 0;
     if (m_approvals && m_approvals->OnMessage(message, lParam)) return 0;
     if (m_reconnectNotice && m_reconnectNotice->OnMessage(message, wParam)) return 0;
@@ -1068,10 +1112,6 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
         case kMsgSkypeImportResult:
         case kMsgOutlookImportResult:
             if (m_importCommands) m_importCommands->OnMessage(message, wParam, lParam);
-            return 0;
-        case win::WM_HOTKEY:
-            CLogTraceFacade::GetInstance().LogFormat("MainWindow - hot key %s",
-                                                     HotKeyActionName(static_cast<int>(wParam)));
             return 0;
         case WM_P2PSESSION_NOTIFY:
             OnSessionNotify(static_cast<int32_t>(wParam), lParam);
@@ -1134,8 +1174,7 @@ ui::contacts::TContactsWindow CQuennixDlg::ContactsWindow() {
         CCallRequest request;
         request.CallType = kind;
         request.Destination = destination;
-        if (m_calls && m_calls->Starter().StartCall(request) && m_contactDialogs)
-            m_contactDialogs->RecordUse(destination, kind == 2 ? 0 : 1, false);
+        if (m_calls) m_calls->Starter().StartCall(request);
     };
     main.addReplyMessage = WM_ADD_CONTACT_REPLY;
     main.showSms = [this](const std::string& numbers, const std::string& names) { ShowSmsPageFor(numbers, names, 2); };

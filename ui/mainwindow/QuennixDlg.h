@@ -55,10 +55,12 @@ class CMainWindowCommands;
 class CMainWindowPresence;
 class CMainWindowVersionCheck;
 class CVoipApiControl;
+class CVoipApiGroupReport;
 class CContactBackup;
 class CAccountPageCommand;
 class CLanguageSelection;
 class CMainWindowNotify;
+class CMainWindowHotKeys;
 class CMainWindowChats;
 class CMainWindowToolTips;
 class CAddContactReply;
@@ -70,6 +72,7 @@ class CProgramLogonView;
 class CProgramDirectCallAccount;
 class CMainWindowCallList;
 class CClearHistoryCommand;
+class CLinkNotices;
 class CSizeToggle;
 class CSizeButtonAutoHide;
 class CMainWindowApprovals;
@@ -80,6 +83,7 @@ class CMainWindowHandlers;
 class CWindowHandlers;
 class CReconnectNotice;
 class CContactPageUpdates;
+class CNumberEntry;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -134,6 +138,9 @@ public:
     void Start(bool shiftHeld);
     // Loads (or reloads) the skin of the window and its pages.
     bool LoadSkin();
+    // Text 391 on stderr and in a message box: without a skin nothing can be shown.
+    void ShowNoSkinMessage();
+    static constexpr uint32_t kTextNoSkin = 391;
     void SaveWindowPosition();
     void RestoreWindowPosition();
 
@@ -156,6 +163,8 @@ public:
     void DeleteLastDialChar();
     void ClearDialText();
     char GetLastPadKey() const { return m_lastPadKey; }
+    // The number entry with its country flag and the dialled numbers.
+    CNumberEntry& GetNumberEntry() { return *m_numberEntry; }
 
     // The own online status (2 offline ... 7 appear offline), as shown.
     int GetStatus() const { return m_status; }
@@ -211,7 +220,6 @@ public:
     CMainWindowCommands* GetCommands() { return m_commands.get(); }
     CMainWindowChatHistory* GetChatHistoryViewer() { return m_chatHistoryViewer.get(); }
     // The names of the hot-key actions, by hot key id (0 to 4).
-    static const char* HotKeyActionName(int id);
 
     // The per-user settings.
     void LoadSettings();
@@ -303,6 +311,7 @@ private:
     TSkinChoice m_skinChoice;
     // What the direct-call page reads of the account (it outlives the pages).
     std::unique_ptr<CProgramDirectCallAccount> m_directCallAccount;
+    std::unique_ptr<CVoipApiGroupReport> m_groupReport;  // the contacts page's
     std::array<std::unique_ptr<ui::skin::CSkinDialog>, 7> m_pages;
     int m_currentPage = 0;
     int m_status = 2;
@@ -324,6 +333,7 @@ private:
     std::unique_ptr<CMainWindowVersionCheck> m_versionCheck;
     std::unique_ptr<CLanguageSelection> m_language;
     std::unique_ptr<CClearHistoryCommand> m_clearHistory;
+    std::unique_ptr<CLinkNotices> m_linkNotices;
     std::unique_ptr<CSizeToggle> m_sizeToggle;
     std::unique_ptr<CSizeButtonAutoHide> m_sizeAutoHide;
     std::unique_ptr<CMainWindowApprovals> m_approvals;
@@ -332,6 +342,7 @@ private:
     std::unique_ptr<CMainWindowHandlers> m_handlers;
     std::unique_ptr<CReconnectNotice> m_reconnectNotice;
     std::unique_ptr<CContactPageUpdates> m_contactPageUpdates;
+    std::unique_ptr<CNumberEntry> m_numberEntry;
     // The window goes after the parts below and before those above.
     CAtEnd m_windowEnd{[this] { EndWindow(); }};
     std::unique_ptr<ui::contacts::CContactDialogs> m_contactDialogs;
@@ -347,6 +358,7 @@ private:
     std::unique_ptr<CMainWindowChats> m_chatWindows;
     std::unique_ptr<CMainWindowCalls> m_calls;
     std::unique_ptr<CMainWindowNotify> m_notify;
+    std::unique_ptr<CMainWindowHotKeys> m_hotKeys;
     std::unique_ptr<CMainWindowPages> m_pageWiring;
     std::unique_ptr<CMainWindowDashboard> m_dashboard;
     std::unique_ptr<CAccountPageCommand> m_accountPage;

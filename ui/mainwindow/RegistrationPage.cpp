@@ -4,6 +4,7 @@
 
 #include "account/StoredAccount.h"
 #include "platform/text/Format.h"
+#include "platform/text/Trim.h"
 #include "platform/text/Wipe.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
@@ -27,12 +28,6 @@ constexpr uint32_t kBoxPlain = win::MB_OK;
 constexpr uint32_t kBoxInformation = win::MB_OK | win::MB_ICONINFORMATION;
 constexpr uint32_t kBoxError = win::MB_OK | win::MB_ICONERROR;
 
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 bool IsNameCharacter(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' ||
            c == '.' || c == '(' || c == ')';
@@ -44,7 +39,7 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 
 TNewAccountCheck CheckNewAccount(std::string& userName, const std::string& password, const std::string& repeated,
                                  const std::string& email) {
-    userName = Trimmed(userName);
+    userName = platform::text::Trimmed(userName);
     TNewAccountCheck check;
     const auto refuse = [&check](int32_t result, std::string text, uint32_t box) {
         check = TNewAccountCheck{result, std::move(text), box};
@@ -83,7 +78,7 @@ TNewAccountCheck CheckNewAccount(std::string& userName, const std::string& passw
 // ---- The page ---------------------------------------------------------------------------
 
 CChildBusyDlg::~CChildBusyDlg() {
-    for (std::string& text : m_texts) platform::text::WipeText(text);
+    for (std::string& text : m_texts) platform::text::WipeString(text);
 }
 
 bool CChildBusyDlg::Create(win::HWND parent, const platform::gdi::RECT& rect) {
@@ -162,8 +157,8 @@ void CChildBusyDlg::EnterRegistration() {
         Show(check.message, {}, check.boxType);
         return;
     }
-    m_texts[kHomePhone] = Trimmed(m_texts[kHomePhone]);
-    m_texts[kMobilePhone] = Trimmed(m_texts[kMobilePhone]);
+    m_texts[kHomePhone] = platform::text::Trimmed(m_texts[kHomePhone]);
+    m_texts[kMobilePhone] = platform::text::Trimmed(m_texts[kMobilePhone]);
     m_result = 0;
     std::string password = m_texts[kPassword];
     ::account::CStoredAccount::GetInstance().SetCredentials(m_texts[kUserName], password, m_autoLogon);

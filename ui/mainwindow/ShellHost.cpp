@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/devices/WaveOutMixer.h"
 #include "audio/sounds/AudioDeviceList.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
@@ -15,6 +16,7 @@
 #include "platform/win/dialogs/MessageBox.h"
 #include "settings/SettingsStore.h"
 #include "ui/controls/LabelControls.h"
+#include "ui/mainwindow/LiveUpdateStart.h"
 #include "ui/mainwindow/ShutdownSequence.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Statistics.h"
@@ -106,6 +108,10 @@ void CProgramShellHost::ShowAbout() { CLogTraceFacade::GetInstance().Log("MainWi
 
 void CProgramShellHost::OpenUrl(const std::string& url) { ui::controls::CMyHyperLink::OpenUrl(url); }
 
+void CProgramShellHost::RunLiveUpdate(win::HWND owner, bool updateMode, int32_t reason) {
+    OpenLiveUpdate(owner, updateMode, reason);
+}
+
 uint32_t CProgramShellHost::GetTickCount() { return static_cast<uint32_t>(platform::MonotonicMilliseconds()); }
 
 void CProgramShellHost::EnumerateAudioDevices(std::vector<std::string>& inputs, std::vector<std::string>& outputs) {
@@ -115,6 +121,8 @@ void CProgramShellHost::EnumerateAudioDevices(std::vector<std::string>& inputs, 
     list.EnumerateOutputDevices();
     outputs = list.GetNames();
 }
+
+void CProgramShellHost::RefreshWaveOutDevices() { VoiceEngine::RefreshWaveOutDeviceTable(); }
 
 bool CProgramShellHost::IsKernelInitialised() {
     CFrameworkLock lock;

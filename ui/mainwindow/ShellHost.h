@@ -38,12 +38,17 @@ public:
     virtual uint32_t GetTickCount() = 0;
     // The system's capture and playout device names, in its order.
     virtual void EnumerateAudioDevices(std::vector<std::string>& inputs, std::vector<std::string>& outputs) = 0;
+    // The table of playback devices whose mixers the calls keep audible,
+    // read again from the system.
+    virtual void RefreshWaveOutDevices() = 0;
     virtual bool IsKernelInitialised() = 0;
     // The devices of every running call.
     virtual void ChangeAudioDevices(const std::string& microphone, const std::string& speaker) = 0;
     // Starts a new instance of the program; false with the system's error
     // number when it did not start.
     virtual bool RestartApplication(int& error) = 0;
+    // The live-update window over `owner`: checking first, or updating at once.
+    virtual void RunLiveUpdate(platform::win::HWND owner, bool updateMode, int32_t reason) = 0;
 };
 
 // The program's: the session kernel, the settings, the message boxes.
@@ -71,9 +76,11 @@ public:
     void OpenUrl(const std::string& url) override;
     uint32_t GetTickCount() override;
     void EnumerateAudioDevices(std::vector<std::string>& inputs, std::vector<std::string>& outputs) override;
+    void RefreshWaveOutDevices() override;
     bool IsKernelInitialised() override;
     void ChangeAudioDevices(const std::string& microphone, const std::string& speaker) override;
     bool RestartApplication(int& error) override;
+    void RunLiveUpdate(platform::win::HWND owner, bool updateMode, int32_t reason) override;
 
 private:
     CKernelActiveCallSource m_calls;

@@ -92,12 +92,20 @@ bool CSignIn::OnCommand(int id) {
 bool CSignIn::IsCommandEnabled(int id) {
     switch (id) {
         case kCmdSignInFromMenu:
-        case kCmdRegisterNewUser:
             return !m_host.IsLoggedOn();
+        case kCmdRegisterNewUser:
+            return !m_host.IsLoggedOn() && !m_host.IsRegistrationClosed();
         case kCmdEditProfile:
             return m_host.IsLoggedOn();
         default:
             return true;
+    }
+}
+
+void CSignIn::OnInitMenuPopup(win::HMENU menu) {
+    for (const int id : {kCmdSignInFromMenu, kCmdRegisterNewUser}) {
+        const auto item = static_cast<win::UINT>(id);
+        win::EnableMenuItem(menu, item, win::MF_BYCOMMAND | (IsCommandEnabled(id) ? win::MF_ENABLED : win::MF_GRAYED));
     }
 }
 

@@ -21,8 +21,6 @@
 namespace ui::mainwindow {
 
 // The commands (menu item ids) beside those of the main menus.
-inline constexpr int kCmdSignInFromMenu = 33199;
-inline constexpr int kCmdRegisterNewUser = 32810;
 inline constexpr int kCmdEditProfile = 32791;
 
 // Pages of the logon dialog.
@@ -64,6 +62,8 @@ public:
     virtual void UpdateContact(const CContact& contact) = 0;
     virtual void SendCallerId(const std::string& user, const std::string& callerId) = 0;
     virtual int GetConnectAttempts() = 0;
+    // Whether this run registered as many accounts as one run may.
+    virtual bool IsRegistrationClosed() = 0;
 
     // Settings.
     virtual std::string GetCallerId() = 0;
@@ -112,6 +112,8 @@ public:
     CVerificationPrompt& Verification() { return m_verification; }
     // Whether a command's menu item is enabled in the present state.
     bool IsCommandEnabled(int id);
+    // The account menu's items enabled or greyed before the menu opens.
+    void OnInitMenuPopup(platform::win::HMENU menu);
 
     void OnSignIn();
     void OnSignInFromMenu();

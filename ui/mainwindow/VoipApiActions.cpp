@@ -5,6 +5,7 @@
 #include "contacts/ContactTable.h"
 #include "platform/text/Case.h"
 #include "platform/text/Format.h"
+#include "platform/text/Trim.h"
 #include "ui/mainwindow/MainWindowIds.h"
 
 namespace ui::mainwindow {
@@ -21,12 +22,6 @@ constexpr int kVkUp = 38;
 constexpr int kVkRight = 39;
 constexpr int kVkDown = 40;
 constexpr int kVkDelete = 46;
-
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // The key of actions 10 to 23 (0 for the others).
 int FixedKey(int action) {
@@ -204,7 +199,7 @@ bool CVoipApiActions::Dtmf(const std::string& data) {
 }
 
 bool CVoipApiActions::OwnStatus(const std::string& data, std::string& reply) {
-    const std::string word = Trimmed(data);
+    const std::string word = platform::text::Trimmed(data, " \t");
     using platform::text::EqualsNoCase;
     if (EqualsNoCase(word, "online") || EqualsNoCase(word, "signin")) {
         if (m_window.isLoggedOn && m_window.isLoggedOn()) {
@@ -310,7 +305,7 @@ bool CVoipApiActions::AudioDevice(int code, std::string& name) {
         name = m_window.audioDevice(which);
         return true;
     }
-    name = Trimmed(name);
+    name = platform::text::Trimmed(name, " \t");
     const bool changed = m_window.setAudioDevice && m_window.setAudioDevice(which, name);
     if (changed && m_window.audioDevicesChanged) m_window.audioDevicesChanged();
     return true;

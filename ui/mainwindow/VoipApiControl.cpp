@@ -181,6 +181,7 @@ bool CVoipApiControl::Start(bool skypeCompatible) {
     m_running = m_api->Start(skypeCompatible, MakeHost());
     CLogTraceFacade::GetInstance().Log(m_running ? "MainWindow - VoipAPI started"
                                                  : "MainWindow - VoipAPI did not start");
+    AnnounceAudioDevices();
     return m_running;
 }
 
@@ -457,12 +458,32 @@ void CVoipApiControl::ReportContact(const std::string& name, int type, int statu
     if (m_running) m_api->SendUserOnlineStatus(name, type, status, deleted);
 }
 
+void CVoipApiControl::ReportGroup(int32_t groupNumber, bool open) {
+    if (m_running) m_api->SendGroup(platform::text::Format("%d %s", groupNumber, open ? "OPENED" : "CLOSED"));
+}
+
+void CVoipApiGroupReport::GroupShown(int32_t groupNumber, bool open) {
+    if (CVoipApiControl* api = m_window.GetVoipApi()) api->ReportGroup(groupNumber, open);
+}
+
 void CVoipApiControl::SendCallInfo(int callId, int code, const std::string& text) {
     if (m_running) m_api->SendCallInfo(callId, code, text);
 }
 
 void CVoipApiControl::ReportAudioDevices(const std::string& input, const std::string& output, bool speakerphone) {
     if (m_running) m_api->SendAudioDevices(input, output, speakerphone);
+}
+
+void CVoipApiControl::AnnounceAudioDevices() {
+    const ::settings::CMainWindowSettings& s = m_window.Settings();
+    const bool handsFree = m_host.GetSettingsHost().IsHandsFree();
+    ReportAudioDevices(handsFree ? s.InputSP : s.Input, handsFree ? s.OutputSP : s.Output, handsFree);
+}
+
+void CVoipApiControl::SuspendTransmit() {
+    if (!m_running) return;
+    m_api->SuspendTransmit();
+    CLogTraceFacade::GetInstance().Log("MainWindow - VoipAPI muted for 5 s: the audio devices changed");
 }
 
 }  // namespace ui::mainwindow

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/win/Window.h"
+#include "ui/contacts/ContactGroupReport.h"
 #include "ui/mainwindow/MainWindowMessages.h"
 #include "ui/mainwindow/VoipApiActions.h"
 #include "ui/mainwindow/VoipApiCallCommands.h"
@@ -63,10 +64,16 @@ public:
     void OnOwnStatus(int status);
     // The device pair the calls now use (the speakerphone's when `speakerphone`).
     void ReportAudioDevices(const std::string& input, const std::string& output, bool speakerphone);
+    // The pair of the mode the window is in (the start, the options applied).
+    void AnnounceAudioDevices();
+    // The system's device list changed: nothing goes to the programs for 5 s.
+    void SuspendTransmit();
     // A sent SMS's state word ("DELIVERED", ...) for the attached programs.
     void SendSmsResponse(const std::string& state);
     // A contact that arrived, changed its presence or was deleted, for the attached programs.
     void ReportContact(const std::string& name, int type, int status, bool deleted);
+    // A contact group the user selected, opened or closed, for the attached programs.
+    void ReportGroup(int32_t groupNumber, bool open);
 
     CVoipApiActions& Actions() { return *m_actions; }
     // Null without calls.
@@ -117,6 +124,17 @@ private:
     bool m_settingDialText = false;
     // Last: its threads end first.
     std::unique_ptr<CVoipApi> m_api;
+};
+
+// The contact list's group reports go to the programs attached to VoipAPI
+// while it runs.
+class CVoipApiGroupReport final : public ui::contacts::IContactGroupReport {
+public:
+    explicit CVoipApiGroupReport(CQuennixDlg& window) : m_window(window) {}
+    void GroupShown(int32_t groupNumber, bool open) override;
+
+private:
+    CQuennixDlg& m_window;
 };
 
 }  // namespace ui::mainwindow

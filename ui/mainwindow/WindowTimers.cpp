@@ -8,6 +8,7 @@
 #include "kernel/session/Kernel.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
+#include "protocol/crypto/ProductInfo.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "ui/controls/CustomCtrl.h"
 #include "ui/controls/QualityCtrl.h"
@@ -108,6 +109,8 @@ CMainWindowTimers::CMainWindowTimers(CQuennixDlg& window, IMainWindowHost& host)
         win::SendMessage(m_window.DirectCallPage().m_hWnd, win::WM_COMMAND, pressed, 0);
     };
     m_control = std::make_unique<CControlTimers>(std::move(control));
+    // The indicator's hint links to the service's page about the line.
+    ui::controls::CQualityCtrl::SetWebsiteUrl(GetWebsiteUrl());
     m_quality = std::make_unique<CCallQualityIndicator>(
         CCallQualityIndicator::THost{[] { return CKernel::GetInstance().GetFirstConnectedCallId(); },
                                      [](int32_t call, int32_t& figure) {

@@ -1,5 +1,6 @@
 #include "ui/settings/OptionsRunner.h"
 
+#include "framework/core/logtrace/LogTrace.h"
 #include "settings/SettingsStore.h"
 #include "ui/settings/SimpleDialogs.h"
 
@@ -161,9 +162,14 @@ void RegisterHotKeys(platform::win::HWND window, const CMainWindowSettings& sett
         const ::settings::CHotKeySetting& key = settings.Hotkeys[static_cast<size_t>(id)];
         // A key that changed is registered anew.
         platform::win::UnregisterHotKey(window, id);
-        if (settings.HotkeysEnabled && key.Enabled && key.VKCode != 0)
-            platform::win::RegisterHotKey(window, id, static_cast<platform::win::UINT>(key.Modifiers),
-                                          static_cast<platform::win::UINT>(key.VKCode));
+        if (!settings.HotkeysEnabled || !key.Enabled || key.VKCode == 0) continue;
+        // A key another program holds stays with it; the user is not told.
+        if (!platform::win::RegisterHotKey(window, id, static_cast<platform::win::UINT>(key.Modifiers),
+                                           static_cast<platform::win::UINT>(key.VKCode)))
+            Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+                "Options - hot key %d (key 0x%X, modifiers %d) not registered: another program holds it or the "
+                "display has no such key",
+                id, static_cast<unsigned>(key.VKCode), static_cast<int>(key.Modifiers));
     }
 }
 

@@ -12,14 +12,16 @@ namespace ui::settings {
 
 class CWebPages {
 public:
+    // The page for a forgotten password.
+    static constexpr int kPasswordPage = 6;
     // The site's address with the page's path and "?lang=" and the name of
     // the current language file ("english" without one); page 5 is the
     // version site alone, a page above 11 the site with the language.
     static std::string GetUrl(int page);
     static std::string GetUrl(int page, const std::string& site, const std::string& versionSite,
                               const CTranslator& translator);
-    // Opens the page in the user's browser (http and https only); nothing is
-    // reported.
+    // Opens the page in the user's browser (http and https only); a browser
+    // that cannot be started is told through the desktop handler's notice.
     static void Open(int page);
 };
 

@@ -17,6 +17,22 @@ constexpr size_t kShownRefusedBytes = 120;
 
 bool IsHandOverNumber(const std::string& number) { return IsValidPhoneNumber(number, 0, false); }
 
+bool IsHandOverUserName(const std::string& text) {
+    constexpr size_t kLongestUserName = 39;
+    if (text.empty() || text.size() > kLongestUserName) return false;
+    bool letter = false;
+    for (const char c : text) {
+        const bool isLetter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other =
+            (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '@' || c == '.' || c == '(' || c == ')';
+        if (!isLetter && !other) return false;
+        letter = letter || isLetter;
+    }
+    return letter;
+}
+
+bool IsHandOverCallText(const std::string& text) { return IsHandOverNumber(text) || IsHandOverUserName(text); }
+
 std::string DescribeRefusedNumber(const std::string& text) {
     const bool cut = text.size() > kShownRefusedBytes;
     const std::string shown = platform::text::EscapeForDisplay(std::string_view(text).substr(0, kShownRefusedBytes));
@@ -24,8 +40,8 @@ std::string DescribeRefusedNumber(const std::string& text) {
                                   cut ? "..." : "");
 }
 
-bool CHandOverReceiver::Accept(const std::string& number, const char* valueName) {
-    if (number.empty() || IsHandOverNumber(number)) return true;
+bool CHandOverReceiver::Accept(const std::string& number, const char* valueName, bool userName) {
+    if (number.empty() || IsHandOverNumber(number) || (userName && IsHandOverUserName(number))) return true;
     RegistryWriteString(CurrentUserRoot(), ApplicationRegistryPath(), valueName, "");
     m_target.ReportRefusedHandOver(DescribeRefusedNumber(number));
     return false;
@@ -45,7 +61,7 @@ void CHandOverReceiver::PickUpHandedOverNumbers() {
     const RegistryRoot root = CurrentUserRoot();
     const std::string key = ApplicationRegistryPath();
     const std::string number = StripLinkPrefix(RegistryReadString(root, key, kTempNumberValue, ""), "callto");
-    const bool numberAccepted = Accept(number, kTempNumberValue);
+    const bool numberAccepted = Accept(number, kTempNumberValue, true);
     if (numberAccepted) m_target.SetDialText(number);
     if (numberAccepted && !number.empty() && !m_target.IsConfirmationOpen()) {
         m_target.ShowMainWindow();
@@ -54,7 +70,7 @@ void CHandOverReceiver::PickUpHandedOverNumbers() {
     }
     const std::string smsNumber = RegistryReadString(root, key, kTempSmsNumberValue, "");
     const std::string smsText = RegistryReadString(root, key, kTempSmsMessageValue, "");
-    if (!Accept(smsNumber, kTempSmsNumberValue)) {
+    if (!Accept(smsNumber, kTempSmsNumberValue, false)) {
         RegistryWriteString(root, key, kTempSmsMessageValue, "");
         return;
     }
@@ -70,7 +86,7 @@ void CHandOverReceiver::PickUpHandedOverLink() {
     const RegistryRoot root = CurrentUserRoot();
     const std::string key = ApplicationRegistryPath();
     const std::string number = StripLinkPrefix(RegistryReadString(root, key, kTempNumberV2Value, ""), "voipto");
-    if (!Accept(number, kTempNumberV2Value)) return;
+    if (!Accept(number, kTempNumberV2Value, false)) return;
     m_target.SetDialText(number);
     if (!number.empty() && !m_target.IsConfirmationOpen()) {
         m_target.RequestCallConfirmation(number, true);

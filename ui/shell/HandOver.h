@@ -50,6 +50,14 @@ std::string StripLinkPrefix(const std::string& text, const std::string& scheme);
 // normalises. Anything else is refused rather than stored or shown.
 bool IsHandOverNumber(const std::string& number);
 
+// Whether a handed-over call text (without its link prefix) names a user of
+// the service as the logon takes a user name: at most 39 characters, each a
+// letter, a digit or one of - _ @ . ( ), with a letter among them.
+bool IsHandOverUserName(const std::string& text);
+
+// What a call hand-over may carry: a phone number or a user name.
+bool IsHandOverCallText(const std::string& text);
+
 // The one line that says a handed-over text was refused, the text escaped
 // (no control character or line break of it reaches a terminal or the log).
 std::string DescribeRefusedNumber(const std::string& text);
@@ -70,8 +78,8 @@ public:
 
 private:
     // False (value cleared, refusal reported) for a non-empty `number`
-    // that is no phone number.
-    bool Accept(const std::string& number, const char* valueName);
+    // that is no phone number (nor, with `userName`, a user name).
+    bool Accept(const std::string& number, const char* valueName, bool userName);
 
     IHandOverTarget& m_target;
 };

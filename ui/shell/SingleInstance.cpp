@@ -160,7 +160,7 @@ EHandOver HandOverCommandLine(const CCommandLine& commandLine, std::string* refu
     std::string number;
     if (commandLine.GetSwitchValue("callto", number) || commandLine.GetSwitchValue("call", number)) {
         const std::string stored = TrimSlashes(number);
-        if (!IsHandOverNumber(StripLinkPrefix(stored, "callto"))) return refuse(number);
+        if (!IsHandOverCallText(StripLinkPrefix(stored, "callto"))) return refuse(number);
         RegistryWriteString(root, key, kTempNumberValue, stored);
         Broadcast(kProtocolMessageName);
         return EHandOver::HandedOver;

@@ -150,8 +150,8 @@ enum class EHandOver {
 };
 
 // Writes a second start's call or SMS into the hand-over values and
-// broadcasts "quennix protocol". Only a phone number is handed over
-// (IsHandOverNumber); otherwise `refusal` (when given) gets the line that
+// broadcasts "quennix protocol". Only a phone number, or for a call a user
+// name, is handed over (IsHandOverCallText); otherwise `refusal` (when given) gets the line that
 // says so, with the text escaped for the terminal and the log.
 EHandOver HandOverCommandLine(const CCommandLine& commandLine, std::string* refusal = nullptr);
 

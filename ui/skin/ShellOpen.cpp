@@ -3,11 +3,34 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <mutex>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
 namespace ui::controls {
+
+namespace {
+
+std::mutex g_noticeMutex;
+HandlerFailureNotice g_notice;  // guarded by g_noticeMutex
+
+void TellFailure(const std::string& target) {
+    HandlerFailureNotice notice;
+    {
+        std::lock_guard<std::mutex> lock(g_noticeMutex);
+        notice = g_notice;
+    }
+    if (notice) notice(target);
+}
+
+}  // namespace
+
+HandlerFailureNotice SetHandlerFailureNotice(HandlerFailureNotice notice) {
+    std::lock_guard<std::mutex> lock(g_noticeMutex);
+    return std::exchange(g_notice, std::move(notice));
+}
 
 bool OpenWithDesktopHandler(const std::string& target) {
     if (target.empty()) return false;
@@ -15,10 +38,13 @@ bool OpenWithDesktopHandler(const std::string& target) {
     std::string argument = target;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-    std::thread([pid] {  // reaps the handler when it ends
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+        TellFailure(target);
+        return false;
+    }
+    std::thread([pid, target] {  // reaps the handler when it ends
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) TellFailure(target);
     })
         .detach();
     return true;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/text/Utf8.h"
+#include "platform/text/Wipe.h"
 
 namespace platform::win {
 
@@ -45,19 +46,74 @@ std::u32string DecodeText(const std::string& text) {
 }
 
 std::string EncodeText(const std::u32string& text) {
+    // Sized once: a growing text would leave copies of its start behind.
+    size_t bytes = 0;
+    for (char32_t c : text) bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : c <= 0x10FFFF ? 4 : 3;
     std::string out;
-    out.reserve(text.size());
+    out.reserve(bytes);
     for (char32_t c : text)
         if (!text::AppendUtf8(out, c)) text::AppendUtf8(out, text::kReplacementCharacter);
     return out;
 }
 
+CEdit::~CEdit() { ForgetSecret(); }
+
+void CEdit::ForgetSecret() {
+    text::WipeString(m_text);
+    if (m_undo) text::WipeString(m_undo->text);
+    m_undo.reset();
+}
+
+void CEdit::ReserveText(size_t size) {
+    if (size <= m_text.capacity()) return;
+    if (!IsSecret()) {
+        m_text.reserve(size);
+        return;
+    }
+    std::u32string larger;
+    larger.reserve(std::max<size_t>(size, 2 * m_text.capacity()));
+    larger.assign(m_text);
+    text::WipeString(m_text);
+    m_text.swap(larger);
+}
+
 LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsSecret()) {
+        // The text crosses only into the caller's buffer; the copies made on
+        // the way are overwritten.
+        switch (message) {
+            case WM_GETTEXT: {
+                std::string copy = GetText();
+                const size_t copied = CopyTextOut(copy, reinterpret_cast<char*>(lParam), wParam);
+                text::WipeString(copy);
+                return static_cast<LRESULT>(copied);
+            }
+            case WM_GETTEXTLENGTH: {
+                std::string copy = GetText();
+                const size_t length = copy.size();
+                text::WipeString(copy);
+                return static_cast<LRESULT>(length);
+            }
+            case WM_SETTEXT: {
+                std::string copy = TextFromMessage(lParam);
+                SetText(copy);
+                text::WipeString(copy);
+                Invalidate();
+                return 1;
+            }
+            case WM_DESTROY:
+                ForgetSecret();
+                break;
+            default:
+                break;
+        }
+    }
     switch (message) {
         case WM_CREATE:
             m_readOnly = (GetStyle() & ES_READONLY) != 0;
             m_text = DecodeText(GetWindowText(m_hWnd));
             if (IsMultiLine()) m_text = NormaliseBreaks(m_text);
+            if (IsSecret() && !m_text.empty()) SetWindowText(m_hWnd, {});
             break;
         case WM_GETDLGCODE: {
             LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
@@ -76,6 +132,11 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETCURSOR:
             SetCursor(LoadCursor(Cursor::IBeam));
             return 1;
+        case WM_SETFONT:
+            SetFont(reinterpret_cast<gdi::HFONT>(wParam), lParam != 0);
+            return 0;
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(m_font.GetSafeHandle());
         case WM_CHAR:
             if (IsEnabled()) OnChar(static_cast<char32_t>(wParam));
             return 0;
@@ -250,6 +311,7 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CEdit::SetText(const std::string& text) {
+    if (IsSecret()) ForgetSecret();
     m_text = DecodeText(text);
     if (IsMultiLine()) m_text = NormaliseBreaks(m_text);
     m_anchor = m_caret = 0;
@@ -295,7 +357,11 @@ bool CEdit::ReplaceSelection(std::u32string insert, bool byUser, bool typing) {
         if (cut) NotifyCommand(EN_MAXTEXT);
         return false;
     }
-    if (!(typing && m_typing)) m_undo = Snapshot{m_text, m_anchor, m_caret};
+    if (!(typing && m_typing)) {
+        if (m_undo && IsSecret()) text::WipeString(m_undo->text);
+        m_undo = Snapshot{m_text, m_anchor, m_caret};
+    }
+    ReserveText(kept + insert.size());
     m_text.replace(start, end - start, insert);
     m_anchor = m_caret = start + insert.size();
     m_typing = typing;
@@ -306,7 +372,7 @@ bool CEdit::ReplaceSelection(std::u32string insert, bool byUser, bool typing) {
 }
 
 void CEdit::Changed(bool notify) {
-    SetWindowText(m_hWnd, GetText());
+    if (!IsSecret()) SetWindowText(m_hWnd, GetText());
     m_modified = true;
     ScrollToCaret();
     Invalidate();
@@ -330,11 +396,12 @@ void CEdit::MoveCaret(size_t position, bool extend) {
 
 void CEdit::Undo() {
     if (!m_undo || m_readOnly) return;
-    Snapshot now{m_text, m_anchor, m_caret};
-    m_text = m_undo->text;
-    m_anchor = std::min(m_undo->anchor, m_text.size());
-    m_caret = std::min(m_undo->caret, m_text.size());
-    m_undo = std::move(now);
+    // The two texts change places: neither is copied.
+    std::swap(m_text, m_undo->text);
+    std::swap(m_anchor, m_undo->anchor);
+    std::swap(m_caret, m_undo->caret);
+    m_anchor = std::min(m_anchor, m_text.size());
+    m_caret = std::min(m_caret, m_text.size());
     m_typing = false;
     Changed(true);
 }
@@ -504,11 +571,22 @@ void CEdit::OnMouse(UINT message, LPARAM lParam) {
 
 // ------------------------------------------------------------------ layout
 
+void CEdit::SetFont(gdi::HFONT font, bool redraw) {
+    gdi::LOGFONT description;
+    m_font.DeleteObject();
+    if (gdi::GetFontLogFont(font, &description)) m_font.CreateFontIndirect(&description);
+    m_measure.reset();
+    ScrollToCaret();
+    if (redraw) InvalidateRect(m_hWnd, nullptr, 1);
+}
+
+gdi::CFont* CEdit::Font() { return m_font.GetSafeHandle() != nullptr ? &m_font : look::BodyFont(); }
+
 CDC& CEdit::Measure() {
     if (!m_measure) {
         m_measure = std::make_unique<CDC>();
         m_measure->CreateCompatibleDC(nullptr);
-        m_measure->SelectObject(look::BodyFont());
+        m_measure->SelectObject(Font());
     }
     return *m_measure;
 }
@@ -659,12 +737,12 @@ void CEdit::Paint(CDC& dc, const RECT& client) {
     const RECT area = TextArea();
     const int height = LineHeight();
     dc.IntersectClipRect(area.left - 1, area.top, area.right + 1, area.bottom);
-    gdi::CFont* oldFont = dc.SelectObject(look::BodyFont());
+    gdi::CFont* oldFont = dc.SelectObject(Font());
     const int oldMode = dc.SetBkMode(gdi::TRANSPARENT);
     const bool focused = IsFocused() && !disabled;
     if (m_text.empty() && !focused && !m_cue.empty()) {
         look::Text(dc, m_cue, IsMultiLine() ? RECT{area.left, area.top, area.right, area.top + height} : area,
-                   look::kSecondaryText);
+                   look::kSecondaryText, Font());
     }
     const std::vector<Line> lines = Layout();
     const bool showSelection = focused || (GetStyle() & ES_NOHIDESEL);

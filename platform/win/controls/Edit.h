@@ -21,6 +21,9 @@ namespace platform::win {
 
 class CEdit : public CControl {
 public:
+    CEdit() = default;
+    // A password's characters are overwritten before their memory goes.
+    ~CEdit() override;
     bool Create(DWORD style, const RECT& rect, HWND parent, int id, const std::string& text = {}) {
         return CreateControlWindow(style, 0, rect, parent, id, text);
     }
@@ -55,6 +58,14 @@ private:
 
     bool IsMultiLine() const { return (GetStyle() & ES_MULTILINE) != 0; }
     bool IsPassword() const { return (GetStyle() & ES_PASSWORD) != 0 && m_passwordChar != 0; }
+    // A password edit's text is a secret whatever character it shows: no
+    // copy of it is left in memory that is let go, and it is not the
+    // window's title (which other programs on the display can read).
+    bool IsSecret() const { return (GetStyle() & ES_PASSWORD) != 0; }
+    void ForgetSecret();
+    // Room for `size` characters; a secret moves to a larger buffer only
+    // with the old one overwritten.
+    void ReserveText(size_t size);
     size_t SelStart() const { return std::min(m_anchor, m_caret); }
     size_t SelEnd() const { return std::max(m_anchor, m_caret); }
 
@@ -74,6 +85,11 @@ private:
     size_t WordStart(size_t from) const;
     size_t WordEnd(size_t from) const;
     std::u32string Filter(std::u32string text) const;
+
+    // WM_SETFONT: the field draws in its own copy of the font given (the
+    // body font for none); WM_GETFONT gives it back.
+    void SetFont(gdi::HFONT font, bool redraw);
+    gdi::CFont* Font();
 
     // Layout.
     CDC& Measure();
@@ -102,6 +118,7 @@ private:
     size_t m_topLine = 0;
     std::string m_cue;
     std::unique_ptr<CDC> m_measure;
+    gdi::CFont m_font;      // empty: the body font
     int m_preferredX = -1;  // for Up and Down
 };
 

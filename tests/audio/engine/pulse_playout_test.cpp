@@ -87,4 +87,68 @@ TEST(PulseAudioPlayout, TheSinkMonitorHoldsThePlayedTone) {
     EXPECT_GT(std::stod(m[1]), 0.15) << stat;
 }
 
+// The sink inputs of the server, one line each ("index sink client ...").
+std::vector<std::string> SinkInputs(const pulsetest::PulseServer& server) {
+    std::vector<std::string> lines;
+    const std::string text = audiotest::Capture(server.Pactl("list short sink-inputs"));
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty()) lines.push_back(line);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A call plays through one stream; a new speaker takes the call's stream
+// with it and leaves none on the old one; the end of the call leaves none.
+TEST(PulseAudioPlayout, ACallHasOneStreamAndASpeakerChangeLeavesNoneBehind) {
+    pulsetest::PulseServer server;
+    if (!server.Ready()) GTEST_SKIP() << "no PulseAudio server could be started here";
+    for (const char* sink : {"mic", "other"})
+        ASSERT_FALSE(audiotest::Capture(server.Pactl(std::string("load-module module-null-sink sink_name=") + sink +
+                                                     " sink_properties=device.description=" + sink + "Sink"))
+                         .empty());
+    CPulseAudioSystem system(server.Server());
+    ASSERT_TRUE(system.Connect());
+    const int32_t microphone = pulsetest::FindWaveDevice(system, eCapture, "Monitor of micSink");
+    const int32_t speaker = pulsetest::FindWaveDevice(system, eRender, "Null Output");
+    const int32_t other = pulsetest::FindWaveDevice(system, eRender, "otherSink");
+    ASSERT_GE(microphone, 0);
+    ASSERT_GE(speaker, 0);
+    ASSERT_GE(other, 0);
+
+    platform::RecursiveMutex appLock;
+    CVoiceEngine engine(system, GetSystemMultimediaTimer(), true);
+    FarEnd farEnd;
+    farEnd.engine = &engine;
+    ASSERT_TRUE(farEnd.encoder.Init(kCodecG711ALaw, 320));
+    ASSERT_TRUE(engine.Init(&appLock, &kCallAudioSessionGuid, nullptr, 12, 0, microphone, speaker, &farEnd,
+                            &FarEnd::OnEvent, &FarEnd::OnFrame, false));
+    {
+        platform::RecursiveLock lock(appLock);
+        ASSERT_TRUE(engine.Start(kCodecG711ALaw, &farEnd));
+    }
+    ASSERT_TRUE(farEnd.done.Wait(60000));
+    const std::vector<std::string> during = SinkInputs(server);
+    EXPECT_EQ(during.size(), 1u) << ::testing::PrintToString(during);
+    {
+        platform::RecursiveLock lock(appLock);
+        ASSERT_TRUE(engine.ChangeDevice(microphone, other));
+    }
+    farEnd.done.Reset();
+    farEnd.sent = 0;
+    ASSERT_TRUE(farEnd.done.Wait(60000));
+    const std::vector<std::string> moved = SinkInputs(server);
+    EXPECT_EQ(moved.size(), 1u) << ::testing::PrintToString(moved);
+    {
+        platform::RecursiveLock lock(appLock);
+        engine.Stop();
+    }
+    const std::vector<std::string> after = SinkInputs(server);
+    EXPECT_TRUE(after.empty()) << ::testing::PrintToString(after);
+}
+
 }  // namespace

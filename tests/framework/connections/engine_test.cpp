@@ -512,6 +512,32 @@ TEST_F(Engine, ManyConnectionsEngineToEngine) {
     EXPECT_EQ(log.Count([](const Event& e) { return e.event == E::eListenStopped; }), 1u);
 }
 
+// A connect still in flight when the engine shuts down ends with it: its
+// failure is reported, as an open connection's close is, and nothing of it
+// is left.
+TEST_F(Engine, AConnectInFlightIsReportedAtTheShutdown) {
+    // A listener whose queue is full drops further connection requests: a
+    // connect to it stays in flight.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof local;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&local), &size), 0);
+    const uint16_t port = ntohs(local.sin_port);
+    RawSocket queued;
+    ASSERT_TRUE(queued.Connect(port));
+    E::HCONNECTION handle = nullptr;
+    ASSERT_TRUE(engine.Connect("127.0.0.1", port, nullptr, 0, E::ctRaw, &handle, nullptr, nullptr, nullptr));
+    engine.Shutdown();
+    EXPECT_EQ(log.Count([&](const Event& e) { return e.connection == handle && e.event == E::eConnectError; }), 1u);
+    EXPECT_EQ(log.Count([&](const Event& e) { return e.connection == handle && e.event == E::eConnected; }), 0u);
+    ::close(listener);
+}
+
 // ------------------------------------------------------------ send limit
 
 TEST_F(Engine, SendLimitRefusesBeyondTheOutstandingWrites) {

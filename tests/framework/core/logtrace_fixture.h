@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/logtrace/LogTrace.h"
@@ -130,6 +131,33 @@ inline std::vector<std::string> ReadLines(const fs::path& path) {
     return lines;
 }
 
+// The storage's local folders and switches, put back when the scope ends. The
+// storage is the process's: a line logged after a test (by the next test, or
+// at the process's end) must not go into that test's removed home and make
+// it again.
+class CScopedStorageTargets {
+public:
+    CScopedStorageTargets() {
+        for (int32_t kind = 0; kind < kKinds; ++kind)
+            m_saved[kind] = {Storage().GetDirectory(kind), Storage().IsLocalEnabled(kind)};
+    }
+    CScopedStorageTargets(const CScopedStorageTargets&) = delete;
+    CScopedStorageTargets& operator=(const CScopedStorageTargets&) = delete;
+    ~CScopedStorageTargets() { Restore(); }
+
+    void Restore() {
+        for (int32_t kind = 0; kind < kKinds; ++kind) {
+            Storage().SetDirectory(kind, m_saved[kind].first);
+            Storage().SetLocalEnabled(kind, m_saved[kind].second);
+        }
+    }
+
+private:
+    static constexpr int32_t kKinds = 4;
+    static Tav::Ng::Storage::CStorage& Storage() { return Tav::Ng::Storage::CStorage::GetInstance(); }
+    std::pair<std::string, bool> m_saved[kKinds];
+};
+
 inline std::string ThreadTag() {
     char tag[32];
     std::snprintf(tag, sizeof tag, "[%.6u] ", platform::CurrentThreadId());
@@ -144,6 +172,7 @@ inline constexpr const char* kTracePrefixTime = "2024-02-29 13:45:07 ";
 class LogTraceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_targets = std::make_unique<CScopedStorageTargets>();  // before this test's home is set
         m_home = std::make_unique<testsupport::ScopedTalmoHome>("talmo-logtrace");
         ASSERT_TRUE(m_home->Made());
         m_dir = m_home->Path();
@@ -170,6 +199,7 @@ protected:
             Tav::Ng::Storage::CFileWriter::kIdleMilliseconds);
         Tav::Ng::Storage::CConfigurationAccess::GetInstance().SetReader(nullptr);
         Tav::Ng::Storage::SetWallClockForTests(nullptr);
+        m_targets.reset();
         m_tz.reset();
         platform::ReloadTimeZone();
         m_home.reset();
@@ -192,6 +222,7 @@ protected:
 
 private:
     std::unique_ptr<testsupport::ScopedTalmoHome> m_home;
+    std::unique_ptr<CScopedStorageTargets> m_targets;
     std::unique_ptr<CScopedEnv> m_tz;
 };
 

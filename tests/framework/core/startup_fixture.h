@@ -23,6 +23,7 @@
 #include "framework/core/startup/ModuleHooks.h"
 #include "framework/core/startup/Tav.h"
 #include "framework/core/storage/ApplicationIdentity.h"
+#include "framework/core/storage/FileWriter.h"
 #include "framework/core/sync/Synchronization.h"
 #include "logtrace_fixture.h"
 
@@ -199,6 +200,10 @@ public:
         CModuleHooks::GetInstance().RestoreDefaults();
         Tav::Ng::Connections::CConnectionsModule::GetInstance().SetAddressTableSource(nullptr);
         CTav::GetOptions() = m_savedOptions;
+        // The writer threads took their folders from this home: lines of a
+        // later test would make the removed home again.
+        Tav::Ng::Storage::CFileWriter::GetInstance().Stop();
+        m_targets.Restore();
     }
 
     // The client's option settings.
@@ -213,6 +218,9 @@ public:
     }
 
 private:
+    // The start-up points the storage at this home; taken before the home is
+    // set and put back before it goes.
+    logtrace_test::CScopedStorageTargets m_targets;
     testsupport::ScopedTalmoHome m_home;
 
 public:

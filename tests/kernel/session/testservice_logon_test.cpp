@@ -384,6 +384,45 @@ TEST_F(ServiceLogon, TheNatKeepAliveIsAnsweredAndTheSessionStays) {
     EXPECT_EQ(program.Log().find("not a server frame"), std::string::npos) << program.Log();
 }
 
+// The client's messages that the server takes without an answer (a call's
+// progress and end acknowledged, a hold, a tone key, its own picture's sum)
+// start no wait: the server's silence after them keeps the session.
+TEST_F(ServiceLogon, MessagesTheServerDoesNotAnswerKeepTheSession) {
+    UseServer("udp", program.m_udp);
+    StartAttempt(true);
+    ASSERT_TRUE(WaitForLogon()) << program.Log();
+    ASSERT_TRUE(WaitForNotifications(msgCONTACT_STATUS_CHANGE, 3)) << program.Log();
+    const uint32_t session = kernel->GetSessionNumber();
+    const auto callMessage = [](uint16_t type) {
+        CVoipSignalingMessageV2 m;
+        m.HeaderV2.MessageType = type;
+        m.CallIdV1Present = true;
+        m.CallIdV1 = {true, 7};
+        return m;
+    };
+    for (const uint16_t type : {303, 304, 306, 307, 308, 318, 35}) {
+        SCOPED_TRACE(type);
+        CVoipSignalingMessageV2 m = callMessage(type);
+        if (type == 318) {
+            m.DtmfInfoV1Present = true;
+            m.DtmfInfoV1 = {1, "5"};
+        } else if (type == 35) {
+            m.CallIdV1Present = false;
+            m.DisplayPictureChecksumV1Present = true;
+            m.DisplayPictureChecksumV1 = 1234;
+        }
+        ASSERT_TRUE(clock.WaitUntilIdle());
+        kernel->TakePostedEvents();
+        ASSERT_TRUE(kernel->SendSignalingMessage(m, 1, -1));
+        ASSERT_TRUE(WaitForServiceLine("\"type\":" + std::to_string(type) + ",")) << program.Log();
+        clock.Advance(CCallRouter::kServerSilenceMs);
+        ASSERT_TRUE(clock.WaitUntilIdle());
+        EXPECT_FALSE(EventPosted(evSERVER_TIMEOUT));
+        ASSERT_EQ(kernel->GetConnectionState(), csLOGGED_ON);
+        EXPECT_EQ(kernel->GetSessionNumber(), session);
+    }
+}
+
 // UDP to a server that stays silent ends in its time-out, TLS to a port
 // that refuses ends at once; each failed attempt takes the next method, and
 // the third, over Zup, logs on.

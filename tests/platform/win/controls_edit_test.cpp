@@ -65,6 +65,49 @@ TEST(ControlsLook, EditsInTheirStates) {
     EXPECT_TRUE(sheet.Matches("edits"));
 }
 
+// WM_SETFONT: the text, the caret, the selection and the cue banner in the
+// font given; WM_GETFONT gives it back; none given again: the body font.
+TEST(ControlsLook, EditsInTheFontTheyAreGiven) {
+    Sheet sheet(2 * look::kMargin + 2 * 200 + 12, 2 * look::kMargin + 2 * 32 + 12);
+    auto cell = [](int column, int row) {
+        const int left = look::kMargin + column * 212;
+        const int top = look::kMargin + row * 44;
+        return RECT{left, top, left + 200, top + 32};
+    };
+    platform::gdi::LOGFONT large{};
+    large.lfHeight = -19;
+    platform::gdi::CFont largeFont;
+    ASSERT_TRUE(largeFont.CreateFontIndirect(&large));
+    platform::gdi::LOGFONT bold{};
+    bold.lfHeight = -13;
+    bold.lfWeight = 700;
+    platform::gdi::CFont boldFont;
+    ASSERT_TRUE(boldFont.CreateFontIndirect(&bold));
+    auto give = [](HWND edit, const platform::gdi::CFont* font) {
+        SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font->GetSafeHandle() : nullptr), 1);
+    };
+    HWND number = sheet.Add("Edit", 0, cell(0, 0), 1, "+31 20 123 4567");
+    give(number, &largeFont);
+    HWND selected = sheet.Add("Edit", 0, cell(1, 0), 2, "Selected part");
+    give(selected, &largeFont);
+    ShowFocus(selected);
+    SendMessage(selected, EM_SETSEL, 0, 8);
+    HWND cue = sheet.Add("Edit", 0, cell(0, 1), 3);
+    give(cue, &boldFont);
+    SendText(cue, EM_SETCUEBANNER, 0, "Name or number");
+    HWND back = sheet.Add("Edit", 0, cell(1, 1), 4, "Body font again");
+    give(back, &largeFont);
+    give(back, nullptr);
+    EXPECT_EQ(SendMessage(back, WM_GETFONT, 0, 0), 0);
+    platform::gdi::LOGFONT kept{};
+    ASSERT_TRUE(platform::gdi::GetFontLogFont(
+        reinterpret_cast<platform::gdi::HFONT>(SendMessage(number, WM_GETFONT, 0, 0)), &kept));
+    EXPECT_EQ(kept.lfHeight, -19);
+    // The field keeps its own copy: the font given may go.
+    largeFont.DeleteObject();
+    EXPECT_TRUE(sheet.Matches("edits-fonts"));
+}
+
 TEST(EditMessages, EveryChangeNotifiesOnce) {
     Sheet sheet(300, 100);
     HWND edit = sheet.Add("Edit", 0, RECT{0, 0, 200, 24}, 4);

@@ -108,6 +108,19 @@ protected:
     }
 };
 
+// The keyboard's repeat delay as the display has it, in the four steps of
+// the setting.
+TEST_F(X11, KeyboardDelayIsTheDisplaysInSteps) {
+    struct Case {
+        int milliseconds, setting;
+    };
+    for (const Case& c : {Case{250, 0}, Case{500, 1}, Case{660, 2}, Case{1000, 3}, Case{3000, 3}}) {
+        Command("xset r rate " + std::to_string(c.milliseconds) + " 30");
+        EXPECT_EQ(GetKeyboardDelaySetting(), c.setting) << c.milliseconds;
+    }
+    Command("xset r rate 660 25");  // the server's own
+}
+
 TEST_F(X11, WindowAppearsWhereItWasPlaced) {
     CRecorder w(gdi::RGB(0, 90, 160));
     Show(w, RECT{40, 30, 240, 130}, "Talmo X window");

@@ -10,6 +10,7 @@
 #include "platform/win/dialogs/MessageBox.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "tests/support/Home.h"
+#include "tests/support/MemorySearch.h"
 #include "tests/ui/account/AccountTestSupport.h"
 #include "ui/account/LogonDlg.h"
 
@@ -88,6 +89,34 @@ TEST_F(Logon, AutoLogonFillsBothFieldsAndAHistoryPickEmptiesThePassword) {
                 reinterpret_cast<LPARAM>(dialog->m_existing.m_history.m_hWnd));
     EXPECT_EQ(GetDlgItemText(dialog->m_existing.m_hWnd, CLogonDlgV2Existing::kPasswordId), "");
     EXPECT_FALSE(IsWindowEnabled(dialog->GetDlgItem(IDOK)));
+}
+
+// A password typed into the dialog, as the field holds it (code points) and
+// as the dialog reads it (UTF-8), is in memory while the dialog is open and
+// nowhere in it once the dialog has closed: not in the field's own text, its
+// undo step, the window's title, or a copy made on the way to the dialog.
+TEST_F(Logon, ATypedPasswordIsNotLeftInMemoryAfterTheDialogCloses) {
+    static constexpr char kTyped[] = "Typed-Secret-4711-Passphrase";
+    static constexpr char32_t kHeld[] = U"Typed-Secret-4711-Passphrase";
+    const auto count = [] {
+        return testsupport::CountInPrivateMemory(kTyped, sizeof kTyped - 1) +
+               testsupport::CountInPrivateMemory(kHeld, sizeof kHeld - sizeof(char32_t));
+    };
+    Open(0);
+    const HWND field = Existing(CLogonDlgV2Existing::kPasswordId);
+    SetDlgItemText(dialog->m_existing.m_hWnd, CLogonDlgV2Existing::kPasswordId, "");
+    SetFocus(field);
+    for (const char* c = kTyped; *c != '\0'; ++c) SendMessage(field, WM_CHAR, static_cast<WPARAM>(*c), 0);
+    Pump();
+    EXPECT_TRUE(IsWindowEnabled(dialog->GetDlgItem(IDOK)));  // the dialog read it
+    EXPECT_EQ(GetWindowText(field), "");                     // not the field's title
+    EXPECT_GT(count(), 0u);                                  // the search finds the field's text
+    SendMessage(dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    Pump();
+    dialog->DestroyWindow();
+    dialog.reset();
+    Pump();
+    EXPECT_EQ(count(), 0u);
 }
 
 TEST_F(Logon, EmptyFieldsGiveTheirMessageAndOkStoresConnectsAndEnds) {

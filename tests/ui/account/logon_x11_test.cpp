@@ -71,7 +71,9 @@ protected:
         Click(edit);
         ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }));
         xtest::Command("xdotool type --delay 10 '" + text + "'");
-        ASSERT_TRUE(PumpUntil([&] { return GetWindowText(edit).size() == text.size(); })) << GetWindowText(edit);
+        // Read as the dialog reads it: a password edit's title never holds its text.
+        const auto length = [edit] { return static_cast<size_t>(SendMessage(edit, WM_GETTEXTLENGTH, 0, 0)); };
+        ASSERT_TRUE(PumpUntil([&] { return length() == text.size(); })) << length();
     }
     HWND New(int id) const { return dialog_->m_new.GetDlgItem(id); }
     void TypeForm(const std::string& user) {

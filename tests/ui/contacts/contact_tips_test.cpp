@@ -109,9 +109,15 @@ TEST(ContactTips, RatesByTheirAmounts) {
     EXPECT_EQ(FormatCallRate(CVoipSignalingMessageV2{}, "EUR"), "");
 }
 
+// The group reports go nowhere here.
+struct CNoGroupReport final : ui::contacts::IContactGroupReport {
+    void GroupShown(int32_t, bool) override {}
+};
+
 TEST(ContactTips, OneRequestPerNumberAndStaleRepliesIgnored) {
     FakeKernel kernel;
-    CContactsPage page;
+    CNoGroupReport groupReports;
+    CContactsPage page{groupReports};
     ASSERT_TRUE(win::CreateWindowEx(&page, 0, win::WS_POPUP, win::RECT{0, 0, 300, 400}, nullptr));
     page.RequestCallRate("+4930111", 1);
     const FakeKernel::TRequest first = *kernel.Last("rate");

@@ -46,6 +46,14 @@ void Group(CContactGroupTable& groups, uint32_t number, uint32_t parent, const s
     groups.ContactGroupTable_StoreGroup(std::move(g));
 }
 
+// The group reports the page gives, as "<number> OPENED" or "<number> CLOSED".
+struct CGroupReportLog final : IContactGroupReport {
+    void GroupShown(int32_t groupNumber, bool open) override {
+        shown.push_back(std::to_string(groupNumber) + (open ? " OPENED" : " CLOSED"));
+    }
+    std::vector<std::string> shown;
+};
+
 class ContactsPageCommands : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,7 +117,8 @@ protected:
     MessageBoxes boxes;
     CContactTable contacts;
     CContactGroupTable groups;
-    CContactsPage page;
+    CGroupReportLog groupReports;
+    CContactsPage page{groupReports};
     std::string smsNumbers, smsNames, offered, nextKey;
     std::vector<std::string> links, calls, cards, dialText;
 
@@ -241,6 +250,29 @@ TEST_F(ContactsPageCommands, TheNumberFieldFollowsTheSelection) {
     list.SelectItem(list.Model().FindContact("echo123", 1), true);
     list.SelectItem(list.Model().FindGroup(1), true);
     EXPECT_EQ(dialText, (std::vector<std::string>{"+4930111", "ECHO123", ""}));
+}
+
+// A group header selected, or opened or closed, is reported with whether
+// it is open now; a contact selected, or a header left, is not.
+TEST_F(ContactsPageCommands, GroupsSelectedOpenedAndClosedAreReported) {
+    Group(groups, 1, 0, "Friends");
+    Group(groups, 2, 0, "Work");
+    page.SyncWithTables(contacts, groups, 2);
+    CContactListCtrl& list = page.List();
+    TContactItem* friends = list.Model().FindGroup(1);
+    TContactItem* work = list.Model().FindGroup(2);
+    ASSERT_NE(friends, nullptr);
+    ASSERT_NE(work, nullptr);
+    list.CollapseItem(friends);
+    groupReports.shown.clear();
+    list.SelectItem(friends, true);
+    list.ExpandItem(friends, true, false);
+    list.CollapseItem(friends);
+    list.SelectItem(list.Model().FindContact("anna", 2), true);
+    list.ExpandItem(work, true, false);
+    list.SelectItem(work, true);
+    EXPECT_EQ(groupReports.shown,
+              (std::vector<std::string>{"1 CLOSED", "1 OPENED", "1 CLOSED", "2 OPENED", "2 OPENED"}));
 }
 
 // A record without a type beside the user's own one (the service may send

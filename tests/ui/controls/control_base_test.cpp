@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/time/Clock.h"
 #include "tests/ui/controls/SkinnedTestSupport.h"
 #include "ui/controls/ControlBase.h"
 #include "ui/controls/CustomCtrl.h"
@@ -69,6 +70,54 @@ TEST(ControlBaseTest, ToolTipIsMadeOnlyForATextAndStaysInactiveUntilAsked) {
     info.lpszText = text;
     SendMessage(control.GetToolTip(), TTM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(&info));
     EXPECT_STREQ(text, "Volume of the call");
+    control.DestroyWindow();
+}
+
+// A control that answers the mouse itself, as the themed ones do.
+class CMouseControl : public CControlBase {
+public:
+    CMouseControl() : CControlBase("TalmoTestMouseControl") {}
+    int moves = 0;
+
+protected:
+    LRESULT ControlProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_MOUSEMOVE) {
+            ++moves;
+            return 0;
+        }
+        return CControlBase::ControlProc(message, wParam, lParam);
+    }
+};
+
+// The tip hears the control's mouse: it opens over the control after the
+// pointer rests there and goes with a click, the control still getting
+// every message.
+TEST(ControlBaseTest, TheTipShowsOverTheControlAndGoesWithAClick) {
+    platform::FakeTickSource clock{10000};
+    platform::ScopedTickSource scoped(clock);
+    controltest::Sheet sheet(200, 100);
+    CMouseControl control;
+    ASSERT_TRUE(control.Create(sheet.host.m_hWnd, RECT{10, 10, 110, 40}, 7, WS_CHILD | WS_VISIBLE));
+    control.SetToolTipText("Microphone volume", true);
+    const HWND tip = control.GetToolTip();
+    ASSERT_NE(tip, nullptr);
+    SendMessage(control.m_hWnd, WM_MOUSEMOVE, 0, MakeLParam(20, 10));
+    EXPECT_EQ(control.moves, 1);
+    for (int i = 0; i < 300 && !IsWindowVisible(tip); ++i) {
+        clock.Advance(10);
+        controltest::Sheet::Pump();
+    }
+    EXPECT_TRUE(IsWindowVisible(tip));
+    SendMessage(control.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(20, 10));
+    EXPECT_FALSE(IsWindowVisible(tip));
+    // Inactive: the mouse opens nothing.
+    control.ActivateToolTip(false);
+    SendMessage(control.m_hWnd, WM_MOUSEMOVE, 0, MakeLParam(30, 12));
+    for (int i = 0; i < 300; ++i) {
+        clock.Advance(10);
+        controltest::Sheet::Pump();
+    }
+    EXPECT_FALSE(IsWindowVisible(tip));
     control.DestroyWindow();
 }
 
@@ -167,6 +216,49 @@ TEST(QualityCtrlTest, LevelsOutsideTheSixPicturesAreClampedAndTextsCarryTheLink)
               "<a href=\"https://www.example.net/qualitycontrol/?quality=5\">More info...</a>");
     control.SetQuality(-3);
     EXPECT_EQ(control.GetQuality(), 0);
+}
+
+// The bar's parts place the indicator at once: from the first drawing of a
+// window it has its place, and it is hidden while the first part is the
+// whole bar.
+TEST(QualityCtrlTest, TheBarsPartsPlaceTheIndicator) {
+    controltest::Sheet sheet(300, 100);
+    CCustomStatusBarCtrl bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, look::kStatusBarHeight}, sheet.host.m_hWnd, 2));
+    const HWND quality = bar.GetQualityCtrl()->m_hWnd;
+    EXPECT_FALSE(IsWindowVisible(quality));
+    int parts[3] = {64, 200, -1};
+    SendMessage(bar.m_hWnd, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
+    RECT placed;
+    GetWindowRect(quality, &placed);
+    MapWindowPoints(nullptr, bar.m_hWnd, &placed);
+    EXPECT_EQ(placed.left, 2);
+    EXPECT_EQ(placed.top, 4);
+    EXPECT_EQ(placed.right - placed.left, 60);
+    EXPECT_EQ(placed.bottom - placed.top, 16);
+    EXPECT_TRUE(IsWindowVisible(quality));
+    int whole[1] = {-1};
+    SendMessage(bar.m_hWnd, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(whole));
+    EXPECT_FALSE(IsWindowVisible(quality));
+    bar.DestroyWindow();
+}
+
+// Without texts put in by anyone, the hint says what the level means and
+// links to the website's page about it.
+TEST(QualityCtrlTest, TheHintHasTheProgramsOwnTexts) {
+    CQualityCtrl::SetWebsiteUrl("https://www.example.net");
+    CQualityCtrl control;
+    control.SetQuality(3);
+    const std::string text = control.GetToolTipText();
+    EXPECT_EQ(text.rfind("Your internet connection is fair.\r\nYou might experience som ehickups in your voip "
+                         "conversations, but overall a descent conversation should be no problem.\r\n<a href=",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("https://www.example.net/qualitycontrol/?quality=3"), std::string::npos) << text;
+    EXPECT_NE(text.find(">More info...</a>"), std::string::npos) << text;
+    control.SetQuality(2);
+    EXPECT_EQ(control.GetToolTipText().rfind("Your internet connection is currently poor.", 0), 0u);
 }
 
 TEST(QualityCtrlTest, StatusBarShowsEachLevel) {

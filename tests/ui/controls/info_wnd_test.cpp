@@ -96,6 +96,37 @@ TEST_F(InfoPopup, SlidesOpenInTenStepsOf25ms) {
     EXPECT_EQ(Height(), finalHeight);
 }
 
+// The headless screen's work area is 1024 x 768: a hint asked for near its
+// bottom or right edge opens where all of it can be read.
+TEST_F(InfoPopup, StaysOnTheScreenNearItsEdges) {
+    ASSERT_TRUE(m_popup.Create(m_owner.m_hWnd));
+    m_popup.SetShowAlways(true);
+    struct Case {
+        POINT asked;
+        bool above, left;
+    };
+    const std::vector<Case> cases = {
+        {POINT{100, 140}, false, false},
+        {POINT{100, 760}, true, false},
+        {POINT{1000, 140}, false, true},
+        {POINT{1000, 760}, true, true},
+    };
+    for (const Case& c : cases) {
+        m_popup.ShowAt(c.asked, 0, "%s", "A hint of two lines,\r\nthe second one here");
+        Advance(CInfoWnd::kSlideSteps * CInfoWnd::kSlidePeriod);
+        RECT r;
+        GetWindowRect(m_popup.m_hWnd, &r);
+        EXPECT_EQ(r.bottom - r.top, m_popup.GetFinalHeight());
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.right, 1024) << c.asked.x;
+        EXPECT_LE(r.bottom, 768) << c.asked.y;
+        EXPECT_EQ(r.top, c.above ? c.asked.y - m_popup.GetFinalHeight() : c.asked.y) << c.asked.y;
+        EXPECT_EQ(r.left, c.left ? 1024 - m_popup.GetFinalWidth() : c.asked.x) << c.asked.x;
+        m_popup.Hide();
+        Drain();
+    }
+}
+
 TEST_F(InfoPopup, LongTextsWrapAt250Pixels) {
     ASSERT_TRUE(m_popup.Create(m_owner.m_hWnd));
     m_popup.SetShowAlways(true);

@@ -309,8 +309,13 @@ TEST_F(NumberHistoryTest, AChosenEarlierNumberFillsTheEditWithTheCaretAtItsEnd) 
     SetFocus(nullptr);  // no caret in the picture
     EXPECT_TRUE(Matches(m_sheet.host.m_hWnd, "number_entry_with_history"));
 
+    // Signing off empties the list; the stored numbers stay for the next
+    // logon, and nothing dialled meanwhile overwrites them.
     m_entry.ClearHistory();
     EXPECT_TRUE(m_entry.GetHistory().empty());
+    m_entry.AddToHistory("+44 20 7946 0000");
+    m_entry.LoadHistory("CallHistory\\alice", "Call_");
+    EXPECT_EQ(m_entry.GetHistory(), (std::vector<std::string>{"+31 20 555 0100", "+49 30 1234567"}));
 }
 
 }  // namespace

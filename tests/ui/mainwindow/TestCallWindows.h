@@ -41,7 +41,15 @@ public:
         return contactTable != nullptr && speedDial.FindContact(*contactTable, key, contact);
     }
     CContactTable* Contacts() override { return contactTable; }
+    void RememberDialled(const std::string& text) override { remembered.push_back(text); }
+    void CountCallUse(const std::string& destination, int32_t type) override {
+        counted.push_back(destination + " " + std::to_string(type));
+    }
+    ui::mainwindow::TCallMedia CallMedia() override { return media; }
+    std::string CallerId() override { return callerId; }
 
+    ui::mainwindow::TCallMedia media;
+    std::string callerId;
     CContactTable* contactTable = nullptr;
     CSpeedDialList speedDial;
     bool shift = false;
@@ -49,6 +57,9 @@ public:
     int asked = 0;
     std::string callback;
     std::vector<std::string> reports;
+    // The dialled texts the number entry was given; the most-used counts
+    // as "destination type".
+    std::vector<std::string> remembered, counted;
     std::vector<int> pages;
     std::vector<int32_t> listed, selected, updated;
     int selectionCleared = 0;

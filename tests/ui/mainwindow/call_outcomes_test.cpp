@@ -42,7 +42,8 @@ public:
         calls[callId] = TCall{};
         return true;
     }
-    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, win::HWND, uint32_t, int32_t&) override {
+    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, const ui::mainwindow::TCallMedia&,
+                       win::HWND, uint32_t, int32_t&) override {
         return false;
     }
     bool IsLoggedOn() override { return true; }

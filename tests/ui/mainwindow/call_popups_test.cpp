@@ -35,7 +35,8 @@ namespace win = platform::win;
 class CRingingCall final : public ICallHost {
 public:
     bool StartOutgoing(const TOutgoingCall&, win::HWND, uint32_t, int32_t&, std::string&) override { return false; }
-    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, win::HWND, uint32_t, int32_t&) override {
+    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, const ui::mainwindow::TCallMedia&,
+                       win::HWND, uint32_t, int32_t&) override {
         return false;
     }
     bool IsLoggedOn() override { return true; }

@@ -6,18 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "audio/devices/WaveOutMixer.h"
+#include "audio/sounds/WaveBuffer.h"
 #include "calls/CallTypes.h"
 #include "contacts/Contact.h"
 #include "contacts/ContactTable.h"
 #include "contacts/SpeedDial.h"
 #include "platform/time/Clock.h"
 #include "platform/win/dialogs/Dialog.h"
+#include "tests/audio/sounds/SoundsTestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/ui/mainwindow/TestCallWindows.h"
 #include "ui/mainwindow/CallButtons.h"
@@ -57,9 +61,10 @@ public:
         calls[callId] = TCall{};
         return true;
     }
-    bool StartIncoming(const CVoipSignalingMessageV2&, bool peer, int32_t refusal, bool, platform::win::HWND, uint32_t,
-                       int32_t& callId) override {
+    bool StartIncoming(const CVoipSignalingMessageV2&, bool peer, int32_t refusal, bool, const TCallMedia& media,
+                       platform::win::HWND, uint32_t, int32_t& callId) override {
         incoming.push_back({peer, refusal});
+        incomingMedia.push_back(media);
         callId = nextId++;
         TCall call;
         call.direction = 1;
@@ -130,6 +135,7 @@ public:
     std::map<int32_t, TCall> calls;
     std::vector<TOutgoingCall> started;
     std::vector<std::pair<bool, int32_t>> incoming;
+    std::vector<TCallMedia> incomingMedia;
     std::vector<int32_t> answered, ended, held;
     std::vector<std::pair<int32_t, char>> dtmf;
     bool refuse = false;
@@ -204,6 +210,42 @@ TEST(CallDestination, TheTextBecomesTheDialledNumberOrUser) {
         EXPECT_EQ(s.host.started[0].destination, c.dialled);
         EXPECT_EQ(s.host.started[0].hashFlag, c.hash);
         EXPECT_TRUE(s.reports.empty()) << s.reports.front();
+    }
+}
+
+// The number entry keeps every dialled text that gets as far as a call
+// (also one that then fails to start); calls to users and the echo test
+// count among the most used once they start, as the contact of that name
+// where there is one, and a telephone number as a bare number (type 0).
+TEST(CallDestination, DialledTextsAreRememberedAndStartedCallsCountAmongTheMostUsed) {
+    struct TCase {
+        const char* typed;
+        int type;
+        bool click2Call;
+        bool refuse;
+        std::vector<std::string> remembered;
+        std::vector<std::string> counted;
+    };
+    const TCase cases[] = {
+        {"+44 (0) 20-1234 5678", 2, false, false, {"+442012345678"}, {"+442012345678 0"}},
+        {"0031000", 2, true, false, {"0031000"}, {"0031000 0"}},
+        {"Bob", 0, false, false, {"Bob"}, {"bob 1"}},
+        {"carol", 0, false, false, {"carol"}, {"carol 1"}},
+        {"echo123", 0, false, false, {"ECHO123"}, {"ECHO123 1"}},
+        // Refused before the call: nothing; failed to start: kept, not counted.
+        {"Alice", 0, false, false, {}, {}},
+        {"(-)", 2, false, false, {}, {}},
+        {"dave", 1, false, true, {"dave"}, {}},
+        {"0031000", 2, false, true, {"0031000"}, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TStarter s;
+        StoreUser(s.contacts, "bob", "Bob");
+        s.host.refuse = c.refuse;
+        s.Call(c.typed, c.type, c.click2Call);
+        EXPECT_EQ(s.remembered, c.remembered);
+        EXPECT_EQ(s.counted, c.counted);
     }
 }
 
@@ -288,6 +330,33 @@ TEST(CallDestination, ASecondSetupIsRefusedAndTheOthersGoOnHold) {
     s.host.calls[5].settingUp = false;
     EXPECT_TRUE(s.Call("0031000"));
     EXPECT_EQ(s.host.held, std::vector<int32_t>{5});
+}
+
+// Every call starts on the window's devices of the moment, with its caller
+// id: a change between two calls reaches the second.
+TEST(CallDestination, EveryCallTakesTheDevicesAndCallerIdOfTheMoment) {
+    TStarter s;
+    StoreUser(s.contacts, "bob", "Bob");
+    s.callerId = "+31201234567";
+    s.media = {"Headset Mic", "Headset", true, -1234500};
+    const char* typed[] = {"0031000", "bob", "echo123"};
+    for (const char* text : typed) EXPECT_TRUE(s.Call(text)) << text;
+    EXPECT_TRUE(s.Call("0031000", 2, true));
+    s.media = {"Desk Mic", "Desk Speaker", false, 0};
+    s.callerId.clear();
+    EXPECT_TRUE(s.Call("0031000"));
+    ASSERT_EQ(s.host.started.size(), 5u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.host.started[i].media.microphone, "Headset Mic");
+        EXPECT_EQ(s.host.started[i].media.speaker, "Headset");
+        EXPECT_TRUE(s.host.started[i].media.autoVolume);
+        EXPECT_EQ(s.host.started[i].media.accountFigure, -1234500);
+        EXPECT_EQ(s.host.started[i].callerId, "+31201234567");
+    }
+    EXPECT_EQ(s.host.started[4].media.speaker, "Desk Speaker");
+    EXPECT_FALSE(s.host.started[4].media.autoVolume);
+    EXPECT_EQ(s.host.started[4].callerId, "");
 }
 
 // A click-to-call that does not start is no success: the caller is told so.
@@ -396,6 +465,59 @@ TEST(KeyTones, AKeySendsDtmfOnlyToAConnectedCall) {
     EXPECT_EQ(sounds.GetKeysPlayed(), "##");
 }
 
+// The ring and the ringback hold their device's mixer while they play and
+// give it back when they stop, each once however often they are switched.
+TEST(CallSounds, TheRingAndTheRingbackHoldTheirDevicesMixerWhileTheyPlay) {
+    testsupport::ScopedTalmoHome home{"talmo-call-sounds"};
+    ASSERT_TRUE(home.Made());
+    // A second of 16-bit mono silence at 8000 Hz.
+    const std::string path = home.Path().string() + "/tone.wav";
+    {
+        std::ofstream wav(path, std::ios::binary);
+        const auto word = [&wav](uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) wav.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+        };
+        wav << "RIFF";
+        word(36 + 16000, 4);
+        wav << "WAVEfmt ";
+        word(16, 4), word(1, 2), word(1, 2), word(8000, 4), word(16000, 4), word(2, 2), word(16, 2);
+        wav << "data";
+        word(16000, 4);
+        wav << std::string(16000, '\0');
+    }
+    CWaveBuffer tone;
+    ASSERT_TRUE(tone.LoadFromFile(path));
+    soundstest::FakeAudioSystem system;
+    system.render = {"Speakers", "Headset"};
+    soundstest::ScopedAudioSystem scoped(system);
+    VoiceEngine::RefreshWaveOutDeviceTable(system);
+    CFakeCallHost host;
+    CCallSounds::TOutput output;
+    output.sound = [&tone](int32_t) { return &tone; };
+    output.ringDevice = [] { return std::string("Headset"); };
+    output.outputDevice = [] { return std::string("Speakers"); };
+    {
+        CCallSounds sounds(host, output);
+        host.calls[1] = CFakeCallHost::TCall{1, true, true};  // an incoming call rings
+        sounds.SetRinging(true);
+        sounds.SetRinging(true);
+        sounds.SetRingback(true);
+        EXPECT_EQ(VoiceEngine::GetWaveOutMixerUsers(1), 1);  // Headset: the ring
+        EXPECT_EQ(VoiceEngine::GetWaveOutMixerUsers(0), 1);  // Speakers: the ringback
+        host.calls.clear();
+        sounds.SetRinging(false);
+        sounds.SetRingback(false);
+        EXPECT_EQ(VoiceEngine::GetWaveOutMixerUsers(1), 0);
+        EXPECT_EQ(VoiceEngine::GetWaveOutMixerUsers(0), 0);
+        // Left playing: the sounds give their mixers back when they go.
+        host.calls[1] = CFakeCallHost::TCall{1, true, true};
+        sounds.SetRinging(true);
+        EXPECT_EQ(VoiceEngine::GetWaveOutMixerUsers(1), 1);
+    }
+    EXPECT_EQ(VoiceEngine::GetWaveOutMixerUsers(1), 0);
+    VoiceEngine::RefreshWaveOutDeviceTable(std::vector<VoiceEngine::TWaveOutDevice>{});
+}
+
 TEST(CallButtons, TheCallButtonRestsTwoSecondsAfterAPress) {
     platform::FakeTickSource clock(10000);
     platform::ScopedTickSource scoped(clock);
@@ -437,7 +559,7 @@ protected:
         CIncomingCalls::TWindow in;
         in.contacts = [this] { return &contacts; };
         in.allowCalls = [this] { return allowCalls; };
-        incoming = std::make_unique<CIncomingCalls>(host, in);
+        incoming = std::make_unique<CIncomingCalls>(host, setup, in);
     }
     int32_t Arrive(const std::string& caller) {
         CVoipSignalingMessageV2 setup;
@@ -455,6 +577,7 @@ protected:
     CCallSounds sounds{host, {}};
     CContactTable contacts;
     int32_t allowCalls = 0;
+    mainwindowtest::CTestStarterWindow setup;
     std::unique_ptr<CCallNotifyHandler> handler;
     std::unique_ptr<CIncomingCalls> incoming;
     mainwindowtest::CTestNotifyWindow window;
@@ -480,6 +603,18 @@ TEST_F(IncomingCallTest, ACallRingsWithItsPopupAndTheListShowsIt) {
 }
 
 // A caller's name is no mini-HTML of the popup: no link, no tag.
+TEST_F(IncomingCallTest, ACallRingsOnTheDevicesOfTheMoment) {
+    setup.media = {"Headset Mic", "Headset", true, -100000};
+    Arrive("bob");
+    setup.media.speaker = "Desk Speaker";
+    Arrive("carol");
+    ASSERT_EQ(host.incomingMedia.size(), 2u);
+    EXPECT_EQ(host.incomingMedia[0].microphone, "Headset Mic");
+    EXPECT_EQ(host.incomingMedia[0].speaker, "Headset");
+    EXPECT_EQ(host.incomingMedia[0].accountFigure, -100000);
+    EXPECT_EQ(host.incomingMedia[1].speaker, "Desk Speaker");
+}
+
 TEST_F(IncomingCallTest, TheCallersNameIsShownAsTyped) {
     host.displayName = "<a href=\"http://x.example\">Bob</a>";
     Arrive("bob");

@@ -70,12 +70,18 @@ TEST(ContactListViews, OutlookContactsEndUncheckedAfterOneMessage) {
     EXPECT_TRUE(views.IsCommandEnabled(kCmdOutlookContacts));
 }
 
+// The group reports go nowhere here.
+struct CNoGroupReport final : ui::contacts::IContactGroupReport {
+    void GroupShown(int32_t, bool) override {}
+};
+
 // The program's host: the contacts page's most-used group follows the command at once.
 TEST(ContactListViews, TheProgramShowsAndHidesThePagesMostUsedGroup) {
     testsupport::ScopedTalmoHome home{"talmo-views-page"};
     ASSERT_TRUE(home.Made());
     home.Set("XDG_CONFIG_HOME", home.Path().string() + "/config");
-    ui::contacts::CContactsPage page;
+    CNoGroupReport groupReports;
+    ui::contacts::CContactsPage page{groupReports};
     ui::contacts::CContactListModel& model = page.List().Model();
     ui::contacts::TContactItem* header = model.EnsureMostUsedHeader();
     ASSERT_NE(header, nullptr);

@@ -216,17 +216,18 @@ TEST_F(ImportOffersTest, TheMenuCommandsFollowTheModes) {
     EXPECT_EQ(host_.menu[kPopupHelp], (std::vector<int>{32891, 32893, 33197, 40000}));
     offers_.OnWebConfigChanged();
     EXPECT_EQ(host_.menu[kPopupHelp].size(), 4u);
+    // The window menu keeps what the popups hold, the verification code's command too.
     EXPECT_EQ(offers_.GetMenuCommands(),
-              (std::vector<int>{kCmdImportFromMsn, kCmdImportFromSkype, kCmdImportFromOutlook}));
+              (std::vector<int>{kCmdImportFromMsn, kCmdImportFromSkype, kCmdImportFromOutlook, 33197}));
     // Mode 0 removes them.
     for (TSettings& s : host_.settings) s = {0, 0, 0, 0};
     offers_.OnWebConfigChanged();
     EXPECT_EQ(host_.menu[kPopupContacts], (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_TRUE(offers_.GetMenuCommands().empty());
+    EXPECT_EQ(offers_.GetMenuCommands(), (std::vector<int>{33197}));
     // Only Outlook offered.
     host_.settings[kSourceOutlook] = {1, 0, 0, 0};
     offers_.OnWebConfigChanged();
-    EXPECT_EQ(offers_.GetMenuCommands(), (std::vector<int>{kCmdImportFromOutlook}));
+    EXPECT_EQ(offers_.GetMenuCommands(), (std::vector<int>{kCmdImportFromOutlook, 33197}));
     host_.settings[kSourceOutlook] = {0, 0, 0, 0};
     offers_.OnWebConfigChanged();
     // The online contacts' timer follows SHOWONLINECONTACTS.

@@ -560,6 +560,19 @@ TEST_F(MainWindowTest, ThePositionIsSavedAndRestored) {
     EXPECT_EQ(platform::gdi::CRect(r), platform::gdi::CRect(40, 30, 400, 650));
 }
 
+// A stored size below the skin view's (340 x 600) comes back at the view's.
+TEST_F(MainWindowTest, ARestoredSizeKeepsTheSkinsMinimum) {
+    {
+        auto dialog = Open();
+        win::MoveWindow(dialog->m_hWnd, 40, 30, 200, 300, 1);
+        dialog->SaveWindowPosition();
+    }
+    auto dialog = Open();
+    win::RECT r{};
+    win::GetWindowRect(dialog->m_hWnd, &r);
+    EXPECT_EQ(platform::gdi::CRect(r), platform::gdi::CRect(40, 30, 380, 630));
+}
+
 // ---- The notification window ---------------------------------------------------------------
 
 // Every kernel code with every payload kind: each is freed once (ASan and

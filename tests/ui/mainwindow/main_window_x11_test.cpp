@@ -81,7 +81,8 @@ TEST_F(MainWindowX11, DigitsIntoTheEntryAndCtrlTabBetweenTabs) {
     win::HWND entry = win::GetDlgItem(dialog_.m_hWnd, kIdNumberEntry);
     ASSERT_NE(entry, nullptr);
     ClickAt(100 + 200, 100 + 90);
-    ASSERT_TRUE(Pump([&] { return win::GetFocus() == entry; }));
+    // The keyboard is with the entry's number edit.
+    ASSERT_TRUE(Pump([&] { return win::GetFocus() != nullptr && win::GetParent(win::GetFocus()) == entry; }));
     xtest::Command("xdotool type --delay 20 '0031000'");
     ASSERT_TRUE(Pump([&] { return dialog_.GetDialText() == "0031000"; })) << dialog_.GetDialText();
     EXPECT_EQ(dialog_.GetLastPadKey(), '0');

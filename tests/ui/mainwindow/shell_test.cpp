@@ -29,6 +29,7 @@
 #include "ui/mainwindow/ImportOffers.h"
 #include "ui/mainwindow/MainMenus.h"
 #include "ui/mainwindow/MainWindowCalls.h"
+#include "ui/mainwindow/MainWindowDevices.h"
 #include "ui/mainwindow/MainWindowHandOver.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
@@ -180,12 +181,17 @@ public:
     void ShowOptions(int page) override { log.push_back("options " + std::to_string(page)); }
     void ShowAbout() override { log.push_back("about"); }
     void OpenUrl(const std::string& url) override { log.push_back("open " + url); }
+    void RunLiveUpdate(win::HWND, bool updateMode, int32_t reason) override {
+        log.push_back("live update " + std::to_string(updateMode) + " " + std::to_string(reason));
+    }
     uint32_t GetTickCount() override { return tick; }
     void EnumerateAudioDevices(std::vector<std::string>& in, std::vector<std::string>& out) override {
         in = inputs;
         out = outputs;
     }
     bool IsKernelInitialised() override { return kernelUp; }
+    void RefreshWaveOutDevices() override { ++waveOutRefreshes; }
+    int waveOutRefreshes = 0;
     bool RestartApplication(int& error) override {
         error = restartError;
         return restartError == 0;
@@ -208,7 +214,8 @@ public:
         callId = 50;
         return true;
     }
-    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, win::HWND, uint32_t, int32_t&) override {
+    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, const ui::mainwindow::TCallMedia&,
+                       win::HWND, uint32_t, int32_t&) override {
         return false;
     }
     bool IsLoggedOn() override { return true; }
@@ -529,9 +536,10 @@ TEST_F(PageTest, TheRingingCallIsFoundAnsweredAndTheCallMenuFitsTheCall) {
                      win::MakeLParam(100, ui::calls::CActiveCallListCtrl::kRowHeight + 10));
     ASSERT_EQ(page_->GetSelectedCount(), 2);
     page_->OnContextMenu({10, 10});
-    EXPECT_EQ(shown_, (std::vector<std::string>{"End call with bob", "End call with ", "End all calls", "-",
-                                                "Options...", "About", "-", "[Change Status]", "[Tools]", "[Help]",
-                                                "[View]", "[Contacts]", "[Select Language]", "-", "Exit"}));
+    EXPECT_EQ(shown_,
+              (std::vector<std::string>{"End call with bob", "End call with ", "End all calls", "-", "Options...",
+                                        "About", "-", "[Change Status]", "[Tools]", "[Help]", "[Account]", "[View]",
+                                        "[Contacts]", "[Select Language]", "-", "Exit"}));
     win::SendMessage(page_->m_hWnd, win::WM_COMMAND, CChildDlgActiveCalls::kCommandEndCall, 0);
     EXPECT_EQ(shell_.calls.actions.back(), "end 2: Call ended through popup in activecalls window");
 }
@@ -612,23 +620,33 @@ TEST(MainMenus, TheWindowAndTrayMenusHoldTheirItemsAndTheCalls) {
     win::HMENU main = LoadMainSubMenu(kSubMenuMain);
     PrepareWindowMenu(main, false);
     EXPECT_EQ(Items(main), (std::vector<std::string>{"Options...", "About", "-", "[Change Status]", "[Tools]", "[Help]",
-                                                     "[View]", "[Contacts]", "-", "Exit"}));
-    EXPECT_EQ(Items(win::GetSubMenu(main, 6)),
+                                                     "[Account]", "[View]", "[Contacts]", "-", "Exit"}));
+    // "Received Verification Code..." only once the web configuration put it into Help.
+    const std::vector<std::string> help = {"Help...",        "FAQ...", "Give Feedback...",   "Forgot Password...",
+                                           "What is new...", "-",      "Check for Update..."};
+    EXPECT_EQ(Items(win::GetSubMenu(main, 5)), help);
+    EXPECT_EQ(Items(win::GetSubMenu(main, 6)), (std::vector<std::string>{"Sign in", "Register New User..."}));
+    EXPECT_EQ(win::GetMenuItemID(win::GetSubMenu(main, 6), 0), static_cast<win::UINT>(kCmdSignInFromMenu));
+    EXPECT_EQ(win::GetMenuItemID(win::GetSubMenu(main, 6), 1), static_cast<win::UINT>(kCmdRegisterNewUser));
+    EXPECT_EQ(Items(win::GetSubMenu(main, 7)),
               (std::vector<std::string>{"by Online/Offline Status", "Alphabetical", "-", "Most Used Contact List",
                                         "Your Outlook Contacts"}));
     // No import command unless the web configuration offers it.
     const std::vector<std::string> contacts = {"Backup Contacts to File...", "Restore Contacts from File...",
                                                "Search for a Contact..."};
-    EXPECT_EQ(Items(win::GetSubMenu(main, 7)), contacts);
+    EXPECT_EQ(Items(win::GetSubMenu(main, 8)), contacts);
     win::DestroyMenu(main);
     main = LoadMainSubMenu(kSubMenuMain);
-    PrepareWindowMenu(main, true, {kCmdImportFromOutlook, kCmdImportFromMsn});
-    EXPECT_EQ(Items(main),
-              (std::vector<std::string>{"Options...", "About", "-", "Select Skin...", "Reactivate Skin", "-",
-                                        "[Change Status]", "[Tools]", "[Help]", "[View]", "[Contacts]", "-", "Exit"}));
+    PrepareWindowMenu(main, true, {kCmdImportFromOutlook, kCmdImportFromMsn, kCmdReceivedVerificationCode});
+    EXPECT_EQ(Items(main), (std::vector<std::string>{"Options...", "About", "-", "Select Skin...", "Reactivate Skin",
+                                                     "-", "[Change Status]", "[Tools]", "[Help]", "[Account]", "[View]",
+                                                     "[Contacts]", "-", "Exit"}));
+    std::vector<std::string> offeredHelp = help;
+    offeredHelp.insert(offeredHelp.begin() + 4, "Received Verification Code...");
+    EXPECT_EQ(Items(win::GetSubMenu(main, 8)), offeredHelp);
     std::vector<std::string> offered = contacts;
     offered.insert(offered.end(), {"Import from Windows Live Messenger...", "Import from Outlook..."});
-    EXPECT_EQ(Items(win::GetSubMenu(main, 10)), offered);
+    EXPECT_EQ(Items(win::GetSubMenu(main, 11)), offered);
     win::DestroyMenu(main);
 
     win::HMENU tray = LoadMainSubMenu(kSubMenuTray);
@@ -957,6 +975,17 @@ TEST_F(PageTest, ADeviceChangeSavesRepairedNamesAndMovesTheRunningCalls) {
     shell_.kernelUp = true;
     win::SendMessage(window_->m_hWnd, changed, 0, 0);
     EXPECT_EQ(shell_.log, (std::vector<std::string>{"devices Headset Microphone / Headset Speakers"}));
+    // The start and each change read the playback devices' table again.
+    EXPECT_EQ(shell_.waveOutRefreshes, 3);
+    // With the speakerphone on, the calls stay on its pair.
+    window_->Settings().InputSP = "Desk Microphone";
+    window_->Settings().OutputSP = "Desk Speakers";
+    shell_.inputs.push_back("Desk Microphone");
+    shell_.outputs.push_back("Desk Speakers");
+    window_->GetDevices()->Speakerphone().Toggle();
+    shell_.log.clear();
+    win::SendMessage(window_->m_hWnd, changed, 0, 0);
+    EXPECT_EQ(shell_.log, (std::vector<std::string>{"devices Desk Microphone / Desk Speakers"}));
 }
 
 }  // namespace shelltest
@@ -996,6 +1025,18 @@ TEST_F(PageTest, ARefusedRestartSaysWhyAndAStartedOneEndsThisInstance) {
     ASSERT_TRUE(window_->GetShell()->Shutdown().IsRunning());
     EXPECT_EQ(window_->GetShell()->Shutdown().GetExitCode(), kExitRestart);
     EXPECT_TRUE(shell_.question.empty());
+}
+
+}  // namespace shelltest
+
+namespace shelltest {
+
+// "Check for Update..." of the Help menu opens the live update checking
+// first, told that the user asked.
+TEST_F(PageTest, CheckForUpdateOpensTheLiveUpdateInCheckMode) {
+    win::SendMessage(window_->m_hWnd, win::WM_COMMAND, kCmdCheckForUpdate, 0);
+    ASSERT_FALSE(shell_.log.empty());
+    EXPECT_EQ(shell_.log.back(), "live update 0 2");
 }
 
 }  // namespace shelltest

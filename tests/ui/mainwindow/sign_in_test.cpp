@@ -70,6 +70,7 @@ public:
     void UpdateContact(const CContact& contact) override { updated.push_back(contact); }
     void SendCallerId(const std::string&, const std::string& id) override { sentCallerIds.push_back(id); }
     int GetConnectAttempts() override { return 4; }
+    bool IsRegistrationClosed() override { return registrationClosed; }
     std::string GetCallerId() override { return callerId; }
     void SetCallerId(const std::string& id) override { callerId = id; }
     std::string GetDisplayPicture() override { return "me"; }
@@ -125,7 +126,7 @@ public:
 
     std::string user = "alice";
     bool password = true, autoLogon = true, loggedOn = true, outlook = false;
-    bool wizard = false, queuedPopup = false, updateNow = false, countdownOpen = false;
+    bool wizard = false, queuedPopup = false, updateNow = false, countdownOpen = false, registrationClosed = false;
     int connectedCalls = 0, listedCalls = 0;
     std::string callerId = "+31201234567";
     std::vector<std::pair<bool, bool>> givenCredentials;
@@ -432,6 +433,39 @@ TEST_F(SignInTest, SignInFromTheMenuAsksUntilBothAreGiven) {
     EXPECT_EQ(host_.shown[1].text, "The username is mandatory and should be at least 4 characters long");
     EXPECT_EQ(host_.logonPages.size(), 3u);
     EXPECT_EQ(host_.saves, 1);
+}
+
+// The account menu: signing in and registering while signed out; after
+// this run's registration "Register New User..." stays greyed.
+TEST_F(SignInTest, TheAccountMenuIsEnabledWhileSignedOutAndRegistrationOnlyOnce) {
+    struct Case {
+        const char* name;
+        bool loggedOn;
+        bool registrationClosed;
+        bool signInEnabled;
+        bool registerEnabled;
+    };
+    const Case cases[] = {
+        {"signed out", false, false, true, true},
+        {"signed out after a registration", false, true, true, false},
+        {"signed in", true, false, false, false},
+        {"signed in after a registration", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.loggedOn = c.loggedOn;
+        host_.registrationClosed = c.registrationClosed;
+        win::HMENU menu = win::CreatePopupMenu();
+        win::AppendMenu(menu, win::MF_STRING, kCmdSignInFromMenu, "Sign in");
+        win::AppendMenu(menu, win::MF_STRING, kCmdRegisterNewUser, "Register New User...");
+        signIn_.OnInitMenuPopup(menu);
+        const auto enabled = [menu](int id) {
+            return (win::GetMenuState(menu, static_cast<win::UINT>(id), win::MF_BYCOMMAND) & win::MF_GRAYED) == 0;
+        };
+        EXPECT_EQ(enabled(kCmdSignInFromMenu), c.signInEnabled);
+        EXPECT_EQ(enabled(kCmdRegisterNewUser), c.registerEnabled);
+        win::DestroyMenu(menu);
+    }
 }
 
 TEST_F(SignInTest, SignOutAsksOnlyWithAConnectedCall) {

@@ -39,6 +39,7 @@ public:
     void UpdateContact(const CContact&) override {}
     void SendCallerId(const std::string&, const std::string&) override {}
     int GetConnectAttempts() override { return 0; }
+    bool IsRegistrationClosed() override { return false; }
     std::string GetCallerId() override { return {}; }
     void SetCallerId(const std::string&) override {}
     std::string GetDisplayPicture() override { return {}; }

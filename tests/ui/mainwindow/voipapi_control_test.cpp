@@ -322,8 +322,8 @@ public:
     bool StartOutgoing(const TOutgoingCall&, platform::win::HWND, uint32_t, int32_t&, std::string&) override {
         return false;
     }
-    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, platform::win::HWND, uint32_t,
-                       int32_t&) override {
+    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, const ui::mainwindow::TCallMedia&,
+                       platform::win::HWND, uint32_t, int32_t&) override {
         return false;
     }
     bool IsLoggedOn() override { return true; }

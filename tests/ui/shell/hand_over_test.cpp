@@ -58,6 +58,10 @@ TEST_F(HandOverTest, NumbersOfASecondStart) {
         {"callto:\\\\+123", false, "+123", "start:+123", ""},
         {"callto:+123", false, "+123", "start:+123", ""},
         {"+4930123", false, "+4930123", "start:+4930123", ""},
+        // A user of the service, as the logon takes a user name.
+        {"callto:alice", false, "alice", "start:alice", ""},
+        {"callto://bob.smith_2", false, "bob.smith_2", "start:bob.smith_2", ""},
+        {"echo123", false, "echo123", "start:echo123", ""},
         // The prefix alone: nothing to call, the value stays.
         {"callto:", false, "", "", "callto:"},
         // The user is already being asked: the number waits for the next message.
@@ -93,6 +97,11 @@ TEST_F(HandOverTest, WhatIsNoPhoneNumberIsRefused) {
         {kTempNumberValue, "callto:\x1b]0;owned\x07\x1b[2J+49", "\\x1B]0;owned\\x07\\x1B[2J+49"},
         {kTempNumberValue, "CALLTO:123", "CALLTO:123"},
         {kTempNumberValue, "callto:+1", "+1"},
+        {kTempNumberValue, "callto:al ice", "al ice"},
+        {kTempNumberValue, "callto:a/../b", "a/../b"},
+        {kTempNumberValue, "callto:bob;x", "bob;x"},
+        {kTempNumberValue, "callto:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
         {kTempNumberV2Value, "voipto:someone", "someone"},
     };
     for (const Case& c : cases) {

@@ -110,13 +110,16 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverCallsAndSms) {
         {{"-smsnumber:+45", "-smstext:hi"}, EStartDecision::HandedOver, "<none>", "+45", "hi"},
         // A number without a text hands nothing over.
         {{"-smsnumber:+46"}, EStartDecision::SecondStart, "<none>", "<none>", "<none>"},
-        // Only phone numbers are handed over: nothing is stored for anything else.
+        // A link may name a user of the service.
+        {{"callto:someone"}, EStartDecision::HandedOver, "callto:someone", "<none>", "<none>"},
+        // Only phone numbers and user names are handed over: nothing is
+        // stored for anything else.
         {{"-callto:+4930\r\n2026-12-18 10:00:00 [000001] forged"},
          EStartDecision::Refused,
          "<none>",
          "<none>",
          "<none>"},
-        {{"callto:someone"}, EStartDecision::Refused, "<none>", "<none>", "<none>"},
+        {{"callto:some one"}, EStartDecision::Refused, "<none>", "<none>", "<none>"},
         {{"-callto:+1"}, EStartDecision::Refused, "<none>", "<none>", "<none>"},
         {{"-sms:\x1b[2J44", "-smstext:hi"}, EStartDecision::Refused, "<none>", "<none>", "<none>"},
         // A flag inside another switch's value is no switch.

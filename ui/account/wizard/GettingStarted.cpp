@@ -239,7 +239,7 @@ BOOL CGettingStarted::OnInitDialog() {
     m_logon.UpdateData(false);
     if (!m_logon.m_password.empty())
         SendDlgItemMessage(m_logon.m_hWnd, CLogonDlgV2Existing::kPasswordId, EM_SETSEL, 0, -1);
-    platform::text::WipeText(m_logon.m_password);
+    platform::text::WipeString(m_logon.m_password);
     m_busy.CreatePage(container);
     m_bandwidth.SetSocketEngine(m_host.GetSocketEngine());
     for (ui::settings::CAudioWizardPage* page : {static_cast<ui::settings::CAudioWizardPage*>(&m_bandwidth),
@@ -336,7 +336,7 @@ void CGettingStarted::CarryToBusy(int oldStep) {
         m_logon.UpdateData(true);
         m_busy.m_user = Trimmed(m_logon.m_user);
         m_busy.m_password = m_logon.m_password;
-        platform::text::WipeText(m_logon.m_password);
+        platform::text::WipeString(m_logon.m_password);
         m_busy.m_autoLogon = m_logon.m_autoLogon != 0;
         m_busy.SetStatusText(LoadTranslatedString(kLoggingOn));
         m_busy.SetMode(true);
@@ -345,8 +345,8 @@ void CGettingStarted::CarryToBusy(int oldStep) {
     m_create.UpdateData(true);
     m_busy.m_user = oldStep == eSuggestions ? Trimmed(m_suggestions.m_chosenName) : Trimmed(m_create.m_user);
     m_busy.m_password = m_create.m_password;
-    platform::text::WipeText(m_create.m_password);
-    platform::text::WipeText(m_create.m_repeat);
+    platform::text::WipeString(m_create.m_password);
+    platform::text::WipeString(m_create.m_repeat);
     m_busy.m_autoLogon = IsDlgButtonChecked(m_create.m_hWnd, CLogonDlgV2New::kAutoLogonId) == BST_CHECKED;
     CKernel::TRegistration& r = m_busy.m_registration;
     r.m_acsTexts = {m_create.m_email,    m_create.m_firstName,          m_create.m_middleName,

@@ -170,7 +170,7 @@ CChildBusyDlg::CChildBusyDlg(IGettingStartedHost& host) : CAudioWizardPage(Templ
 
 CChildBusyDlg::~CChildBusyDlg() {
     if (m_watching) m_host.WatchConnection(m_hWnd, kStateMessage, false);
-    platform::text::WipeText(m_password);
+    platform::text::WipeString(m_password);
 }
 
 HWND CChildBusyDlg::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
@@ -292,7 +292,7 @@ void CWizardLogonExisting::UpdateOkButton() {
     const std::string user = GetDlgItemText(m_hWnd, kUserId);
     std::string password = GetDlgItemText(m_hWnd, kPasswordId);
     if (m_next) m_next(!user.empty() && !password.empty());
-    platform::text::WipeText(password);
+    platform::text::WipeString(password);
 }
 
 void CWizardLogonExisting::OnOK() {
@@ -307,16 +307,16 @@ void CWizardLogonNew::UpdateOkButton() {
     UpdateData(true);
     const bool filled =
         !m_user.empty() && !m_email.empty() && !m_password.empty() && !m_repeat.empty() && !m_captchaText.empty();
-    platform::text::WipeText(m_password);
-    platform::text::WipeText(m_repeat);
+    platform::text::WipeString(m_password);
+    platform::text::WipeString(m_repeat);
     if (m_next) m_next(filled);
 }
 
 bool CWizardLogonNew::CheckForm() {
     UpdateData(true);
     std::string password = m_password, repeat = m_repeat;
-    platform::text::WipeText(m_password);
-    platform::text::WipeText(m_repeat);
+    platform::text::WipeString(m_password);
+    platform::text::WipeString(m_repeat);
     const size_t n = Characters(m_user);
     std::string error;
     int focus = 0;
@@ -332,8 +332,8 @@ bool CWizardLogonNew::CheckForm() {
     } else if (m_email.empty() || !ui::shell::IsValidEmailAddress(m_email)) {
         error = StringText(m_email.empty() ? kEmailMandatory : kEmailInvalid), focus = kEmailId;
     }
-    platform::text::WipeText(password);
-    platform::text::WipeText(repeat);
+    platform::text::WipeString(password);
+    platform::text::WipeString(repeat);
     if (focus == 0) return true;
     AppMessageBox(m_hWnd, error, 0);
     SetFocus(GetDlgItem(focus));

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/sync/Synchronization.h"
 #include "platform/text/Format.h"
 #include "platform/win/WindowDisplay.h"
@@ -390,6 +391,13 @@ LRESULT CBandwidthTestDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 
 // ------------------------------------------------------------------ host
 
+namespace {
+// "The bandwidth test failed." (the getting-started wizard's text too).
+constexpr uint32_t kFailedText = 1070;
+constexpr int kFailureMargin = 12;
+constexpr int kFailureTop = 96;
+}  // namespace
+
 DialogTemplate CBandwidthTestParentDlg::Template() {
     DialogTemplate t;
     t.cx = 352;
@@ -426,12 +434,16 @@ bool CBandwidthTestParentDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (CommandCode(wParam) == BN_CLICKED) {
         switch (CommandId(wParam)) {
             case kStartId:
+                m_abortAsked = false;
+                m_failureShown = false;
+                InvalidateWindow(m_hWnd);
                 m_page.OnPageEnter();
                 EnableWindow(GetDlgItem(kStartId), 0);
                 EnableWindow(GetDlgItem(kAbortId), 1);
                 SetTimer(kRunTimer, kTimerMs);
                 return true;
             case kAbortId:
+                m_abortAsked = true;
                 m_page.OnPageAbort();
                 return true;
             case IDOK:
@@ -447,6 +459,7 @@ bool CBandwidthTestParentDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CBandwidthTestParentDlg::OnClose() {
     if (CanClose() && !m_page.IsStartPending()) return EndDialog(IDOK);
+    m_abortAsked = true;
     m_page.OnPageAbort();
     SetTimer(kCloseTimer, kTimerMs);
 }
@@ -456,6 +469,11 @@ void CBandwidthTestParentDlg::OnTimer(UINT_PTR id) {
         KillTimer(kRunTimer);
         EnableWindow(GetDlgItem(kStartId), 1);
         EnableWindow(GetDlgItem(kAbortId), 0);
+        if (m_page.IsFailed() && !m_abortAsked) {
+            m_failureShown = true;
+            Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().Log("BandwidthTest - the bandwidth test failed");
+            InvalidateWindow(m_hWnd);
+        }
     }
     if (id == kCloseTimer && CanClose() && m_page.Engine().GetStateName() == "Null") {
         KillTimer(kCloseTimer);
@@ -482,6 +500,37 @@ void CBandwidthTestParentDlg::OnPaint(gdi::CDC& dc) {
     dc.FillSolidRect(RECT{band, client.top, client.right, client.bottom}, look::kWindowBackground);
     // The network symbol: three bars rising, white on the band.
     for (int i = 0; i < 3; ++i) dc.FillSolidRect(20 + i * 14, 56 - i * 12, 10, 12 + i * 12, gdi::RGB(0xFF, 0xFF, 0xFF));
+    if (m_failureShown) DrawFailure(dc, RECT{client.left, client.top, band, client.bottom});
+}
+
+// "The bandwidth test failed." in white on the band under the symbol,
+// broken into lines at spaces to fit the band.
+void CBandwidthTestParentDlg::DrawFailure(gdi::CDC& dc, const RECT& band) {
+    if (ui::shell::LoadResourceString(kFailedText).empty())
+        ui::shell::SetResourceString(kFailedText, "The bandwidth test failed.");
+    const std::string text = ui::shell::LoadTranslatedString(kFailedText);
+    gdi::CFont* old = dc.SelectObject(look::TitleFont());
+    dc.SetBkMode(gdi::TRANSPARENT);
+    dc.SetTextColor(gdi::RGB(0xFF, 0xFF, 0xFF));
+    const int width = band.right - band.left - 2 * kFailureMargin;
+    int y = kFailureTop;
+    std::string line;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t space = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, space - at);
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && dc.GetTextExtent(longer).cx > width) {
+            dc.TextOut(band.left + kFailureMargin, y, line);
+            y += look::kTitleFontPixels + 4;
+            line = word;
+        } else {
+            line = longer;
+        }
+        at = space + 1;
+    }
+    if (!line.empty()) dc.TextOut(band.left + kFailureMargin, y, line);
+    dc.SelectObject(old);
 }
 
 void RunBandwidthTest(HWND owner, CTavAsyncSocket* socketEngine, const std::string& host, int32_t port,

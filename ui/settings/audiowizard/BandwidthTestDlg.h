@@ -128,13 +128,19 @@ public:
     void OnTimer(platform::win::UINT_PTR id);
 
     static platform::win::DialogTemplate Template();
+    // Whether the last run failed on its own (not aborted): the dialog then
+    // says so beside the network symbol until the next start.
+    bool IsFailureShown() const { return m_failureShown; }
 
 private:
     void OnClose();
+    void DrawFailure(platform::gdi::CDC& dc, const platform::gdi::RECT& band);
     bool CanClose() { return m_page.IsSucceeded() || !m_page.IsBusy() || m_page.IsFailed(); }
 
     CBandwidthTestDlg m_page;
     std::string m_caption;
+    bool m_abortAsked = false;
+    bool m_failureShown = false;
 };
 
 // Runs the test modally over `owner` against the bandwidth-test server at

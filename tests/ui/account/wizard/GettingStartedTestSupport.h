@@ -31,8 +31,8 @@ public:
         active.push_back(callId);
         return true;
     }
-    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, platform::win::HWND, uint32_t,
-                       int32_t&) override {
+    bool StartIncoming(const CVoipSignalingMessageV2&, bool, int32_t, bool, const ui::mainwindow::TCallMedia&,
+                       platform::win::HWND, uint32_t, int32_t&) override {
         return false;
     }
     bool IsLoggedOn() override { return loggedOn; }

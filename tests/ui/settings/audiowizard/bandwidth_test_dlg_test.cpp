@@ -124,6 +124,10 @@ TEST_F(BandwidthDialog, ErrorsEndAsFailed) {
         ASSERT_TRUE(Ended()) << plan.config;
         EXPECT_TRUE(m_dialog->Page().IsFailed()) << plan.config;
         EXPECT_EQ(m_dialog->Page().GetRating(), -1);
+        // The dialog says so once its timer sees the end.
+        m_dialog->OnTimer(CBandwidthTestParentDlg::kRunTimer);
+        EXPECT_TRUE(m_dialog->IsFailureShown()) << plan.config;
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(m_dialog->m_hWnd, CBandwidthTestParentDlg::kStartId)));
         m_dialog.reset();
     }
 }
@@ -154,6 +158,9 @@ TEST_F(BandwidthDialog, StartAfterAbortWaitsForTheEngine) {
     ASSERT_TRUE(m_host.Until([&] { return page.Engine().GetStateName() != "Null"; }));
     Click(m_dialog->m_hWnd, CBandwidthTestParentDlg::kAbortId);
     EXPECT_TRUE(page.IsFailed());
+    // An abort the user asked for is no failure to tell.
+    m_dialog->OnTimer(CBandwidthTestParentDlg::kRunTimer);
+    EXPECT_FALSE(m_dialog->IsFailureShown());
     page.OnPageEnter();
     EXPECT_TRUE(page.IsBusy());
     ASSERT_TRUE(Ended());

@@ -1,0 +1,275 @@
+#!/usr/bin/env bash
+# The account's commands of the window menu in the program on a private
+# Xvfb against the local test service, signed on with automatic logon:
+#  - the site's web configuration puts "Received Verification Code..." into
+#    the Help menu; it opens the profile editor, whose add button opens
+#    "Add number"; the editor's OK tells the service the caller id;
+#  - Help > "Check for Update..." opens the live update, checking first;
+#  - a call the service refuses for too little credit brings up the credit
+#    message with "Buy credits here"; Close puts it away;
+#  - Tools > "Conduct a bandwidth test..." > Start with a test server whose
+#    name does not resolve: the dialog says that the test failed;
+#  - with no web browser, Help > "Help..." and "Forgot Password..." say
+#    that the address could not be opened;
+#  - signed out, Account > "Sign in" opens the logon dialog on the existing
+#    account (its "Forgot your password ?" opens the address of the Help
+#    menu's "Forgot Password...") and "Register New User..." on the new
+#    user's page.
+# Runs in a network and mount namespace of its own, as main_window.sh.
+#   usage: account_commands.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+source "$here/display.sh"
+e2e_inside account-commands "$0" "$@"
+
+e2e_begin account-commands
+e2e_peers "$service"
+e2e_pulse module-null-sink
+e2e_store_account alice "$tool"
+python3 "$here/set_registry_value.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Accounts' \
+  AutoLogon 1 || fail "automatic logon could not be switched on"
+gone() { ! xwininfo -id "$1" 2>/dev/null | matches IsViewable; }
+# A window looked at: its screenshot kept as $root/NAME.png.
+look_at() { import -window "$1" "$root/$2.png" 2>/dev/null || fail "no screenshot of $2"; }
+# Asks the window $1 to close (its close box) and waits until it went.
+close_window() {
+  python3 "$here/fake_tray.py" close "$1" || fail "the window $1 could not be asked to close"
+  wait_until gone "$1" || fail "the window $1 stayed"
+}
+
+# The client site on loopback (its name in the hosts file, its certificate
+# from the test CA), a second service serving its pages and the web
+# configuration.
+client=client.talmo.example
+printf '127.0.0.1 localhost\n127.0.0.1 %s\n' "$client" >"$root/hosts"
+mount --bind "$root/hosts" /etc/hosts || fail "the hosts file could not be replaced"
+printf 'subjectAltName=DNS:%s\n' "$client" >"$root/site.ext"
+{ openssl req -newkey rsa:2048 -nodes -subj "/CN=$client" -keyout "$root/site.key" -out "$root/site.csr" &&
+  openssl x509 -req -in "$root/site.csr" -CA "$root/ca.pem" -CAkey "$root/ca.key" -CAcreateserial -days 2 \
+    -extfile "$root/site.ext" -out "$root/site.pem"; } >"$root/site-openssl.log" 2>&1 || fail "no site certificate"
+mkdir -p "$root/site"
+printf 'MSNIMPORTMODEV3=0\r\nSKYPEIMPORTMODEV2=0\r\nOUTLOOKIMPORTMODEV2=0\r\n' >"$root/site/config.txt"
+"$service" --cert "$root/site.pem" --key "$root/site.key" --site "$root/site" </dev/null >"$root/site.out" \
+  2>"$root/site.err" &
+pids+=($!)
+wait_until grep -q '"web":' "$root/site.out" || fail "the site did not start"
+web=$(sed -n 's/.*"web":\([0-9]*\).*/\1/p' "$root/site.out" | head -n 1)
+socat TCP-LISTEN:443,bind=127.0.0.1,fork,reuseaddr "TCP:127.0.0.1:$web" >"$root/socat.out" 2>&1 &
+pids+=($!)
+
+# No web browser: a desktop handler that notes what it was given and ends
+# as xdg-open does when it finds no program for it.
+mkdir -p "$root/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened"\nexit 3\n' "$root" >"$root/bin/xdg-open"
+chmod 755 "$root/bin/xdg-open"
+export PATH="$root/bin:$PATH"
+e2e_talmo -nosplash
+id=$(e2e_window '^Talmo [0-9]')
+[ -n "$id" ] || fail "no main window"
+info=$(xwininfo -id "$id")
+# The logon tells the user server about the session, as the signed-in user.
+wait_until heard_since 1 "user server 23: session [0-9]*" || fail "the logon told the service no session"
+heard_since 1 "user server 23: another account" && fail "the logon's session note named another account"
+wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+# The window's menu (at the pointer), with the keys $@ typed into it once it
+# is on the screen: Options..., About, Change Status, Tools, Help, Account,
+# View, Contacts, Select Language, Exit.
+menu_keys() {
+  local from
+  from=$(($(lines) + 1))
+  xdotool mousemove $((wx + 200)) $((wy + 12)) click 3
+  wait_until logged_since "$from" "MainWindow - window menu shown" || fail "no window menu"
+  wait_until e2e_window_at $((wx + 200)) $((wy + 12)) || fail "the window menu is not on the screen"
+  xdotool key Home "$@"
+}
+
+# ---- Help > Received Verification Code...: the profile editor.
+wait_until grep -q "MainWindow - menu 4 holds command 33197" "$log" || fail "the web configuration added no command"
+# Help: Help..., FAQ..., Give Feedback..., Forgot Password..., Received
+# Verification Code..., What is new..., Check for Update...
+menu_keys Down Down Down Down Right
+import -window root "$root/help-menu.png" 2>/dev/null
+xdotool key End Up Up Return
+profile=$(e2e_window '^Customize your profile$')
+[ -n "$profile" ] || fail "Received Verification Code... opened no profile editor"
+wait_until logged_since 1 "MainWindow - the profile editor opens" || fail "the profile editor did not say it opened"
+look_at "$profile" profile
+echo "Help > Received Verification Code...: the profile editor: ok"
+
+# A click at x y of the window $1 (its client area, as its screenshot).
+click_in() {
+  local window=$1 x=$2 y=$3
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + x)) $((Y + y)) click 1
+}
+# Clicks x y ($2 $3) of window $1 until a window titled $4 is on the screen; prints it.
+click_for_window() {
+  local found
+  for _ in 1 2 3 4 5; do
+    click_in "$1" "$2" "$3"
+    found=$(e2e_window "$4" 5) && echo "$found" && return 0
+  done
+  return 1
+}
+
+# ---- The profile editor's buttons: the add button's "Add number", the
+# number's Verify the verification wizard, "Change display picture" the chooser.
+add=$(click_for_window "$profile" 415 417 '^Add number$') || fail "the add button opened no Add number"
+look_at "$add" add-number
+close_window "$add"
+echo "the profile editor's add button: Add number: ok"
+wizard=$(click_for_window "$profile" 369 364 '^Choose verification method') || fail "Verify opened no wizard"
+look_at "$wizard" verification-wizard
+close_window "$wizard"
+echo "the profile editor's Verify: the number-verification wizard: ok"
+chooser=$(click_for_window "$profile" 526 517 '^My Display Picture$') || fail "no picture chooser"
+look_at "$chooser" picture-chooser
+close_window "$chooser"
+echo "the profile editor's Change display picture: the chooser: ok"
+
+# ---- OK (with the e-mail address the editor asks for): the service hears the caller id.
+eval "$(xdotool getwindowgeometry --shell "$profile" | sed 's/^/PROFILE_/')"
+for _ in 1 2 3 4 5; do
+  click_in "$profile" 579 359
+  wait_briefly e2e_focus_at $((PROFILE_X + 579)) $((PROFILE_Y + 359)) && break
+done
+xdotool key ctrl+a type --delay 20 alice@example.test
+heard=$(($(wc -l <"$root/service.out") + 1))
+for _ in 1 2 3 4 5; do
+  click_in "$profile" 591 568
+  wait_briefly gone "$profile" && break
+done
+gone "$profile" || { import -window root "$root/profile-ok.png"; fail "OK did not close the profile editor"; }
+wait_until heard_since "$heard" "user server 23: session [0-9]*, caller id " || fail "the service heard no caller id"
+echo "the profile editor's OK tells the service the caller id: ok"
+
+# ---- Help > Check for Update...: the live update, checking first.
+from=$(($(lines) + 1))
+menu_keys Down Down Down Down Right End Return
+wait_until logged_since "$from" "MainWindow - Check for Update..." || fail "Check for Update... did not run"
+update=$(e2e_window '^Live Update$')
+[ -n "$update" ] || fail "Check for Update... opened no live update"
+look_at "$update" live-update
+# Its Close button (at the right of its bottom row).
+eval "$(xdotool getwindowgeometry --shell "$update")"
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$update" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
+  wait_briefly gone "$update" && break
+done
+gone "$update" || fail "Close left the live update"
+echo "Help > Check for Update...: the live update: ok"
+
+# ---- Calls the service refuses for credit: the credit message, each with
+# the notification that brought it (26: too little credit to start the
+# call; 22: the free trial calls used up, with its own text).
+refused_call() {
+  local number=$1 code=$2 credit
+  from=$(($(lines) + 1))
+  xdotool mousemove --window "$id" 150 90 click 1
+  xdotool key ctrl+a type --delay 20 "$number"
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$id" 89 132 click 1
+    wait_briefly logged_since "$from" "MainWindow - call button: $number" && break
+  done
+  credit=$(e2e_window '^Credit message$')
+  [ -n "$credit" ] || fail "the call to $number brought no credit message"
+  wait_until logged_since "$from" "MainWindow - the credit message is shown (call notification $code)" ||
+    fail "the credit message of $number is not the one of notification $code"
+  look_at "$credit" "credit-message-$code"
+  # Close (its button at the middle of its bottom row).
+  eval "$(xdotool getwindowgeometry --shell "$credit")"
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$credit" $((WIDTH / 2)) $((HEIGHT - 22)) click 1
+    wait_briefly gone "$credit" && break
+  done
+  gone "$credit" || fail "Close left the credit message"
+}
+refused_call 0031505 26
+refused_call 0031530 22
+echo "calls refused for credit: the credit message, closed by Close: ok"
+
+# ---- Tools > Conduct a bandwidth test... > Start: the test server's name
+# does not resolve here; the dialog says that the test failed.
+from=$(($(lines) + 1))
+menu_keys Down Down Down Right
+xdotool key Down Down Return
+wait_until logged_since "$from" "MainWindow - the bandwidth test opens" || fail "no bandwidth test"
+bandwidth=$(e2e_window '^Bandwidth Test$')
+[ -n "$bandwidth" ] || fail "no bandwidth test window"
+# Start (the first of the three buttons of its bottom row), clicked until the run starts.
+eval "$(xdotool getwindowgeometry --shell "$bandwidth")"
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$bandwidth" $((WIDTH - 224)) $((HEIGHT - 22)) click 1
+  wait_briefly logged_since "$from" "BandwidthTest - the bandwidth test failed" && break
+done
+wait_until logged_since "$from" "BandwidthTest - the bandwidth test failed" || fail "the failed test was not told"
+look_at "$bandwidth" bandwidth-failed
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$bandwidth" $((WIDTH - 52)) $((HEIGHT - 22)) click 1
+  wait_briefly gone "$bandwidth" && break
+done
+gone "$bandwidth" || fail "Close left the bandwidth test"
+echo "Tools > Conduct a bandwidth test... > Start with no test server: the failure is told: ok"
+
+# ---- Help > Help... and Forgot Password... with no web browser: the user is told.
+# The box that tells of an address not opened, looked at as $1 and closed.
+not_opened_box() {
+  local box
+  wait_until logged_since "$from" "MainWindow - not opened: " || fail "no notice of the address not opened ($1)"
+  box=$(e2e_window '^Talmo$') || fail "no box for the address not opened ($1)"
+  look_at "$box" "$1"
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$box" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
+    wait_briefly gone "$box" && return 0
+  done
+  fail "the box $box stayed"
+}
+from=$(($(lines) + 1))
+menu_keys Down Down Down Down Right Return
+not_opened_box help-not-opened
+from=$(($(lines) + 1))
+menu_keys Down Down Down Down Right
+xdotool key Down Down Down Return
+not_opened_box password-not-opened
+[ "$(sed -n 2p "$root/opened")" != "" ] || fail "Forgot Password... handed nothing to the desktop handler"
+echo "Help > Help... and Forgot Password... with no browser: the user is told: ok"
+
+# ---- Signed out: Account > Sign in and Register New User...
+from=$(($(lines) + 1))
+# Change Status > Sign out (its second last item).
+menu_keys Down Down Right End Up Return
+wait_until logged_since "$from" "new=NULL" || fail "Sign out did not sign out"
+# The Account popup.
+menu_keys Down Down Down Down Down Right
+import -window root "$root/account-menu.png" 2>/dev/null
+xdotool key Home Return
+logon=$(e2e_window '^Talmo - Logon$')
+[ -n "$logon" ] || fail "Account > Sign in opened no logon dialog"
+wait_until logged_since "$from" "MainWindow - the logon dialog is shown (page 0)" || fail "not the existing account's page"
+look_at "$logon" logon-sign-in
+# "Forgot your password ?" opens the address of the Help menu's Forgot Password...
+from=$(($(lines) + 1))
+click_in "$logon" 93 172
+not_opened_box logon-password-not-opened
+[ "$(sed -n 3p "$root/opened")" = "$(sed -n 2p "$root/opened")" ] ||
+  fail "the logon dialog's and the Help menu's password pages differ: $(cat "$root/opened")"
+close_window "$logon"
+menu_keys Down Down Down Down Down Right
+xdotool key End Return
+logon=$(e2e_window '^Talmo - Logon$')
+[ -n "$logon" ] || fail "Account > Register New User... opened no logon dialog"
+wait_until logged_since "$from" "MainWindow - the logon dialog is shown (page 1)" || fail "not the new user's page"
+look_at "$logon" logon-register
+close_window "$logon"
+echo "Account > Sign in and Register New User...: the logon dialog on its page: ok"
+[ -n "${TALMO_E2E_PICTURES:-}" ] && cp "$root"/*.png "$TALMO_E2E_PICTURES"/
+
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"
+echo "ended: ok"

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# The devices and hot keys of calls in the program, on a private Xvfb and
+# PulseAudio server and the local test service. The server's first
+# microphone (a 500 Hz tone) and first speaker ("Desk") are what a call
+# without chosen devices would take; the options name the second ones, a
+# microphone with an 800 Hz tone and the speaker "Headset":
+# - F12 with a number and a second line on the clipboard dials the number;
+# - the echo of the call is the chosen microphone's 800 Hz tone, and it
+#   comes back on the chosen speaker and not on "Desk";
+# - the active-calls page's level meters show the tone's levels and fall
+#   when the microphone is muted;
+# - with the speakerphone on, the next call plays on its pair (a 500 Hz
+#   microphone, "Desk"), and stays there when a device comes.
+# Runs in a network and mount namespace of its own, as main_window.sh.
+#   usage: call_devices.sh <talmo> <talmo-tool> <talmo-testservice>
+set -uo pipefail
+talmo=$1
+tool=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+source "$here/display.sh"
+e2e_inside call-devices "$0" "$@"
+
+for command in Xvfb xdotool xwininfo xclip pulseaudio pactl parec sox dnsmasq import convert; do
+  command -v "$command" >/dev/null || { echo "SKIPPED: $command missing"; exit 0; }
+done
+
+e2e_begin call-devices
+service_after() { tail -n +"$(($1 + 1))" "$root/service.out" | matches -- "$2"; }
+# The rough frequency and the RMS amplitude of the last two seconds of recording $1.
+last_two_seconds() { tail -c $((22050 * 2 * 2)) "$1" >"$1.tail"; }
+frequency_of() { sox -t raw -r 22050 -e signed -b 16 -c 1 "$1.tail" -n stat 2>&1 | awk '/Rough +frequency/ {print $3}'; }
+loudness_of() { sox -t raw -r 22050 -e signed -b 16 -c 1 "$1.tail" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
+
+e2e_peers "$service"
+e2e_pulse "module-sine-source source_name=other_mic frequency=500 rate=48000" \
+  "module-null-sink sink_name=desk rate=48000 sink_properties=device.description=Desk" \
+  "module-sine-source source_name=chosen_mic frequency=800 rate=48000" \
+  "module-null-sink sink_name=headset rate=48000 sink_properties=device.description=Headset" \
+  "module-sine-source source_name=speakerphone_mic frequency=650 rate=48000" \
+  "module-null-sink sink_name=speakerphone rate=48000 sink_properties=device.description=Speakerphone"
+for sink in desk headset speakerphone; do
+  parec --latency-msec=50 -d "$sink.monitor" --rate=22050 --channels=1 --format=s16le >"$root/$sink.raw" \
+    2>"$root/parec-$sink.err" &
+  pids+=($!)
+done
+
+e2e_store_account alice "$tool"
+hive=$TALMO_HOME/.config/talmo/user.registry
+python3 "$here/set_registry_value.py" --text "$hive" 'Software\Talmo\Talmo\AudioDevices' Input "Sine source at 800 Hz" ||
+  fail "the microphone could not be chosen"
+python3 "$here/set_registry_value.py" --text "$hive" 'Software\Talmo\Talmo\AudioDevices' Output "Headset" ||
+  fail "the speaker could not be chosen"
+python3 "$here/set_registry_value.py" --text "$hive" 'Software\Talmo\Talmo\AudioDevices' InputSP "Sine source at 650 Hz" ||
+  fail "the speakerphone's microphone could not be chosen"
+python3 "$here/set_registry_value.py" --text "$hive" 'Software\Talmo\Talmo\AudioDevices' OutputSP "Speakerphone" ||
+  fail "the speakerphone's speaker could not be chosen"
+
+e2e_talmo -nosplash
+wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
+id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
+wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+
+# ---- F12 with a number on the clipboard: that number is called.
+printf '0031000\r\nsecond line\n' | xclip -selection clipboard -quiet &
+pids+=($!)
+wait_until sh -c 'xclip -selection clipboard -o | grep -q 0031000' || fail "the clipboard holds no number"
+heard=$(wc -l <"$root/service.out")
+xdotool key F12
+wait_until grep -qs "MainWindow - hot key clipboard dial" "$log" || fail "F12 did not reach the program"
+wait_until service_after "$heard" '"dir":"in","type":301,' || fail "F12 started no call at the service"
+wait_until grep -q "MainWindow - call notification 7 " "$log" || fail "the call did not connect"
+grep -q 'call [0-9]* to 0031000 started' "$log" || fail "the call was not to the clipboard's number"
+echo "F12 with 0031000 and a second line on the clipboard calls 0031000: ok"
+
+# ---- The echo: the chosen microphone's tone on the chosen speaker only.
+# The last two seconds on Headset hold the 800 Hz tone (the echo comes
+# a moment after the call connected).
+echo_on_headset() {
+  last_two_seconds "$root/headset.raw"
+  frequency=$(frequency_of "$root/headset.raw")
+  [ -n "$frequency" ] && [ "$frequency" -gt 700 ] && [ "$frequency" -lt 900 ]
+}
+frequency=
+wait_until echo_on_headset ||
+  fail "the chosen microphone's 800 Hz tone did not come back on Headset (rough frequency ${frequency:-none})"
+echo "on Headset: rough frequency $frequency Hz, RMS $(loudness_of "$root/headset.raw")"
+# Desk, over the whole call.
+cp "$root/desk.raw" "$root/desk.raw.tail"
+desk=$(loudness_of "$root/desk.raw")
+echo "on Desk: RMS $desk over $(stat -c %s "$root/desk.raw") bytes"
+awk -v rms="$desk" 'BEGIN {exit !(rms < 0.001)}' || fail "the echo played on Desk too (RMS $desk)"
+echo "the echo of the chosen microphone comes back on the chosen speaker, not on the default one: ok"
+
+# ---- The active-calls page's level meters: the speaker's and the
+# microphone's bars (the meters' green, at the page's bottom left) hold the
+# tone's levels, and sink to nothing when the microphone goes quiet.
+meter_pixels() {
+  import -window "$id" "$root/meters.png" 2>/dev/null || { echo 0; return; }
+  convert "$root/meters.png" -gravity SouthWest -crop 160x140+0+0 +repage -fuzz 8% -fill black \
+    +opaque "srgb(46,158,91)" -fill white -opaque "srgb(46,158,91)" -format "%[fx:round(mean*w*h)]" info: \
+    2>/dev/null || echo 0
+}
+meters_above() { [ "$(meter_pixels)" -gt "$1" ]; }
+meters_below() { [ "$(meter_pixels)" -lt "$1" ]; }
+wait_until meters_above 400 || fail "the level meters show no level during the call ($(meter_pixels) pixels)"
+cp "$root/meters.png" "$root/meters-tone.png"
+echo "the level meters show the tone: $(meter_pixels) pixels of their bars: ok"
+pactl set-source-mute chosen_mic 1 || fail "the microphone could not be muted"
+wait_until meters_below 100 || fail "the level meters did not fall with the microphone muted ($(meter_pixels) pixels)"
+echo "with the microphone muted the meters fall to $(meter_pixels) pixels: ok"
+
+mark=$(wc -l <"$root/service.out")
+xdotool mousemove --window "$id" 251 132 click 1
+wait_until service_after "$mark" '"dir":"in","type":305,' || fail "Hang up sent no call end"
+wait_until grep -q "MainWindow - call notification 6 " "$log" || fail "the call was not cleaned up"
+# ---- The speakerphone on: the next call plays on its pair (the 650 Hz
+# microphone, Speakerphone), and stays there when the system's devices change.
+info=$(xwininfo -id "$id")
+height=$(awk '/Height:/ {print $2}' <<<"$info")
+switches() { grep -c "MainWindow - speakerphone " "$log"; }
+# A click on the button, once the window has taken it (a click it has not
+# seen yet is not made again).
+press_speakerphone() {
+  local before attempt
+  before=$(switches)
+  for attempt in 1 2 3 4 5; do
+    xdotool mousemove --window "$id" 196 $((height - 43)) click 1
+    for _ in $(seq 100); do
+      [ "$(switches)" -gt "$before" ] && return 0
+      sleep 0.05
+    done
+  done
+  return 1
+}
+press_speakerphone || fail "the speakerphone button took no click"
+grep "MainWindow - speakerphone " "$log" | tail -n 1 | matches "speakerphone on" ||
+  fail "the speakerphone button did not switch it on"
+connected=$(grep -c "MainWindow - call notification 7 " "$log")
+xdotool key F12
+wait_until sh -c "[ \$(grep -c 'MainWindow - call notification 7 ' '$log') -gt $connected ]" ||
+  fail "F12 started no second call"
+# The last two seconds on Speakerphone hold its microphone's tone.
+echo_on_speakerphone() {
+  last_two_seconds "$root/speakerphone.raw"
+  frequency=$(frequency_of "$root/speakerphone.raw")
+  [ -n "$frequency" ] && [ "$frequency" -gt 600 ] && [ "$frequency" -lt 700 ]
+}
+# Nothing on Headset and Desk since byte $1 and $2 of their recordings.
+quiet_since() {
+  tail -c +$(($1 + 1)) "$root/headset.raw" >"$root/headset.raw.tail"
+  tail -c +$(($2 + 1)) "$root/desk.raw" >"$root/desk.raw.tail"
+  awk -v a="$(loudness_of "$root/headset.raw")" -v b="$(loudness_of "$root/desk.raw")" 'BEGIN {exit !(a < 0.001 && b < 0.001)}'
+}
+frequency=
+wait_until echo_on_speakerphone ||
+  fail "the speakerphone's 650 Hz tone did not come back on Speakerphone (${frequency:-none} Hz)"
+echo "with the speakerphone on the call plays on its pair: $frequency Hz on Speakerphone: ok"
+changes=$(grep -c "MainWindow - audio devices changed" "$log")
+pactl load-module module-null-sink sink_name=plugged sink_properties=device.description=Plugged >/dev/null ||
+  fail "no device could be added"
+wait_until sh -c "[ \$(grep -c 'MainWindow - audio devices changed' '$log') -gt $changes ]" ||
+  fail "the program did not hear of the new device"
+headset_at=$(stat -c %s "$root/headset.raw")
+desk_at=$(stat -c %s "$root/desk.raw")
+at=$(stat -c %s "$root/speakerphone.raw")
+wait_until sh -c "[ \$(stat -c %s '$root/speakerphone.raw') -ge $((at + 22050 * 2 * 3)) ]" ||
+  fail "Speakerphone's recording stopped"
+wait_until echo_on_speakerphone || fail "after the device change the tone left Speakerphone (${frequency:-none} Hz)"
+quiet_since "$headset_at" "$desk_at" || fail "after the device change the call played on Headset or Desk"
+echo "after a device change the hands-free call stays on the speakerphone's pair: ok"
+
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"
+echo "calls on the chosen devices: ok"
