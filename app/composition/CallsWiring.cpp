@@ -263,7 +263,8 @@ private:
 class CCallsWiring::CEnvironment final : public ICallEnvironment {
 public:
     int32_t GetProcessorSpeedMhz() override { return settings::CSystemInfo::GetCpuMhz(); }
-    bool IsAutoPhonebookEnabled() override { return false; }
+    // Options' "AutoPhonebook": a telephone number called may become a contact.
+    bool IsAutoPhonebookEnabled() override { return ui::shell::IsAutoPhonebookEnabled(); }
     void IncrementStatistic(const char*) override {}
     bool GetAppDataFolder(std::string& folder) override {
         folder = Tav::Ng::Storage::GetUserStateDirectory();

@@ -52,15 +52,37 @@ call() {
     fail "the click-to-call to $1 was not cleaned up"
 }
 
+# The notice on the screen: the start page's notice panel (a window of its
+# own, named by its text) is visible, on the start page, in the warning's
+# colours; the start page has come to the front.
+notice_shown() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+check_notice() {
+  local panel
+  wait_until sh -c "xdotool search --onlyvisible --name '$1' >/dev/null 2>&1" ||
+    { import -window root "$root/$2-missing.png"; fail "no notice \"$1\" on the screen"; }
+  panel=$(notice_shown "$1")
+  info=$(xwininfo -id "$panel")
+  px=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  py=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  ph=$(awk '/Height:/ {print $2}' <<<"$info")
+  import -window root "$root/$2.png" 2>/dev/null
+  # Its fill (the warnings' light yellow) a few pixels inside its bottom left corner.
+  colour=$(convert "$root/$2.png" -crop "1x1+$((px + 4))+$((py + ph - 4))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}')
+  [ "$colour" = "#FCEFC7" ] || fail "the notice panel is not drawn (colour $colour at $px,$py)"
+  [ "$py" -gt "$Y" ] && [ $((py + ph)) -lt $((Y + HEIGHT)) ] || fail "the notice is not inside the main window"
+}
+
 call 0032005
 wait_until grep -q "MainWindow - account notice 9: Sorry, you do not have enough credit" "$log" ||
   fail "no credit notice for the call-back ended for too little credit"
-echo "a call-back ended for too little credit: the start page's credit notice: ok"
+check_notice "Sorry, you do not have enough credit to complete this call" credit-notice
+echo "a call-back ended for too little credit: the start page's credit notice is on the screen: ok"
 
 call 0032019
 wait_until grep -q "MainWindow - account notice 10: The 60 seconds time limit" "$log" ||
   fail "no time-limit notice for the call-back ended at the free time limit"
-echo "a call-back ended at the free time limit: its notice with the seconds: ok"
+check_notice "The 60 seconds time limit of this call has been reached" time-notice
+echo "a call-back ended at the free time limit: its notice with the seconds is on the screen: ok"
 
 # The explanation is a modal box: answered while the clean-up waits for it.
 (box=$(e2e_window "^Invalid phone number$") && xdotool windowfocus --sync "$box" key Return) &

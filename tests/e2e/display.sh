@@ -17,6 +17,9 @@
 #                          (each "name arguments") as $PULSE_SERVER
 #   e2e_window_at X Y      whether a window on the screen has its top left
 #                          corner at X Y (a menu the program placed)
+#   e2e_show_dialpad ID    the main window ID's Dialpad tab clicked until the
+#                          dial pad is on the screen (the page of its
+#                          headless render; a logon shows the start page)
 #   e2e_focus_at X Y       whether the keyboard is with the innermost window
 #                          at the point X Y of the screen
 # TALMO_E2E_KEEP=1 keeps $root for a look after the run.
@@ -198,6 +201,15 @@ e2e_window_at() {
   for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
     xwininfo -id "$w" 2>/dev/null | awk -v x="$1" -v y="$2" '/Absolute upper-left X/ {ax = $4}
       /Absolute upper-left Y/ {ay = $4} /IsViewable/ {v = 1} END {exit !(v && ax == x && ay == y)}' && return 0
+  done
+  return 1
+}
+
+e2e_show_dialpad() {
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    xdotool mousemove --window "$1" 119 174 click 1
+    wait_until sh -c 'xdotool search --onlyvisible --name "^#$" >/dev/null 2>&1' && return 0
   done
   return 1
 }

@@ -38,7 +38,8 @@ tail -n +"$((heard + 1))" "$root/service.out" | matches '"dir":"out","type":101,
   fail "the service answered no logon of bob"
 sleep 30  # it runs on: nothing ends it but the user or a signal
 kill -0 "$program" 2>/dev/null || fail "talmo ended by itself"
-# The screenshot against the headless render of the same view.
+# The screenshot against the headless render of the same view (the dial pad).
+e2e_show_dialpad "$id" || fail "the Dialpad tab did not show the dial pad"
 env -u DISPLAY "$tool" mainwindow "$root/render.png" --user bob >/dev/null || fail "no headless render"
 wait_until e2e_looks_as "$id" "$root/render.png" "$root/screen.png" ||
   fail "the screenshot differs from the headless render ($(cat "$root/differing") pixels)"

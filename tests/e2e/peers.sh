@@ -7,7 +7,9 @@
 #                             and appends the processes to the array pids
 #                             (with service_commands set beforehand, the
 #                             service reads its scenario commands from the
-#                             pipe DIR/service.in: service_command LINE)
+#                             pipe DIR/service.in: service_command LINE;
+#                             with service_config set, the service's accounts
+#                             come from that file)
 #   free_port                 a loopback port free at the time of the call
 #   first_loud WAV            seconds to the first loud sample of a wave file
 #                             (plus 10 ms)
@@ -63,8 +65,8 @@ start_peers() {
     mkfifo "$dir/service.in" && exec {service_fd}<>"$dir/service.in" || return 1
     input=$dir/service.in
   fi
-  "$service" --cert "$dir/server.pem" --key "$dir/server.key" <"$input" >"$dir/service.out" \
-    2>"$dir/service.err" &
+  "$service" --cert "$dir/server.pem" --key "$dir/server.key" ${service_config:+--config "$service_config"} \
+    <"$input" >"$dir/service.out" 2>"$dir/service.err" &
   pids+=($!)
   local line=
   for attempt in $(seq 200); do

@@ -64,6 +64,7 @@ wait_until logged_since "$from" "MainWindow - missed calls: You have 2 missed ca
 # The online view against the headless render of the same view (the main
 # window's golden picture).
 wait_until sh -c "grep -q 'Kernel - notification msgCONTACT' '$log'" || fail "no contacts came"
+e2e_show_dialpad "$id" || fail "the Dialpad tab did not show the dial pad"
 env -u DISPLAY "$tool" mainwindow "$root/render.png" --user bob >/dev/null || fail "no headless render"
 wait_until e2e_looks_as "$id" "$root/render.png" "$root/screen.png" ||
   fail "the online view differs from the headless render ($(cat "$root/differing") pixels)"
@@ -83,7 +84,8 @@ wait_until logged_since "$from" 'the logon failed: Talmo - (2): Sorry, we could 
 box=$(e2e_window '^Talmo - \(2\)$')
 [ -n "$box" ] || fail "no message box of the failed logon"
 eval "$(xdotool getwindowgeometry --shell "$box")"
-xdotool mousemove $((X + 10)) $((Y + 10)) key Return
+# (The box takes the keyboard: the first run's windows, which had it, are gone.)
+xdotool mousemove $((X + 10)) $((Y + 10)) windowfocus --sync "$box" key Return
 wait_until logged_since "$from" "the logon dialog is shown" || fail "no logon dialog after the failure"
 dialog=$(e2e_window '^Talmo - Logon$')
 [ -n "$dialog" ] || fail "no logon dialog window"

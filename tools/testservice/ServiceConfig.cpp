@@ -162,6 +162,8 @@ bool ParseServiceConfig(const std::string& text, TServiceConfig& config, std::st
                 }
             } else if (key == "numbers")
                 account->m_numbers = SplitList(value);
+            else if (key == "verified")
+                account->m_verifiedNumbers = SplitList(value);
             else if (key == "mobile")
                 account->m_mobiles = SplitList(value);
             else if (key == "contacts")

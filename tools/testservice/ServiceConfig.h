@@ -12,6 +12,7 @@
 //   display = Alice
 //   balance = 1250
 //   numbers = +31201234567
+//   verified = +31201234567           (of the numbers, those verified as caller id)
 //   contacts = bob, carol
 //   logon result = 51     every logon of the account is refused with this
 //                         result code (0 or none: the password decides)

@@ -1329,8 +1329,10 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
         case 603:
             AcknowledgeQueued(client, message);
             break;
-        case 20:
         case 133:
+            AnswerOnlineContacts(client);
+            break;
+        case 20:
         case 803:
             break;  // logged only
         default:
@@ -1659,6 +1661,7 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     answer.UserInfoV2.Status = client.m_status;
     for (size_t i = 0; i < account.m_numbers.size() && i < answer.UserInfoV2.Numbers.size(); ++i)
         answer.UserInfoV2.Numbers[i] = account.m_numbers[i];
+    MarkVerifiedNumbers(account, answer);
     answer.HeartbeatIntervalV1Present = true;
     answer.HeartbeatIntervalV1 = {timeUnitSeconds, 20};
     // The media key of the user's calls.
@@ -1804,6 +1807,40 @@ void CTestService::TellWatchers(const TClient& client) {
         AddClientCapabilities(status, client.m_status != CVoipSignalingTypes::usOffline);
         SendToClient(*watcher, status, 110);
     }
+}
+
+// The logon answer's flags of the account's numbers verified as caller id.
+void CTestService::MarkVerifiedNumbers(const TAccount& account, Msg& answer) {
+    for (size_t i = 0; i < account.m_numbers.size() && i < answer.VerificationInfoV1.Verified.size(); ++i)
+        if (std::find(account.m_verifiedNumbers.begin(), account.m_verifiedNumbers.end(), account.m_numbers[i]) !=
+            account.m_verifiedNumbers.end()) {
+            answer.VerificationInfoV1Present = true;
+            answer.VerificationInfoV1.Verified[i] = true;
+        }
+}
+
+// The online contacts request: the status of each of the user's contacts
+// who is signed on, then the answer (233) that closes the request.
+void CTestService::AnswerOnlineContacts(TClient& client) {
+    const TAccount* account = m_config.FindAccount(client.m_user);
+    if (account == nullptr) return;
+    for (const auto& [key, other] : m_clients) {
+        (void)key;
+        if (other.get() == &client || other->m_user.empty() ||
+            std::find(account->m_contacts.begin(), account->m_contacts.end(), other->m_user) ==
+                account->m_contacts.end())
+            continue;
+        Msg status;
+        status.UsernameV1Present = true;
+        status.UsernameV1.Username = other->m_user;
+        status.UserstatusV2Present = true;
+        status.UserstatusV2.Status = other->m_status;
+        SendToClient(client, status, 110);
+    }
+    Msg answer;
+    answer.ResultV1Present = true;
+    answer.ResultV1.ResultCode = kResultOk;
+    SendToClient(client, answer, 233);
 }
 
 void CTestService::TellWatchersPicture(const TClient& client, uint32_t checksum) {

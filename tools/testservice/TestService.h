@@ -195,6 +195,8 @@ private:
     CVoipSignalingMessageV2 BalanceMessage(const TClient& client);
     void PushNotification(TClient& client, const std::string& text);
     void TellWatchers(const TClient& client);
+    void AnswerOnlineContacts(TClient& client);
+    static void MarkVerifiedNumbers(const TAccount& account, CVoipSignalingMessageV2& answer);
     // The contacts online that list `client` learn its new display picture (35).
     void TellWatchersPicture(const TClient& client, uint32_t checksum);
     TClient* FindLoggedOn(const std::string& user);

@@ -157,6 +157,8 @@ void CWebPages::Answer(SSL* ssl, int fd, const std::string& method, const std::s
         AnswerFromSite(ssl, "dnsserver", path.substr(path.find('?') + 1));
     } else if (!m_site.empty() && path.rfind("/applicationcrash.aspx?", 0) == 0) {
         AnswerFromSite(ssl, "applicationcrash", path.substr(path.find('?') + 1), false);
+    } else if (!m_site.empty() && path.rfind("/banner/banner.aspx?", 0) == 0) {
+        AnswerFromSite(ssl, "banner", path.substr(path.find('?') + 1));
     } else if (!m_site.empty() && path.rfind("/config.aspx?", 0) == 0) {
         std::ifstream page(m_site + "/config.txt", std::ios::binary);
         std::ostringstream text;

@@ -20,6 +20,10 @@
 //                         the name-resolution page: the folder's
 //                         "dnsserver.txt"; QUERY is appended as a line to
 //                         its "dnsserver.requests"
+//   GET  /banner/banner.aspx?QUERY
+//                         the banner: the folder's "banner.txt" (a picture
+//                         or simple HTML); QUERY is appended as a line to
+//                         its "banner.requests"
 //   GET  /config.aspx?QUERY
 //                         the web configuration: the folder's "config.txt"
 //   GET  /applicationcrash.aspx?QUERY

@@ -23,8 +23,15 @@ CAddContactV4Dlg::THost AddHost(const CContactDialogs::TOwner& owner, CContactDi
     CAddContactV4Dlg::THost host;
     host.viewProfile = [&dialogs](const CContact& contact) { dialogs.Profile().ShowContact(&contact, true); };
     const win::HWND window = owner.window;
-    host.onAddReply = [window](win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply) {
-        ContactMessageBox(window, AddContactReplyText(ReplyStatus(wParam), reply.get()), win::MB_OK);
+    host.onAddReply = [window, message = owner.addReplyMessage](win::WPARAM wParam,
+                                                                std::unique_ptr<CVoipSignalingMessageV2> reply) {
+        if (message == 0) {
+            ContactMessageBox(window, AddContactReplyText(ReplyStatus(wParam), reply.get()), win::MB_OK);
+        } else if (reply) {
+            win::PostMessage(window, message, wParam, win::MakePayload(std::move(reply)));
+        } else {
+            win::PostMessage(window, message, wParam, 0);
+        }
     };
     host.tellAFriend = [window](const std::string& address) {
         CLogTraceFacade::GetInstance().LogFormat("Contacts - %s uses no account: the invitation is offered",
@@ -226,6 +233,7 @@ std::unique_ptr<CContactDialogs> MakeContactDialogs(win::HWND window, CContactsP
     owner.groups = groups;
     owner.mostUsed = main.mostUsed;
     owner.exchangePicture = std::move(main.exchangePicture);
+    owner.addReplyMessage = main.addReplyMessage;
     owner.showSms = std::move(main.showSms);
     owner.sendCard = std::move(main.sendCard);
     owner.setDialText = std::move(main.setDialText);

@@ -41,6 +41,9 @@ public:
         std::function<bool(const std::string&, bool&)> chatHistoryExists;
         // A newer display picture of a user fetched when one exists.
         std::function<void(const std::string&)> exchangePicture;
+        // The message the window takes the add-contact dialog's replies
+        // with; 0: the dialog tells them itself.
+        platform::win::UINT addReplyMessage = 0;
     };
 
     explicit CContactDialogs(TOwner owner);
@@ -96,6 +99,9 @@ struct TContactsWindow {
     std::function<void(const std::string&)> showMessageHistory;
     std::function<bool(const std::string&, bool&)> chatHistoryExists;
     std::function<void(const std::string&)> exchangePicture;
+    // The message the window takes the add-contact dialog's replies with (it
+    // tells them and refreshes the names it shows); 0: the dialog tells them.
+    platform::win::UINT addReplyMessage = 0;
 };
 
 // The main window's dialogs over its page and the kernel's tables; calls

@@ -98,11 +98,11 @@ LRESULT CSkinHtml::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETCURSOR:
             if (OnSetCursor()) return 1;
             break;
-        case WM_SETTEXT: {
-            const LRESULT result = CCustomCtrl::WindowProc(message, wParam, lParam);
+        case WM_SETTEXT:
+            // The panel's text is its window's: the drawing reads it from there.
+            SetWindowText(m_hWnd, lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
             InvalidateRect(m_hWnd, nullptr, 1);
-            return result;
-        }
+            return 1;
         default:
             break;
     }

@@ -7,6 +7,7 @@
 
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/Menu.h"
+#include "ui/contacts/ContactDialogs.h"
 #include "ui/mainwindow/CallUiTexts.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinXml.h"
@@ -340,15 +341,17 @@ void CChildDlgHistory::DeleteSelectedEntries() {
 
 void CChildDlgHistory::AddToContacts() {
     const int32_t id = SelectedEntry();
-    if (m_store == nullptr || id < 0 || !m_host.addContact) return;
+    ui::contacts::CContactDialogs* dialogs = Main().GetContactDialogs();
+    if (m_store == nullptr || id < 0 || dialogs == nullptr) return;
+    // The main window's add-contact dialog, filled with the entry's number and name.
     if (const ::calls::CCallHistoryRecord* call = m_store->GetCallEntry(id)) {
-        m_host.addContact(call->m_csNumber, call->m_csName);
+        dialogs->ShowAddContactDialog(call->m_csNumber, call->m_csName, 1);
     } else if (CClick2Call* click = m_store->GetClickToCallEntry(id)) {
         std::string a, b;
         click->GetNumberAndName(a, b);
-        m_host.addContact(b, {});
+        dialogs->ShowAddContactDialog(b, {}, 1);
     } else if (const CSmsRecord* sms = m_store->GetSmsEntry(id)) {
-        m_host.addContact(sms->GetNumber(), sms->GetName());
+        dialogs->ShowAddContactDialog(sms->GetNumber(), sms->GetName(), 1);
     }
 }
 

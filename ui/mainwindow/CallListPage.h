@@ -60,7 +60,6 @@ public:
         // A contact of that name is called through the contacts page; false: none.
         std::function<bool(const std::string& name)> callContact;
         std::function<void(const std::string& title, const std::string& text)> viewMessage;
-        std::function<void(const std::string& number, const std::string& name)> addContact;
         std::function<void()> clearHistoryCommand;
         // A Yes/No question; true for Yes.
         std::function<bool(const std::string& question)> confirm;

@@ -50,6 +50,13 @@ void CCallNotifyHandler::AddToList(int32_t id, bool groups) {
     m_window.ShowPage(kPageActiveCalls);
 }
 
+void CCallNotifyHandler::ShowPageAfterCalls(int page) {
+    if (m_listed.empty())
+        m_window.ShowPage(page);
+    else
+        m_pageBeforeCalls = page;
+}
+
 void CCallNotifyHandler::RemoveFromList(int32_t id) {
     const auto found = std::find(m_listed.begin(), m_listed.end(), id);
     if (found == m_listed.end()) return;

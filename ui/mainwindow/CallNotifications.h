@@ -72,6 +72,8 @@ public:
     void OnClick2CallNotify(int32_t code, platform::win::LPARAM lParam);
 
     const std::vector<int32_t>& GetListedCalls() const { return m_listed; }
+    // The page shown now, or once the last call has left the list.
+    void ShowPageAfterCalls(int page);
     // The "Missed Calls" count of the logged-on user (profile section
     // "CallHistory\" and the user name).
     static uint32_t ReadMissedCalls(const std::string& user);

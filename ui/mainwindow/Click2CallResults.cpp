@@ -10,10 +10,14 @@
 #include "ui/account/AccountPageDlg.h"
 #include "ui/contacts/ContactDialogs.h"
 #include "ui/mainwindow/CallListPage.h"
+#include "ui/mainwindow/CallResults.h"
 #include "ui/mainwindow/CallUiTexts.h"
 #include "ui/mainwindow/CreditNotices.h"
 #include "ui/mainwindow/MainWindowHost.h"
+#include "ui/mainwindow/MainWindowMessages.h"
+#include "ui/mainwindow/MainWindowNotify.h"
 #include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/VerificationPrompt.h"
 #include "ui/shell/WindowHelpers.h"
 
 namespace ui::mainwindow {
@@ -44,6 +48,12 @@ bool CClick2CallResults::OnNotify(int32_t code, win::LPARAM lParam) {
     const auto id = static_cast<int32_t>(lParam);
     if (code == kClick2CallConnected) {
         m_host.StartAutoAddContact(id);
+        return false;
+    }
+    if (code == kClick2CallEnded) {
+        // One that ended normally after a talk invites the user to verify the call-back number.
+        if (m_host.VerifiesAfterConnect() && m_host.EndedNormallyAfterTalk(id))
+            m_host.PostVerificationPrompt(kVerifyAfterClickToCall);
         return false;
     }
     switch (code) {
@@ -142,25 +152,27 @@ public:
         CWebConfig::GetInstance().GetAutoAddPstnContacts(on, timeout);
         if (on && timeout > 0) CKernel::GetInstance().StartAutoAddContactTimer(id, static_cast<uint32_t>(timeout));
     }
-    bool IsContactNumber(const std::string& number) override {
-        CContactTable* contacts = m_host.GetContactTable();
-        std::string name;
-        int32_t type = 0;
-        bool ambiguous = false;
-        return contacts != nullptr &&
-               contacts->ContactTable_FindContactByNumber(number, 0, name, type, ambiguous, false);
-    }
+    bool IsContactNumber(const std::string& number) override { return IsProgramContactNumber(m_host, number); }
     void OfferAddContact(const std::string& number) override {
         if (ui::contacts::CContactDialogs* dialogs = m_window.GetContactDialogs())
             dialogs->ShowAddContactDialog(number, {}, 1);
     }
-    // The start page keeps no notice of its own yet: the notice is logged as
-    // the account state's are.
     void ShowAccountNotice(const std::string& text, int32_t reason) override {
-        CLogTraceFacade::GetInstance().LogFormat("MainWindow - account notice %d: %s", reason, text.c_str());
+        if (CMainWindowNotify* notify = m_window.GetNotify()) notify->ShowStartPageNotice(text, reason);
     }
     bool IsBonusEnabled() override { return CWebConfig::GetInstance().GetFlag(&CWebConfigSettings::m_bBonusEnabled); }
     void RequestFreeTrialBonus() override { ui::mainwindow::RequestFreeTrialBonus(); }
+    bool VerifiesAfterConnect() override { return CWebConfig::GetInstance().GetVerificationAfterConnect(); }
+    bool EndedNormallyAfterTalk(int32_t id) override {
+        std::string duration;
+        int32_t cause = 0;
+        CKernel& kernel = CKernel::GetInstance();
+        return kernel.GetCallDurationText(id, duration) && !duration.empty() &&
+               kernel.GetClick2CallEndCause(id, cause) && cause == kClick2CallNormalEnd;
+    }
+    void PostVerificationPrompt(int reason) override {
+        win::PostMessage(m_window.m_hWnd, kMsgVerificationPrompt, static_cast<win::WPARAM>(reason), 0);
+    }
     void PrepareAccountPageNotice(const std::string& text, int32_t code) override {
         ui::account::CAccountPageDlg::GetInstance().SetClick2CallContent(m_window.m_hWnd, text, code);
     }

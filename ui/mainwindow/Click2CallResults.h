@@ -34,12 +34,18 @@ public:
     virtual void RequestFreeTrialBonus() = 0;
     // The account page's notice, prepared for when it opens.
     virtual void PrepareAccountPageNotice(const std::string& text, int32_t code) = 0;
+    // VERIFICATIONAFTERCONNECT; whether the click-to-call had a duration and
+    // ended normally; the invitation to verify posted to the window.
+    virtual bool VerifiesAfterConnect() = 0;
+    virtual bool EndedNormallyAfterTalk(int32_t id) = 0;
+    virtual void PostVerificationPrompt(int reason) = 0;
 };
 
 // Codes of a click-to-call's reports handled here.
 enum : int32_t {
     kClick2CallAppendToHistory = 2,
     kClick2CallConnected = 5,
+    kClick2CallEnded = 9,
     kClick2CallAutoAddContact = 10,
     kClick2CallBalanceTooLow = 12,
     kClick2CallFreeTimeLimit = 13,
@@ -47,6 +53,8 @@ enum : int32_t {
     kClick2CallOtherPartyNotFound = 15,
     kClick2CallMaxFreeTrialCalls = 16,
 };
+// The end cause of a click-to-call that ended normally.
+inline constexpr int32_t kClick2CallNormalEnd = 1;
 
 class CClick2CallResults {
 public:

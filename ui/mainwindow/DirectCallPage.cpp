@@ -76,6 +76,7 @@ void CChildDlgDirectCall::CreateControls() {
     make("Edit", kDestination, "", win::WS_TABSTOP);
     const win::HWND phonebook = make("Button", kPhonebook, "Phonebook", win::WS_TABSTOP);
     const win::HWND call = make("Button", kCall, "Call", win::WS_TABSTOP | win::BS_DEFPUSHBUTTON);
+    const win::HWND help = make("Button", kHelp, "?", win::WS_TABSTOP);
     win::EnableWindow(call, 0);
     AttachSkinControl(ui::skin::kSkinStatic, "directcall.info", kInfo);
     AttachSkinControl(ui::skin::kSkinStatic, "directcall.st_anr", kOwnLabel);
@@ -84,6 +85,7 @@ void CChildDlgDirectCall::CreateControls() {
     AttachSkinControl(ui::skin::kSkinTextBox, "directcall.tb_bnr", kDestination);
     AttachSkinControl(ui::skin::kSkinButton, "directcall.call", kCall);
     AddSkinElement(ui::skin::kSkinText, "directcall.phonebook", win::GetWindowObject(phonebook));
+    AddSkinElement(ui::skin::kSkinText, "directcall.help", win::GetWindowObject(help));
     EnableNumbers(false);
     m_toolTip = win::CreateControl("tooltips_class32", win::TTS_ALWAYSTIP, 0, win::RECT{0, 0, 0, 0}, m_hWnd, 0, "");
     if (m_toolTip == nullptr) return;
@@ -154,11 +156,22 @@ void CChildDlgDirectCall::ReloadOwnNumbers() {
     if (combo == nullptr) return;
     m_showing = true;
     win::SendMessage(combo->m_hWnd, win::CB_RESETCONTENT, 0, 0);
-    const std::vector<std::string> numbers = m_host.ownNumbers ? m_host.ownNumbers() : std::vector<std::string>{};
+    const std::vector<std::string> numbers = m_account.VerifiedOwnNumbers();
     for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) combo->AddEntry(*it);
     m_showing = false;
     std::string own = StoredOwnNumber();
-    if (own.empty() && !numbers.empty()) own = numbers.front();
+    // The caller id chosen in the options is the own number when it is one
+    // of the list's; without one, the first verified number (the stored
+    // number stays when there is none).
+    const std::string callerId = m_account.CallerIdSetting();
+    if (!callerId.empty() && own.empty()) {
+        const win::LRESULT at = win::SendMessage(combo->m_hWnd, win::CB_FINDSTRINGEXACT, static_cast<win::WPARAM>(-1),
+                                                 reinterpret_cast<win::LPARAM>(callerId.c_str()));
+        if (at != win::CB_ERR) own = callerId;
+    } else if (callerId.empty() && !numbers.empty()) {
+        // (The list holds the verified numbers only: its first entry is the first of them.)
+        own = numbers.front();
+    }
     ShowOwnNumber(own);
     StoreOwnNumber(own);
 }
@@ -194,6 +207,8 @@ void CChildDlgDirectCall::OnCommand(int id, int code) {
         m_chargeDirty = true;
     } else if (id == kPhonebook && code == win::BN_CLICKED) {
         OnPhonebook();
+    } else if (id == kHelp && code == win::BN_CLICKED) {
+        m_account.OpenHelp();
     } else if (id == kCall && code == win::BN_CLICKED && win::IsWindowEnabled(Item(kCall))) {
         if (m_host.startCall) m_host.startCall(GetDestination());
     }
@@ -234,7 +249,7 @@ void CChildDlgDirectCall::OnChargeReply(win::WPARAM wParam, win::LPARAM lParam) 
     if (status == 0 && reply && reply->HeaderV2.MessageType == 134) {
         if (m_host.removeRequest) m_host.removeRequest(id);
         if (reply->ResultV1Present && reply->ResultV1.ResultCode == 1) {
-            m_chargeText = DirectCallPriceText(*reply, m_host.currency ? m_host.currency() : std::string());
+            m_chargeText = DirectCallPriceText(*reply, m_account.Currency());
             if (m_toolTip != nullptr) {
                 win::SendMessage(m_toolTip, win::TTM_ACTIVATE, 0, 0);
                 win::SendMessage(m_toolTip, win::TTM_ACTIVATE, 1, 0);

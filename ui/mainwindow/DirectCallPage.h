@@ -24,6 +24,19 @@ namespace ui::mainwindow {
 // and the notices of expired free days or the fair-use limit.
 std::string DirectCallPriceText(const CVoipSignalingMessageV2& reply, const std::string& currency);
 
+// What the page reads of the user's account, and its help.
+class IDirectCallAccount {
+public:
+    virtual ~IDirectCallAccount() = default;
+    // The user's own numbers verified for use as caller id, in number order.
+    virtual std::vector<std::string> VerifiedOwnNumbers() = 0;
+    virtual std::string CallerIdSetting() = 0;
+    // The account's currency, for the price of a call.
+    virtual std::string Currency() = 0;
+    // The service's help page on direct calls.
+    virtual void OpenHelp() = 0;
+};
+
 class CChildDlgDirectCall : public ui::skin::CSkinDialog {
 public:
     static constexpr int kOwnNumber = 1095;
@@ -33,6 +46,7 @@ public:
     static constexpr int kDestinationLabel = 1445;
     static constexpr int kInfo = 1382;
     static constexpr int kPhonebook = 1541;
+    static constexpr int kHelp = 1565;
     // The kernel's connection states (wParam the state) and the replies to
     // the charge requests.
     static constexpr platform::win::UINT kMsgConnectionState = 0x8001;
@@ -52,14 +66,11 @@ public:
         std::function<void(uint16_t requestId)> removeRequest;
         // Whether the service wants the price shown.
         std::function<bool()> chargeInfoWanted;
-        // The user's verified numbers, the logged-on user's name and the
-        // account currency.
-        std::function<std::vector<std::string>()> ownNumbers;
+        // The logged-on user's name.
         std::function<std::string()> userName;
-        std::function<std::string()> currency;
     };
 
-    CChildDlgDirectCall() : CSkinDialog(false) {}
+    explicit CChildDlgDirectCall(IDirectCallAccount& account) : CSkinDialog(false), m_account(account) {}
     void SetHost(THost host) { m_host = std::move(host); }
 
     // Makes the page's controls in its window and registers them with the skin.
@@ -94,6 +105,7 @@ private:
     void UpdateCallButton();
     platform::win::HWND Item(int id) const { return platform::win::GetDlgItem(m_hWnd, id); }
 
+    IDirectCallAccount& m_account;
     THost m_host;
     platform::win::HWND m_toolTip = nullptr;
     std::string m_toolTipText;

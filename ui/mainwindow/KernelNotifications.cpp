@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framework/core/sync/Synchronization.h"
+#include "ui/mainwindow/LogonResult.h"
 #include "ui/shell/Helpers.h"
 
 namespace ui::mainwindow {
@@ -11,8 +12,6 @@ namespace win = platform::win;
 
 namespace {
 
-constexpr uint32_t kTextNotLoggedOn = 211;
-constexpr uint32_t kTextLoggedOn = 232;
 constexpr uint32_t kTextLoggingOn = 256;
 constexpr uint32_t kTextOtherComputer = 369;
 constexpr uint32_t kTextConnecting = 426;

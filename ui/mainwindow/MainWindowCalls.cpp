@@ -13,6 +13,7 @@
 #include "ui/contacts/ContactDialogs.h"
 #include "ui/controls/TaskbarWnd.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
+#include "ui/mainwindow/CallResults.h"
 #include "ui/mainwindow/Click2CallResults.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/MainWindowCallList.h"
@@ -55,8 +56,7 @@ CMainWindowCalls::CMainWindowCalls(CQuennixDlg& window, IMainWindowHost& host, I
     incoming.allowCalls = [this] { return m_window.Settings().AllowCalls; };
     m_incoming = std::make_unique<CIncomingCalls>(calls, static_cast<ICallSetupSource&>(*this), std::move(incoming));
     m_click2CallResults = std::make_unique<CProgramClick2CallResults>(window, host);
-    m_creditHost = std::make_unique<CProgramCreditNoticeHost>(owner);
-    m_credit = std::make_unique<CCreditNotices>(*m_creditHost);
+    m_callResults = std::make_unique<CProgramCallResults>(window, host);
     if (IWanTestOwnerHost* wan = host.GetWanTestHost()) m_wanTest = std::make_unique<CWanTestOwner>(*wan);
     win::SetTimer(owner, CCallButtons::kUpdateTimer, CCallButtons::kUpdatePeriodMs);
     UpdateCallButtons();
@@ -87,8 +87,8 @@ void CMainWindowCalls::Claim(CMainWindowRouter& router) {
 bool CMainWindowCalls::OnMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     switch (message) {
         case WM_CALL_NOTIFY:
-            m_notify->OnCallNotify(static_cast<int32_t>(wParam), lParam);
-            m_credit->OnCallNotify(static_cast<int32_t>(wParam));
+            if (!m_callResults->Results().OnNotify(static_cast<int32_t>(wParam), lParam))
+                m_notify->OnCallNotify(static_cast<int32_t>(wParam), lParam);
             if (wParam == msgConnected || wParam == msgCallEnded || wParam == msgCleanup)
                 m_starter->Conference().OnCallNotify(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
             if (wParam == msgCallEnded && m_wanTest && m_calls.GetActiveCallIds(nullptr) == 0)

@@ -16,7 +16,6 @@
 #include "ui/mainwindow/CallNotifications.h"
 #include "ui/mainwindow/CallSounds.h"
 #include "ui/mainwindow/CallStarter.h"
-#include "ui/mainwindow/CreditNotices.h"
 #include "ui/mainwindow/IncomingCalls.h"
 #include "ui/mainwindow/MainWindowMessages.h"
 
@@ -30,6 +29,7 @@ class CQuennixDlg;
 class CChildDlgDirectCall;
 class IMainWindowHost;
 class CProgramClick2CallResults;
+class CProgramCallResults;
 class CWanTestOwner;
 
 class CChildDlgActiveCalls;
@@ -74,6 +74,8 @@ public:
     CCallSounds& Sounds() { return *m_sounds; }
     CCallButtons& Buttons() { return m_buttons; }
     const std::vector<int32_t>& GetListedCalls() const { return m_notify->GetListedCalls(); }
+    // The page shown now, or once the last call has left the list.
+    void ShowPageAfterCalls(int page) { m_notify->ShowPageAfterCalls(page); }
 
 private:
     // ICallQuestion, ICallStarterWindow.
@@ -134,8 +136,7 @@ private:
     CCallButtons m_buttons;
     CChildDlgDirectCall* m_directCall = nullptr;
     std::unique_ptr<CProgramClick2CallResults> m_click2CallResults;
-    std::unique_ptr<CProgramCreditNoticeHost> m_creditHost;
-    std::unique_ptr<CCreditNotices> m_credit;
+    std::unique_ptr<CProgramCallResults> m_callResults;
     std::unique_ptr<CWanTestOwner> m_wanTest;  // null: no WAN tests
 };
 

@@ -9,14 +9,20 @@
 #include "protocol/crypto/ProductInfo.h"
 #include "settings/SettingsStore.h"
 #include "settings/Translator.h"
+#include "ui/chat/sms/SmsPage.h"
 #include "ui/contacts/ContactsPage.h"
 #include "ui/mainwindow/DirectCallPage.h"
+#include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowIds.h"
+#include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/MainWindowTitle.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/ReconnectNotice.h"
+#include "ui/mainwindow/StartPage.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
+#include "ui/skin/dialog/SkinBrowser.h"
+#include "ui/skin/dialog/WebBannerFetcher.h"
 
 namespace ui::mainwindow {
 
@@ -145,17 +151,50 @@ void CMainWindowNotify::ShowCreditsLabel() {
 
 void CMainWindowNotify::SetSingleMessageLimit(bool single) {
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - SMS texts %s", single ? "of one message" : "unlimited");
+    m_window.SmsPage().SetSingleMessageLimit(single);
 }
 
 void CMainWindowNotify::ShowAccountNotice(const std::string& text, int code) {
-    CLogTraceFacade::GetInstance().LogFormat("MainWindow - account notice %d: %s", code, text.c_str());
+    ShowStartPageNotice(text, code);
     // Shown once per low period: the flag is cleared when the credit is high again.
     if (code == CAccountState::kNoticeLowBalance) WriteLowBalanceFlag(1);
 }
 
+void CMainWindowNotify::ShowStartPageNotice(const std::string& text, int code) {
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - account notice %d: %s", code, text.c_str());
+    m_window.StartPage().ShowAccountNotice(text, code);
+    if (CMainWindowCalls* calls = m_window.GetCalls())
+        calls->ShowPageAfterCalls(kPageStart);
+    else
+        m_window.ShowPage(kPageStart);
+}
+
+void CMainWindowNotify::RequestBannerFor(const std::string& numberPrefix) {
+    TBannerQuery query;
+    query.userName = GetUserName();
+    query.language = GetLanguageCode();
+    if (m_account.IsBalanceKnown()) {
+        const CVoipSignalingMessageV2::IEBalanceV4& balance = m_account.GetBalance();
+        query.currency = balance.Currency;
+        query.balance = balance.Amount;
+        query.condition = static_cast<char>(balance.Value1);
+    }
+    query.number = numberPrefix;
+    RequestBanner(query);
+}
+
 void CMainWindowNotify::RequestBanner(const TBannerQuery& query) {
-    const std::string address = BuildBannerAddress(GetClientUrl(), query);
-    if (!address.empty()) CLogTraceFacade::GetInstance().LogFormat("MainWindow - banner %s", address.c_str());
+    // Banners come over https only: the client address in its https form.
+    const std::string address = BuildBannerAddress(ui::skin::BannerAddress(GetClientUrl()), query);
+    if (address.empty()) return;
+    // None once the exit sequence runs.
+    if (CMainWindowShell* shell = m_window.GetShell(); shell != nullptr && shell->Shutdown().IsRunning()) return;
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - banner %s", address.c_str());
+    if (auto* banner = dynamic_cast<ui::skin::CSkinBrowser*>(m_window.GetSkinControl("banner"));
+        banner != nullptr && banner->m_hWnd != nullptr) {
+        win::ShowWindow(banner->m_hWnd, win::SW_HIDE);
+        banner->Navigate(address);
+    }
 }
 
 void CMainWindowNotify::RefreshStartPage(const CVoipSignalingMessageV2::TDateTimeValue* /*serverTime*/) {

@@ -28,6 +28,11 @@ public:
     const std::string& GetCreditsText() const { return m_creditsText; }
     bool IsClickToLogon() const { return m_clickToLogon; }
     bool IsReconnectNoticeShown() const { return m_reconnectShown; }
+    // The start page shows the account notice (its reason recorded for the
+    // account link) and comes to the front.
+    void ShowStartPageNotice(const std::string& text, int code);
+    // The banners follow the account and the first digits of a number called.
+    void RequestBannerFor(const std::string& numberPrefix);
     // The message broadcast when the client signs off (0: none is sent).
     void SetLoggedOffMessage(uint32_t message) { m_loggedOffMessage = message; }
 

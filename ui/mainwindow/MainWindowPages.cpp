@@ -42,8 +42,8 @@ void LogCallList(CChildDlgHistory& page) {
                                              page.List().GetItemCount(), times.c_str());
 }
 
-// The main window as the frame of the overlapped pages: no menu bar and
-// no banner browser here, so those two change nothing.
+// The main window as the frame of the overlapped pages: no menu bar here;
+// the banner browser hides while an overlapped page covers the window.
 class CMainWindowFrame final : public IOverlappedFrame {
 public:
     explicit CMainWindowFrame(CQuennixDlg& window) : m_window(window) {}
@@ -58,7 +58,10 @@ public:
         if (auto* bar = m_window.GetStatusBar())
             platform::win::ShowWindow(bar->m_hWnd, show ? platform::win::SW_SHOW : platform::win::SW_HIDE);
     }
-    void HideBanner() override {}
+    void HideBanner() override {
+        if (platform::win::CWindow* banner = m_window.GetSkinControl("banner"); banner != nullptr && banner->m_hWnd)
+            platform::win::ShowWindow(banner->m_hWnd, platform::win::SW_HIDE);
+    }
     void SetClientSize(int width, int height) override {
         platform::win::RECT window{}, client{};
         platform::win::GetWindowRect(m_window.m_hWnd, &window);

@@ -34,6 +34,7 @@
 #include "ui/mainwindow/ContactDialogCommands.h"
 #include "ui/mainwindow/ContactPageUpdates.h"
 #include "ui/mainwindow/ContactReports.h"
+#include "ui/mainwindow/DirectCallAccount.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/HeaderFreeDays.h"
 #include "ui/mainwindow/HotKeys.h"
@@ -41,6 +42,7 @@
 #include "ui/mainwindow/LanguageSelection.h"
 #include "ui/mainwindow/LinkNotices.h"
 #include "ui/mainwindow/LiveUpdateStart.h"
+#include "ui/mainwindow/LogonView.h"
 #include "ui/mainwindow/MainWindowCallList.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowChatHistory.h"
@@ -159,6 +161,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host) : CQuennixDlg(host, ProgramShell
 
 CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDialog(true), m_host(host) {
     SetViewId("MainView");
+    m_directCallAccount = std::make_unique<CProgramDirectCallAccount>(*this);
     m_groupReport = std::make_unique<CVoipApiGroupReport>(*this);
     for (size_t i = 0; i < kPages.size(); ++i) {
         if (kPageStart + static_cast<int>(i) == kPageContacts)
@@ -170,7 +173,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
         else if (kPageStart + static_cast<int>(i) == kPageDialpad)
             m_pages[i] = std::make_unique<CChildDlgNumpad>(*this);
         else if (kPageStart + static_cast<int>(i) == kPageDirectCall)
-            m_pages[i] = std::make_unique<CChildDlgDirectCall>();
+            m_pages[i] = std::make_unique<CChildDlgDirectCall>(*m_directCallAccount);
         else if (kPageStart + static_cast<int>(i) == kPageStart)
             m_pages[i] = std::make_unique<CChildDlgStart>(*this);
         else if (kPageStart + static_cast<int>(i) == kPageCallList)
@@ -237,6 +240,9 @@ bool CQuennixDlg::Make() {
             SyncContacts();
             CallListPage().RestartNameLookup();
         }});
+    m_logonView = std::make_unique<CProgramLogonView>(*this);
+    m_router.ClaimTimer(CLogonView::kTimerOnlineContacts, "logon view",
+                        [this](uint32_t id) { m_logonView->View().OnTimer(id); });
     m_callRate = std::make_unique<CCallRate>(CCallRate::THost{
         [this](const std::string& number, uint16_t& requestId) {
             std::string name;
@@ -655,6 +661,10 @@ void CQuennixDlg::SubscribeKernelNotices() {
     });
     m_router.SubscribeKernelNotices("account state", [this](int32_t code, CKernelNotice& notice) {
         if (m_notify) m_notify->OnKernelNotify(code, notice);
+    });
+    // After the window's own reaction to the logon (the online view).
+    m_router.SubscribeKernelNotices("logon view", [this](int32_t code, CKernelNotice&) {
+        if (m_logonView && code == msgLOGGED_ON) m_logonView->View().OnLoggedOn();
     });
     m_router.SubscribeKernelNotices("subscriptions", [this](int32_t code, CKernelNotice& notice) {
         if (m_subscriptions && (code == msgSubscriptionMutation || code == msgLOGGED_OFF))
@@ -1168,6 +1178,7 @@ ui::contacts::TContactsWindow CQuennixDlg::ContactsWindow() {
         request.Destination = destination;
         if (m_calls) m_calls->Starter().StartCall(request);
     };
+    main.addReplyMessage = WM_ADD_CONTACT_REPLY;
     main.showSms = [this](const std::string& numbers, const std::string& names) { ShowSmsPageFor(numbers, names, 2); };
     main.sendCard = [](const std::string& number, const std::array<std::string, 12>& card) {
         return ui::chat::CSmsOutbox::GetInstance().SendCard(number, card);

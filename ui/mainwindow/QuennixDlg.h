@@ -68,6 +68,8 @@ class CCallRate;
 class CMainWindowDevices;
 class CSubscriptions;
 class CContactDialogCommands;
+class CProgramLogonView;
+class CProgramDirectCallAccount;
 class CMainWindowCallList;
 class CClearHistoryCommand;
 class CLinkNotices;
@@ -91,6 +93,9 @@ public:
     const char* GetPageViewId() const { return m_viewId; }
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
+
+protected:
+    CQuennixDlg& Main() const { return m_main; }
 
 private:
     CQuennixDlg& m_main;
@@ -304,6 +309,8 @@ private:
     CMainWindowRouter m_router;
     ::settings::CMainWindowSettings m_settings;
     TSkinChoice m_skinChoice;
+    // What the direct-call page reads of the account (it outlives the pages).
+    std::unique_ptr<CProgramDirectCallAccount> m_directCallAccount;
     std::unique_ptr<CVoipApiGroupReport> m_groupReport;  // the contacts page's
     std::array<std::unique_ptr<ui::skin::CSkinDialog>, 7> m_pages;
     int m_currentPage = 0;
@@ -346,6 +353,7 @@ private:
     std::unique_ptr<CContactDialogCommands> m_contactDialogCommands;
     std::unique_ptr<CCallRate> m_callRate;
     std::unique_ptr<CAddContactReply> m_addContactReply;
+    std::unique_ptr<CProgramLogonView> m_logonView;
     std::unique_ptr<CMainWindowToolTips> m_toolTips;
     std::unique_ptr<CMainWindowChats> m_chatWindows;
     std::unique_ptr<CMainWindowCalls> m_calls;

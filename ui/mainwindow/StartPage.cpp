@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/text/Format.h"
+#include "platform/text/MiniHtml.h"
 #include "platform/text/Url.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
@@ -185,6 +186,10 @@ void CChildDlgStart::CreateControls() {
     win::SetDlgCtrlID(m_tip.m_hWnd, kTip);
     if (TSkinElement* e = AddSkinElement(ui::skin::kSkinHtml, "tip", &m_tip)) e->onlineOnly = true;
     m_tip.SetOwner(this);
+    m_notice.Create(win::WS_CHILD, platform::gdi::RECT{0, 0, 40, 40}, m_hWnd, "");
+    win::SetDlgCtrlID(m_notice.m_hWnd, kNotice);
+    if (TSkinElement* e = AddSkinElement(ui::skin::kSkinHtml, "start.notice", &m_notice)) e->onlineOnly = true;
+    m_notice.SetOwner(this);
     SetAccountAction({}, 0);
 }
 
@@ -195,6 +200,10 @@ void CChildDlgStart::LoadSkin(ui::skin::CSkinXml& skin) {
     ui::shell::SetWindowTextIfChanged(m_tip.m_hWnd, "<a href=test>test</a>");
     win::ShowWindow(m_tip.m_hWnd, win::SW_HIDE);
     m_tip.SetOwner(this);
+    if (m_notice.m_hWnd == nullptr) return;
+    m_notice.LoadFromSkin("skin/view/view/html", "start.notice");
+    win::ShowWindow(m_notice.m_hWnd, m_noticeShown ? win::SW_SHOW : win::SW_HIDE);
+    m_notice.SetOwner(this);
 }
 
 std::string CChildDlgStart::ItemText(int id) const {
@@ -304,6 +313,35 @@ void CChildDlgStart::SetAccountAction(const std::string& /*text*/, int32_t actio
     if (!m_openWhenReady && action != 0) RecordAccountAction(UserName(), action);
 }
 
+void CChildDlgStart::ShowAccountNotice(const std::string& text, int32_t reason) {
+    SetAccountAction(text, reason);
+    if (text.empty()) {
+        HideNotice();
+        return;
+    }
+    if (m_notice.m_hWnd == nullptr) return;
+    // The text's lines as the panel draws them, all of it the link.
+    std::string html;
+    size_t from = 0;
+    for (size_t end = text.find('\n'); from <= text.size(); end = text.find('\n', from)) {
+        std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        html += (html.empty() ? "" : "<br>") + platform::text::EscapeMiniHtml(line);
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    ui::shell::SetWindowTextIfChanged(m_notice.m_hWnd, "<a href=account>" + html + "</a>");
+    m_noticeShown = true;
+    if (m_tip.m_hWnd != nullptr) win::ShowWindow(m_tip.m_hWnd, win::SW_HIDE);
+    win::ShowWindow(m_notice.m_hWnd, win::SW_SHOW);
+    win::InvalidateWindow(m_notice.m_hWnd);
+}
+
+void CChildDlgStart::HideNotice() {
+    m_noticeShown = false;
+    if (m_notice.m_hWnd != nullptr) win::ShowWindow(m_notice.m_hWnd, win::SW_HIDE);
+}
+
 bool CChildDlgStart::RequestKey() {
     if (!LoggedOn()) return false;
     ui::calls::IAccountLinkServices& services = ui::calls::GetAccountLinkServices();
@@ -385,11 +423,12 @@ void CChildDlgStart::OnConnectionState(int32_t state) {
     KillTimer(kTimerTips);
     tips.RemoveAll();
     if (m_tip.m_hWnd != nullptr) win::ShowWindow(m_tip.m_hWnd, win::SW_HIDE);
+    HideNotice();
     SetAccountAction({}, 0);
 }
 
 void CChildDlgStart::ShowNextTip() {
-    if (m_tip.m_hWnd == nullptr || !m_tip.IsEnabled() || !LoggedOn()) return;
+    if (m_tip.m_hWnd == nullptr || !m_tip.IsEnabled() || !LoggedOn() || m_noticeShown) return;
     ui::shell::CTip tip(0, {}, {});
     if (!ui::shell::CTipList::GetInstance().GetFirstUnread(tip)) return;
     ui::shell::SetWindowTextIfChanged(m_tip.m_hWnd, tip.Text());
@@ -398,7 +437,11 @@ void CChildDlgStart::ShowNextTip() {
     win::InvalidateWindow(m_tip.m_hWnd);
 }
 
-void CChildDlgStart::OnSkinHtmlClose(ui::controls::CSkinHtml* /*panel*/) {
+void CChildDlgStart::OnSkinHtmlClose(ui::controls::CSkinHtml* panel) {
+    if (panel == &m_notice) {
+        HideNotice();
+        return;
+    }
     ui::shell::CTipList& tips = ui::shell::CTipList::GetInstance();
     tips.MarkRead(m_tipShown, true);
     ui::shell::CTip next(0, {}, {});
@@ -406,6 +449,10 @@ void CChildDlgStart::OnSkinHtmlClose(ui::controls::CSkinHtml* /*panel*/) {
 }
 
 void CChildDlgStart::OnSkinHtmlLink(ui::controls::CSkinHtml* panel, const std::string& target) {
+    if (panel == &m_notice) {
+        if (target == "account") OnAccountLinkClicked();
+        return;
+    }
     if (panel != &m_tip || !m_host.runCommand) return;
     if (SameNoCase(target, "import outlook contacts")) m_host.runCommand(kCommandImportOutlook);
     if (SameNoCase(target, "import skype contacts")) m_host.runCommand(kCommandImportSkype);

@@ -69,6 +69,7 @@ public:
     static constexpr int kCredit = 1249;
     static constexpr int kExpiration = 1255;
     static constexpr int kSubscriptions = 1257;
+    static constexpr int kNotice = 1256;
     static constexpr int kTip = 1698;
     static constexpr int kEditProfile = 1762;
     // The page's own messages: the key reply, the connection state and the
@@ -108,6 +109,13 @@ public:
     void UpdateAccountInfo(bool restart, const TStartDate* date);
     void SetAccountAction(const std::string& text, int32_t action);
     void HideSubscriptions();
+    // A call or SMS that failed for an account reason: the notice in place
+    // of the tips (a click on it opens the account page, its box closes it)
+    // and the reason kept for the account link. An empty text takes the
+    // notice away.
+    void ShowAccountNotice(const std::string& text, int32_t reason);
+    bool IsNoticeShown() const { return m_noticeShown; }
+    ui::controls::CSkinHtml& NoticeBox() { return m_notice; }
     int OnAccountLinkClicked();
     // The address a click opens now (the key only once the service confirmed it).
     const std::string& GetLinkAddress() const { return m_linkAddress; }
@@ -136,6 +144,7 @@ private:
     void PrepareAccountAddress(bool confirmed);
     void OpenLink();
     void ShowNextTip();
+    void HideNotice();
     void MoveLinks(int dy);
 
     THost m_host;
@@ -143,6 +152,8 @@ private:
     ui::controls::CHyperlinkButton m_accountLink;
     ui::controls::CHyperlinkButton m_editProfile;
     ui::controls::CSkinHtml m_tip;
+    ui::controls::CSkinHtml m_notice;
+    bool m_noticeShown = false;
     uint32_t m_tipShown = 0;
     bool m_expirationShown = false;
     bool m_movedUp = false;

@@ -185,7 +185,11 @@ public:
     void PrepareAccountPageNotice(const std::string& text, int32_t code) override {
         shown.push_back("account page " + std::to_string(code) + ": " + text.substr(0, text.find('.')));
     }
+    bool VerifiesAfterConnect() override { return verify; }
+    bool EndedNormallyAfterTalk(int32_t) override { return endedNormally; }
+    void PostVerificationPrompt(int reason) override { shown.push_back("verify " + std::to_string(reason)); }
 
+    bool verify = false, endedNormally = false;
     int32_t copyEndCause = 0;
     std::string destination;
     bool bonus = false;
@@ -242,6 +246,21 @@ TEST(Click2CallResults, EachOutcomeShowsItsNoticeAndTheOthersAreLeftAlone) {
         EXPECT_EQ(window.taken, c.taken);
         EXPECT_EQ(host.shown, c.shown);
         window.DestroyWindow();
+    }
+}
+
+TEST(Click2CallResults, OnlyAClickToCallThatEndedNormallyAfterATalkInvitesToVerify) {
+    struct TCase {
+        bool verify, endedNormally, invited;
+    };
+    for (const TCase& c : {TCase{true, true, true}, TCase{true, false, false}, TCase{false, true, false}}) {
+        CResultsHost host;
+        host.verify = c.verify;
+        host.endedNormally = c.endedNormally;
+        CClick2CallResults results(host);
+        // The end is the call list's too.
+        EXPECT_FALSE(results.OnNotify(kClick2CallEnded, 4));
+        EXPECT_EQ(host.shown, c.invited ? std::vector<std::string>{"verify 9"} : std::vector<std::string>{});
     }
 }
 

@@ -136,8 +136,29 @@ bool CChildDlgSms::CreateControls() {
     win::SendMessage(win::GetDlgItem(m_hWnd, kTimeId), win::DTM_SETFORMAT, 0, reinterpret_cast<win::LPARAM>("HH:mm"));
     OnNow();
     EnableControl(m_hWnd, kSendId, false);
-    UpdateCounter();
+    SetSingleMessageLimit(m_singleMessage);
     return true;
+}
+
+void CChildDlgSms::SetSingleMessageLimit(bool single) {
+    m_singleMessage = single;
+    const win::HWND edit = win::GetDlgItem(m_hWnd, kTextId);
+    if (edit == nullptr) return;
+    win::SendMessage(edit, win::EM_LIMITTEXT, single ? static_cast<win::WPARAM>(kSingleMessageLimit) : 0, 0);
+    if (single) {
+        // The first 160 characters (code points) of a longer text stay.
+        const std::string text = ControlText(m_hWnd, kTextId);
+        size_t end = 0;
+        for (int count = 0; end < text.size() && count < kSingleMessageLimit; ++count) {
+            ++end;
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        }
+        if (end < text.size()) {
+            m_savedText = text.substr(0, end);
+            SetControlText(m_hWnd, kTextId, m_savedText);
+        }
+    }
+    UpdateCounter();
 }
 
 void CChildDlgSms::OnConnectionState(int state) {
@@ -173,7 +194,7 @@ void CChildDlgSms::UpdateCounter() {
     CEncodedSms sms;
     sms.SetText(text);
     sms.SplitIntoParts();
-    const int limit = sms.IsUnicode() ? kUcs2Limit : kGsmLimit;
+    const int limit = m_singleMessage ? kSingleMessageLimit : sms.IsUnicode() ? kUcs2Limit : kGsmLimit;
     if (sms.GetCharacterCount() > limit && text != m_savedText) {
         // Over the limit (an extension character counts twice): the text stays as it was.
         CLogTraceFacade::GetInstance().LogFormat("SMS - the text stays within %d characters", limit);

@@ -74,6 +74,8 @@ public:
     static constexpr platform::win::UINT kMsgVerify = 0x8021;      // WM_APP + 33
     static constexpr platform::win::UINT kMsgSend = 0x8022;        // WM_APP + 34
     static constexpr int kGsmLimit = 612, kUcs2Limit = 268;
+    // The text of one message only, for an account without credit.
+    static constexpr int kSingleMessageLimit = 160;
 
     explicit CChildDlgSms(ISmsPageHost& host);
     ~CChildDlgSms() override;
@@ -95,6 +97,10 @@ public:
     ui::contacts::CImportContactsDlg* Phonebook() { return m_phonebook.get(); }
     // The counter and the text's limit.
     void UpdateCounter();
+    // One message of 160 characters at most while on (a longer text is
+    // cut), the usual limits while off.
+    void SetSingleMessageLimit(bool single);
+    bool HasSingleMessageLimit() const { return m_singleMessage; }
     void UpdateSendButton();
     bool IsLoggedOn() const { return m_loggedOn; }
     // Recipients as typed: entries split at line breaks, "," and ";".
@@ -121,6 +127,7 @@ private:
 
     ISmsPageHost& m_host;
     bool m_loggedOn = false;
+    bool m_singleMessage = false;
     std::string m_callerId;
     // The open request for the verified numbers; under the framework lock.
     ICancelable* m_verifiedNumbers = nullptr;
