@@ -587,6 +587,17 @@ void CQuennixDlg::SubscribeKernelNotices() {
             (code == msgSTATUS_CHANGE && notice.value == kStatusOffline))
             m_approvals->OnLoggedOff();
     });
+    m_router.SubscribeKernelNotices("chats", [this](int32_t code, CKernelNotice& notice) {
+        if (code != msgCONTACT_STATUS_CHANGE || !notice.status || !m_chats) return;
+        const CContactStatusRecord& record = *notice.status;
+        ui::chat::CChatDlg::TContactStatus status;
+        const int32_t now = record.m_iNewStatus;
+        status.online = now >= CVoipSignalingTypes::usOnline && now <= CVoipSignalingTypes::usOnline8 &&
+                        now != CVoipSignalingTypes::usAppearOffline;
+        status.hasCapabilities = record.m_bHasExtra;
+        status.canChat = record.m_bHasExtra && record.m_abExtra[2] != 0;
+        m_chats->OnContactStatusChange(record.m_csName, status);
+    });
     m_router.SubscribeKernelNotices("contact reports", [this](int32_t code, CKernelNotice& notice) {
         if (m_contactReports) m_contactReports->Reports().OnKernelNotify(code, notice);
     });
