@@ -54,4 +54,47 @@ void CContactRecords::Put(const TRecord& record, Msg& message) {
     message.PhoneNrInfoV1 = record.extraNumbers;
 }
 
+std::string CContactRecords::KeepOwn(const std::string& owner, const Msg& message) {
+    TOwn& own = m_own[owner];
+    std::string note;
+    if (message.ForwardInfoV1Present) {
+        own.hasForward = true;
+        own.forward = message.ForwardInfoV1;
+        const auto& first = own.forward.Entries[0];
+        note += "forward mode " + std::to_string(own.forward.Mode) + " to " + first.Number +
+                (first.Enabled ? " (on)" : " (off)");
+    }
+    if (message.AreacodeV1Present) {
+        own.hasAreaCode = true;
+        own.areaCode = message.AreacodeV1.Value;
+        note += (note.empty() ? "" : ", ") + std::string("area code ") + own.areaCode;
+    }
+    return note;
+}
+
+void CContactRecords::SeedOwn(const std::string& owner, int32_t forwardMode, const std::string& forwardNumber,
+                              const std::string& areaCode) {
+    if (m_own.count(owner) != 0 || (forwardMode == 0 && areaCode.empty())) return;
+    TOwn& own = m_own[owner];
+    own.hasForward = forwardMode != 0;
+    own.forward.Mode = forwardMode;
+    own.forward.Entries[0].Enabled = true;
+    own.forward.Entries[0].Number = forwardNumber;
+    own.hasAreaCode = !areaCode.empty();
+    own.areaCode = areaCode;
+}
+
+void CContactRecords::PutOwn(const std::string& owner, Msg& message) const {
+    auto found = m_own.find(owner);
+    if (found == m_own.end()) return;
+    if (found->second.hasForward) {
+        message.ForwardInfoV1Present = true;
+        message.ForwardInfoV1 = found->second.forward;
+    }
+    if (found->second.hasAreaCode) {
+        message.AreacodeV1Present = true;
+        message.AreacodeV1.Value = found->second.areaCode;
+    }
+}
+
 }  // namespace testservice

@@ -23,6 +23,8 @@
 //   bonus = yes           bonus free days were received
 //   pending = frank       users who added the account and ask to be approved
 //   untyped = bob         contacts sent once more in a record without a contact type
+//   forward = 2 +31201112222   the own record's call forwarding: mode and number
+//   area code = 20        the own record's local area code
 //   [bandwidth]
 //   config = VERSION=2;CONNECTIONCOUNT=2;...   the bandwidth server's answer
 //   rate = 250000                              bytes per second (0: unpaced)
@@ -72,6 +74,10 @@ struct TAccount {
     std::vector<TQueued> m_queued;
     int m_freeDays = -1;  // -1: none reported
     bool m_bonus = false;
+    // The own record's call forwarding (mode 0: none set) and local area code.
+    int m_forwardMode = 0;
+    std::string m_forwardNumber;
+    std::string m_areaCode;
 };
 
 struct TServiceConfig {

@@ -1270,9 +1270,12 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             break;
         case 9:  // the user's own profile: taken as sent, under his own name
             if (!message.UserInfoV2.DisplayName.empty()) account->second.m_displayName = message.UserInfoV2.DisplayName;
+            if (const std::string kept = m_contactRecords.KeepOwn(client.m_user, message); !kept.empty())
+                Log("note", type, client.m_session, client.m_user, "own record: " + kept);
             answer.UserInfoV2Present = true;
             answer.UserInfoV2 = message.UserInfoV2;
             answer.UserInfoV2.Username = client.m_user;
+            m_contactRecords.PutOwn(client.m_user, answer);
             SendToClient(client, answer, 109);
             break;
         case 33:  // the auto-logon GUID of the account pages
@@ -1705,6 +1708,8 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     answer.UserInfoV2.Status = client.m_status;
     for (size_t i = 0; i < account.m_numbers.size() && i < answer.UserInfoV2.Numbers.size(); ++i)
         answer.UserInfoV2.Numbers[i] = account.m_numbers[i];
+    m_contactRecords.SeedOwn(account.m_user, account.m_forwardMode, account.m_forwardNumber, account.m_areaCode);
+    m_contactRecords.PutOwn(account.m_user, answer);
     answer.HeartbeatIntervalV1Present = true;
     answer.HeartbeatIntervalV1 = {timeUnitSeconds, 20};
     // The media key of the user's calls.
