@@ -5,7 +5,8 @@
 #   keeps for her;
 # - a new forward number and area code, taken with OK, reach the service
 #   (it logs the record it now holds);
-# - the page opened again, and after a restart of the program, shows them.
+# - the page opened again, and after a restart of the program, shows them;
+# - the general page's "Edit my Talmo profile" opens the profile editor.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: call_settings.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -105,4 +106,15 @@ for round in again restarted; do
   wait_until gone " - Options" || fail "Cancel left the options sheet open"
   echo "opened $round, the page shows the new record: ok"
 done
+
+# The general page's link to the profile editor.
+open_call_settings
+click "$sheet" 80 24
+e2e_window "^General\$" 10 >/dev/null || fail "the options sheet did not show its general page"
+click "$sheet" 252 185
+editor=$(e2e_window "^Customize your profile\$" 20) || { shot profile; fail "the link opened no profile editor"; }
+shot profile
+xdotool windowfocus --sync "$editor" key Escape
+wait_until gone "^Customize your profile\$" || fail "the profile editor stays"
+echo "\"Edit my Talmo profile\" opens the profile editor: ok"
 stop_talmo

@@ -33,6 +33,7 @@ public:
     ui::settings::COptionsPageCallSettings::TOwnRecord OwnRecord() override;
     void SendOwnRecord(const ui::settings::COptionsPageCallSettings::TOwnRecord& edited) override;
     std::string PageUrl(int page) override;
+    void EditProfile() override;
     void ApplyOptions(const ::settings::CMainWindowSettings& before,
                       const ::settings::CMainWindowSettings& after) override;
 
@@ -97,6 +98,11 @@ void CMainWindowOptionsOwner::SendOwnRecord(const ui::settings::COptionsPageCall
 }
 
 std::string CMainWindowOptionsOwner::PageUrl(int page) { return ui::settings::CWebPages::GetUrl(page); }
+
+// The profile editor over the sheet, which stays open.
+void CMainWindowOptionsOwner::EditProfile() {
+    if (CSignIn* signIn = m_main.GetSignIn()) signIn->EditProfile();
+}
 
 bool PortSettingChanged(const ::settings::CMainWindowSettings& before, const ::settings::CMainWindowSettings& after) {
     if (before.UsePortSetting != after.UsePortSetting) return true;

@@ -32,7 +32,7 @@ public:
     // The address of a numbered page of the service's web site.
     virtual std::string PageUrl(int page) = 0;
     // The profile editor, opened while the sheet stays open.
-    virtual void EditProfile() {}
+    virtual void EditProfile() = 0;
     // After OK: the settings as they were and as the user left them; the
     // owner stores and applies them (the profile is not written before).
     virtual void ApplyOptions(const ::settings::CMainWindowSettings& before,
