@@ -82,9 +82,8 @@ offer=$(e2e_window "^Add a contact$") || fail "the add-contact dialog did not op
 xdotool windowfocus --sync "$offer"
 xdotool type --delay 20 "Mum"
 shot offer
-# "Add Contact", at the bottom right of the dialog.
-eval "$(xdotool getwindowgeometry --shell "$offer" | sed 's/^/OFFER_/')"
-xdotool mousemove $((OFFER_X + 571)) $((OFFER_Y + 447)) click 1
+# Enter in the field adds the contact.
+xdotool key Return
 wait_until grep -q '"note":"kept contact Mum (type 2) numbers 3:+31612345678"' "$root/service.out" ||
   fail "the service did not keep Mum with her number"
 wait_until grep -q "the contacts page lists Mum$" "$log" || { shot list; fail "Mum is not listed at once"; }

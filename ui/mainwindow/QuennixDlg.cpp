@@ -929,7 +929,9 @@ bool CQuennixDlg::PreTranslateMessage(win::MSG* msg) {
     // The program's other modeless windows (speed dials, contact requests,
     // the dashboard) are pumped by this loop too: they take their dialog keys
     // (Tab, Enter, Escape) here.
-    if (!IsOwnWindow(msg->hwnd)) return win::CDialog::IsModelessMessage(msg);
+    if (!IsOwnWindow(msg->hwnd))
+        return (m_contactDialogs && m_contactDialogs->AddContact().TranslateEnter(msg)) ||
+               win::CDialog::IsModelessMessage(msg);
     for (const win::HWND through : m_passThrough)
         if (msg->hwnd == through || win::GetParent(msg->hwnd) == through) return false;
     if (m_pageWiring && m_pageWiring->PreTranslateMessage(*msg)) return true;
