@@ -49,7 +49,7 @@ struct TAccount {
     std::string m_displayName;
     int64_t m_balance = 0;  // in cents
     std::vector<std::string> m_numbers;
-    // The mobile numbers the account's record carries in its contacts' lists.
+    // The mobile numbers the account's record carries, its own and in its contacts' lists.
     std::vector<std::string> m_mobiles;
     std::vector<std::string> m_contacts;
     // Users who ask the account to approve them (sent with the contacts).

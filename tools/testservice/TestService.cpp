@@ -1708,6 +1708,12 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     answer.UserInfoV2.Status = client.m_status;
     for (size_t i = 0; i < account.m_numbers.size() && i < answer.UserInfoV2.Numbers.size(); ++i)
         answer.UserInfoV2.Numbers[i] = account.m_numbers[i];
+    // The account's mobile numbers follow, as such.
+    for (size_t i = 0, slot = account.m_numbers.size();
+         i < account.m_mobiles.size() && slot < answer.UserInfoV2.Numbers.size(); ++i, ++slot) {
+        answer.UserInfoV2.Numbers[slot] = account.m_mobiles[i];
+        answer.UserInfoV2.NumberTypes[slot] = CVoipSignalingTypes::pntMobile;
+    }
     m_contactRecords.SeedOwn(account.m_user, account.m_forwardMode, account.m_forwardNumber, account.m_areaCode);
     m_contactRecords.PutOwn(account.m_user, answer);
     answer.HeartbeatIntervalV1Present = true;
