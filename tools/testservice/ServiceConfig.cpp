@@ -189,7 +189,16 @@ bool ParseServiceConfig(const std::string& text, TServiceConfig& config, std::st
             else if (key == "logon result" && !ParseCount(value, account->m_logonResult)) {
                 error = "line " + std::to_string(number) + ": logon result is not a number";
                 return false;
-            } else if (key == "lockout" && !ParseCount(value, account->m_lockoutMinutes)) {
+            } else if (key == "forward") {
+                const size_t blank = value.find(' ');
+                if (!ParseCount(value.substr(0, blank), account->m_forwardMode) || blank == std::string::npos) {
+                    error = "line " + std::to_string(number) + ": expected forward = MODE NUMBER";
+                    return false;
+                }
+                account->m_forwardNumber = Trim(value.substr(blank + 1));
+            } else if (key == "area code")
+                account->m_areaCode = value;
+            else if (key == "lockout" && !ParseCount(value, account->m_lockoutMinutes)) {
                 error = "line " + std::to_string(number) + ": lockout is not a number";
                 return false;
             }

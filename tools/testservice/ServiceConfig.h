@@ -24,6 +24,8 @@
 //   bonus = yes           bonus free days were received
 //   pending = frank       users who added the account and ask to be approved
 //   untyped = bob         contacts sent once more in a record without a contact type
+//   forward = 2 +31201112222   the own record's call forwarding: mode and number
+//   area code = 20        the own record's local area code
 //   [bandwidth]
 //   config = VERSION=2;CONNECTIONCOUNT=2;...   the bandwidth server's answer
 //   rate = 250000                              bytes per second (0: unpaced)
@@ -48,7 +50,7 @@ struct TAccount {
     std::string m_displayName;
     int64_t m_balance = 0;  // in cents
     std::vector<std::string> m_numbers;
-    // The mobile numbers the account's record carries in its contacts' lists.
+    // The mobile numbers the account's record carries, its own and in its contacts' lists.
     std::vector<std::string> m_mobiles;
     std::vector<std::string> m_contacts;
     // Users who ask the account to approve them (sent with the contacts).
@@ -73,6 +75,10 @@ struct TAccount {
     std::vector<TQueued> m_queued;
     int m_freeDays = -1;  // -1: none reported
     bool m_bonus = false;
+    // The own record's call forwarding (mode 0: none set) and local area code.
+    int m_forwardMode = 0;
+    std::string m_forwardNumber;
+    std::string m_areaCode;
 };
 
 struct TServiceConfig {

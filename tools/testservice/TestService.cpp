@@ -26,6 +26,7 @@
 #include "protocol/messages/EnvelopeRoute.h"
 #include "protocol/messages/QuennixAndConnectionServerMessage.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "tools/testservice/ContactRecords.h"
 #include "tools/testservice/UserServerAnswers.h"
 #include "tools/testservice/VerificationAnswers.h"
 #include "tools/testservice/WebGateway.h"
@@ -36,6 +37,17 @@ namespace testservice {
 namespace {
 
 constexpr uint8_t kFlagEncrypted = 0x01;
+// The service knows no account's birthday: its records say "not set".
+constexpr CVoipSignalingTypes::TDateValue kBirthdayNotKnown{1900, 1, 1};
+
+// A record's numbers for the log: "type:number" each, comma-separated.
+std::string NumbersNote(const CVoipSignalingTypes::IEUserInfoV2& info) {
+    std::string note;
+    for (size_t i = 0; i < info.Numbers.size(); ++i)
+        if (!info.Numbers[i].empty())
+            note += (note.empty() ? "" : ",") + std::to_string(info.NumberTypes[i]) + ":" + info.Numbers[i];
+    return note;
+}
 constexpr uint8_t kFlagEnvelope = 0x02;
 // A client's NAT keep-alive on the connection port, and its answer: the
 // client counts the server as silent when a keep-alive goes unanswered.
@@ -1169,6 +1181,10 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
         if (!Relay(client, message)) Log("drop", type, client.m_session, client.m_user, "peer not logged on");
         return;
     }
+    if ((type == 5 || type == 10 || type == 6) && CContactRecords::IsKept(message)) {
+        HandleKeptContact(client, message);
+        return;
+    }
     auto account = m_config.m_accounts.find(client.m_user);
     std::vector<std::string>& contacts = account->second.m_contacts;
     Msg answer;
@@ -1233,6 +1249,7 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             // A record of a user of the service says so (a record of no
             // type is stored apart from the contact it describes).
             answer.UserInfoV2.ContactType = CVoipSignalingTypes::ctUser;
+            answer.UserInfoV2.Birthday = kBirthdayNotKnown;
             if (const TAccount* other = m_config.FindAccount(message.UsernameV1.Username))
                 answer.UserInfoV2.DisplayName = other->m_displayName;
             SendToClient(client, answer, 111);
@@ -1253,9 +1270,12 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             break;
         case 9:  // the user's own profile: taken as sent, under his own name
             if (!message.UserInfoV2.DisplayName.empty()) account->second.m_displayName = message.UserInfoV2.DisplayName;
+            if (const std::string kept = m_contactRecords.KeepOwn(client.m_user, message); !kept.empty())
+                Log("note", type, client.m_session, client.m_user, "own record: " + kept);
             answer.UserInfoV2Present = true;
             answer.UserInfoV2 = message.UserInfoV2;
             answer.UserInfoV2.Username = client.m_user;
+            m_contactRecords.PutOwn(client.m_user, answer);
             SendToClient(client, answer, 109);
             break;
         case 33:  // the auto-logon GUID of the account pages
@@ -1350,6 +1370,7 @@ void CTestService::AddUserRecord(Msg& answer, const std::string& name) const {
     answer.UserInfoV2.Username = name;
     answer.UserInfoV2.DisplayName = account->m_displayName;
     answer.UserInfoV2.ContactType = CVoipSignalingTypes::ctUser;
+    answer.UserInfoV2.Birthday = kBirthdayNotKnown;
     answer.UserInfoV2.Status = CVoipSignalingTypes::usOffline;
 }
 
@@ -1366,6 +1387,7 @@ void CTestService::AskApproval(const TClient& client, const std::string& name, c
     question.UserInfoV2Present = true;
     question.UserInfoV2.Username = client.m_user;
     question.UserInfoV2.ContactType = CVoipSignalingTypes::ctUser;
+    question.UserInfoV2.Birthday = kBirthdayNotKnown;
     question.UserInfoV2.Status = CVoipSignalingTypes::usApprovalRequested;
     if (const TAccount* asking = m_config.FindAccount(client.m_user))
         question.UserInfoV2.DisplayName = asking->m_displayName;
@@ -1402,6 +1424,33 @@ bool CTestService::AnswerAddByRule(TClient& client, const Msg& message, const st
     return true;
 }
 
+// A telephone or local contact is kept as sent; the answer carries it
+// back whole, so that the client lists it with its numbers at once.
+void CTestService::HandleKeptContact(TClient& client, Msg& message) {
+    const int32_t type = message.HeaderV2.MessageType;
+    Msg answer;
+    answer.ResultV1Present = true;
+    answer.ResultV1.ResultCode = kResultOk;
+    answer.UsernameV1Present = true;
+    answer.UsernameV1.Username = message.UsernameV1Present ? message.UsernameV1.Username : message.UserInfoV2.Username;
+    if (type == 6) {
+        m_contactRecords.Forget(client.m_user, message);
+        answer.UserInfoV2Present = true;
+        answer.UserInfoV2 = message.UserInfoV2;
+        SendToClient(client, answer, 106);
+        return;
+    }
+    CContactRecords::Put(m_contactRecords.Keep(client.m_user, message), answer);
+    Log("note", type, client.m_session, client.m_user,
+        "kept contact " + answer.UserInfoV2.Username + " (type " + std::to_string(answer.UserInfoV2.ContactType) +
+            ") numbers " + NumbersNote(answer.UserInfoV2));
+    if (type == 5) {
+        answer.QueryIdV1Present = message.QueryIdV1Present;
+        answer.QueryIdV1 = message.QueryIdV1;
+    }
+    SendToClient(client, answer, type == 5 ? 105 : 112);
+}
+
 // User searches by their text: "silent..." gets no answer, "error..." a
 // refusal, "many..." every account and then the note that there were more;
 // any other text the accounts whose name or display name holds it, in two
@@ -1436,6 +1485,7 @@ void CTestService::HandleUserSearch(TClient& client, const Msg& message) {
                                platform::text::FoldCase(account.m_displayName).find(text) != std::string::npos));
         if (!matches) continue;
         CVoipSignalingTypes::IEUserInfoV2 info;
+        info.Birthday = kBirthdayNotKnown;
         info.ContactType = CVoipSignalingTypes::ctUser;
         info.Username = name;
         info.DisplayName = account.m_displayName;
@@ -1475,6 +1525,7 @@ void CTestService::HandleAddressSearch(TClient& client, const Msg& message) {
     if (const TAccount* account = m_config.FindAccount(local)) {
         Msg batch = answer;
         CVoipSignalingTypes::IEUserInfoV2 info;
+        info.Birthday = kBirthdayNotKnown;
         info.ContactType = CVoipSignalingTypes::ctUser;
         info.Username = local;
         info.DisplayName = account->m_displayName;
@@ -1656,12 +1707,21 @@ void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) 
     answer.ZelInfoV1Present = true;
     answer.UserInfoV2Present = true;
     answer.UserInfoV2.ContactType = CVoipSignalingTypes::ctUser;
+    answer.UserInfoV2.Birthday = kBirthdayNotKnown;
     answer.UserInfoV2.Username = account.m_user;
     answer.UserInfoV2.DisplayName = account.m_displayName;
     answer.UserInfoV2.Status = client.m_status;
     for (size_t i = 0; i < account.m_numbers.size() && i < answer.UserInfoV2.Numbers.size(); ++i)
         answer.UserInfoV2.Numbers[i] = account.m_numbers[i];
+    // The account's mobile numbers follow, as such.
+    for (size_t i = 0, slot = account.m_numbers.size();
+         i < account.m_mobiles.size() && slot < answer.UserInfoV2.Numbers.size(); ++i, ++slot) {
+        answer.UserInfoV2.Numbers[slot] = account.m_mobiles[i];
+        answer.UserInfoV2.NumberTypes[slot] = CVoipSignalingTypes::pntMobile;
+    }
     MarkVerifiedNumbers(account, answer);
+    m_contactRecords.SeedOwn(account.m_user, account.m_forwardMode, account.m_forwardNumber, account.m_areaCode);
+    m_contactRecords.PutOwn(account.m_user, answer);
     answer.HeartbeatIntervalV1Present = true;
     answer.HeartbeatIntervalV1 = {timeUnitSeconds, 20};
     // The media key of the user's calls.
@@ -1742,6 +1802,7 @@ void CTestService::SendContactData(TClient& client) {
     Msg records;
     for (const std::string& name : account->m_contacts) {
         CVoipSignalingTypes::IEUserInfoV2 info;
+        info.Birthday = kBirthdayNotKnown;
         info.ContactType = CVoipSignalingTypes::ctUser;  // every contact here is a user of the service
         info.Username = name;
         if (const TAccount* contact = m_config.FindAccount(name)) {
@@ -1757,6 +1818,7 @@ void CTestService::SendContactData(TClient& client) {
     }
     for (const std::string& name : account->m_pending) {
         CVoipSignalingTypes::IEUserInfoV2 info;
+        info.Birthday = kBirthdayNotKnown;
         info.ContactType = CVoipSignalingTypes::ctUser;
         info.Username = name;
         info.Status = CVoipSignalingTypes::usApprovalRequested;
@@ -1764,10 +1826,12 @@ void CTestService::SendContactData(TClient& client) {
     }
     for (const std::string& name : account->m_untyped) {
         CVoipSignalingTypes::IEUserInfoV2 info;  // a record beside the user's own, without a type
+        info.Birthday = kBirthdayNotKnown;
         info.Username = name;
         info.Status = CVoipSignalingTypes::usOffline;
         records.AddUserInfoV2(info);
     }
+    for (const CContactRecords::TRecord* kept : m_contactRecords.Of(client.m_user)) records.AddUserInfoV2(kept->info);
     if (!records.UserInfoV2ListPresent) {
         records.UserInfoV2Present = true;  // no contacts: the user's own record
         records.UserInfoV2.Username = account->m_user;

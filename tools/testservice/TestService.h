@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/testservice/ContactRecords.h"
 #include "tools/testservice/ServiceConfig.h"
 
 class CSignalingEncryption;
@@ -173,6 +174,8 @@ private:
     void HandleSms(TClient& client, CVoipSignalingMessageV2& message);
     bool AnswerAddByRule(TClient& client, const CVoipSignalingMessageV2& message, const std::string& name);
     void AddUserRecord(CVoipSignalingMessageV2& answer, const std::string& name) const;
+    // The add, change and delete of a telephone or local contact.
+    void HandleKeptContact(TClient& client, CVoipSignalingMessageV2& message);
     void AskApproval(const TClient& client, const std::string& name, const CVoipSignalingMessageV2& request);
     void Approve(TClient& client, const std::string& name);
     void HandleUserSearch(TClient& client, const CVoipSignalingMessageV2& message);
@@ -206,6 +209,7 @@ private:
              const std::string& note = {});
 
     TServiceConfig m_config;
+    CContactRecords m_contactRecords;  // the loop's thread's
     TLogSink m_log;
     std::vector<TCommandHook> m_commandHooks;
     TServicePorts m_ports;

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "chat/ChatHistoryFile.h"
+#include "framework/core/logtrace/LogTrace.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/controls/PlainLook.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
@@ -123,6 +124,7 @@ void RegisterChatDialog() {
     PutDefaultText(CChatDlg::kWritingText, "%s is writing a message.");
     PutDefaultText(CChatDlg::kNotSentMark, "(not sent)");
     PutDefaultText(CChatDlg::kNotSentText, "Not sent: %s");
+    PutDefaultText(CChatDlg::kOfflineText, "%s is offline: texts are not delivered until he or she is back.");
 }
 
 CChatDlg::TSessionInfo::TSessionInfo() = default;
@@ -296,11 +298,39 @@ void CChatDlg::EnableChat(bool enable) {
 
 void CChatDlg::OnConnectionState(int32_t state) { EnableChat(state == kLoggedOn); }
 
-void CChatDlg::OnContactStatusChange(const std::string& user, bool canChat) {
-    if (!HasParticipant(user) || m_hWnd == nullptr) return;
-    EnableWindow(GetDlgItem(kTranscript), canChat);
-    EnableWindow(GetDlgItem(kInput), canChat);
-    if (!canChat) EnableWindow(GetDlgItem(kSend), 0);
+void CChatDlg::OnContactStatusChange(const std::string& user, const TContactStatus& status) {
+    TSessionInfo* participant = nullptr;
+    for (auto& p : m_participants)
+        if (p->userName == user) participant = p.get();
+    if (participant == nullptr) return;
+    const bool wasOffline = participant->offline;
+    participant->offline = !status.online;
+    if (participant->offline && !wasOffline) OnParticipantOffline(*participant);
+    if (m_hWnd == nullptr) return;
+    if (status.hasCapabilities && !status.canChat) {
+        EnableWindow(GetDlgItem(kTranscript), 0);
+        EnableWindow(GetDlgItem(kInput), 0);
+        EnableWindow(GetDlgItem(kSend), 0);
+        return;
+    }
+    // Back (or able to chat): the window takes texts again, also after a
+    // session that failed while he was away.
+    if (status.online && (wasOffline || status.hasCapabilities)) {
+        if (wasOffline) SetStatusText({});
+        m_chatEnabled = false;  // so that the controls are enabled anew
+        EnableChat(true);
+    }
+}
+
+// His session cannot reach him any more: what waits for it is not
+// delivered, and the next text after his return opens a new one.
+void CChatDlg::OnParticipantOffline(TSessionInfo& participant) {
+    DropPending(participant);
+    if (participant.sessionCallId >= 0) {
+        m_host.EndSession(participant.sessionCallId);
+        participant.sessionCallId = -1;
+    }
+    if (m_hWnd != nullptr) SetStatusText(ui::shell::FormatTranslatedString(kOfflineText, participant.userName.c_str()));
 }
 
 // ---------------------------------------------------------------- sending
@@ -328,6 +358,7 @@ void CChatDlg::OnSend() {
 bool CChatDlg::SendToSessions(const CVoipSignalingMessageV2& message, bool queue) {
     bool going = false;
     for (auto& p : m_participants) {
+        if (p->offline) continue;  // not delivered: he is not there
         CVoipSignalingMessageV2 copy(message);
         // A session still being opened takes the message when it is up; a
         // second one to the same peer would leave the first one open.
@@ -496,6 +527,7 @@ void CChatDlg::AppendTranscript(const std::string& text) {
 // A text that did not go out: right after it when it is the last entry,
 // else as a line of its own that the next entry does not join.
 void CChatDlg::MarkNotSent(const std::string& sentText) {
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("Chat - not delivered: %s", sentText.c_str());
     const std::string text = EntryText(sentText);
     const std::string tail = "\r\n" + text;
     const bool last = m_transcriptText.size() >= tail.size() &&

@@ -10,9 +10,11 @@
 // notifications of their sessions, the connection state and the contacts'
 // status. What the window needs of the program it asks of its host.
 //
-// A text that cannot go out (no session could be opened, or a queued text
-// whose send failed or whose session ended first) stays in the transcript,
-// marked as not sent.
+// A text that cannot go out (no session could be opened, a queued text
+// whose send failed or whose session ended first, or a text to a
+// participant who is offline) stays in the transcript, marked as not sent.
+// A participant who goes offline takes his session with him; once he is
+// back, the window takes texts again and opens a new session.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,6 +94,7 @@ public:
     static constexpr uint32_t kWritingText = 271;       // "%s is writing a message."
     static constexpr uint32_t kNotSentMark = 64001;     // "(not sent)"
     static constexpr uint32_t kNotSentText = 64002;     // "Not sent: %s"
+    static constexpr uint32_t kOfflineText = 64003;     // "%s is offline: ..."
     // Size at 100 %, the status bar included.
     static constexpr int kWidth = 500;
     static constexpr int kHeight = 375 + 22;
@@ -100,6 +103,7 @@ public:
         int32_t historyId = -1;
         std::string userName;
         int32_t sessionCallId = -1;
+        bool offline = false;  // as his last status said
         std::vector<std::unique_ptr<CVoipSignalingMessageV2>> pendingMessages;
         TSessionInfo();
         ~TSessionInfo();
@@ -129,9 +133,13 @@ public:
     bool OnSessionEvent(int32_t code, int32_t callId, const CVoipSignalingMessageV2* message);
     // The kernel's connection state (7 is logged on).
     void OnConnectionState(int32_t state);
-    // A contact's status changed; `canChat` is the chat flag of its
-    // capabilities.
-    void OnContactStatusChange(const std::string& user, bool canChat);
+    // A contact's status changed.
+    struct TContactStatus {
+        bool online = false;
+        bool hasCapabilities = false;  // the status carried what his client can do
+        bool canChat = false;          // its chat flag
+    };
+    void OnContactStatusChange(const std::string& user, const TContactStatus& status);
 
     bool IsSupport() const { return m_support; }
     bool IsChatEnabled() const { return m_chatEnabled; }
@@ -171,6 +179,7 @@ private:
     void AppendTranscript(const std::string& text);
     void MarkNotSent(const std::string& text);
     void DropPending(TSessionInfo& participant);
+    void OnParticipantOffline(TSessionInfo& participant);
     void OnChatText(int32_t callId, const std::string& otherUser, const std::string& otherName,
                     const std::string& text);
     void OnChatInfo(const std::string& otherName, bool typing);

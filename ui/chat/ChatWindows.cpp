@@ -149,8 +149,8 @@ bool CChatWindowList::OnSessionNotify(int32_t code, int32_t callId, int32_t purp
     return true;
 }
 
-void CChatWindowList::OnContactStatusChange(const std::string& user, bool canChat) {
-    for (const auto& w : m_windows) w->OnContactStatusChange(user, canChat);
+void CChatWindowList::OnContactStatusChange(const std::string& user, const CChatDlg::TContactStatus& status) {
+    for (const auto& w : m_windows) w->OnContactStatusChange(user, status);
 }
 
 size_t CChatWindowList::SendToAllWindows(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -75,7 +75,7 @@ public:
     // A notification of a session (code, session, purpose, message or
     // null); false when it is not a chat session's.
     bool OnSessionNotify(int32_t code, int32_t callId, int32_t purpose, const CVoipSignalingMessageV2* message);
-    void OnContactStatusChange(const std::string& user, bool canChat);
+    void OnContactStatusChange(const std::string& user, const CChatDlg::TContactStatus& status);
     // Sends the message to every window; the number of windows.
     size_t SendToAllWindows(platform::win::UINT message, platform::win::WPARAM wParam, platform::win::LPARAM lParam);
     // The chat windows' keyboard handling (Enter sends, Shift+Enter breaks

@@ -690,4 +690,24 @@ win::LRESULT CAddContactV4Dlg::WindowProc(win::UINT message, win::WPARAM wParam,
     return CSkinDialog::WindowProc(message, wParam, lParam);
 }
 
+namespace {
+
+bool IsInside(win::HWND window, win::HWND ancestor) {
+    for (; window != nullptr; window = win::GetParent(window))
+        if (window == ancestor) return true;
+    return false;
+}
+
+}  // namespace
+
+bool CAddContactV4Dlg::TranslateEnter(win::MSG* msg) {
+    if (msg == nullptr || (msg->message != win::WM_KEYDOWN && msg->message != win::WM_CHAR) ||
+        msg->wParam != static_cast<win::WPARAM>(win::VK_RETURN))
+        return false;
+    for (win::HWND page : {m_pagePstn.m_hWnd, m_pageP2P.m_hWnd})
+        if (page != nullptr && win::IsWindowVisible(page) && IsInside(msg->hwnd, page))
+            return win::IsDialogMessage(page, msg) != 0;
+    return false;
+}
+
 }  // namespace ui::contacts

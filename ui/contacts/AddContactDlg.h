@@ -145,6 +145,9 @@ public:
     void OnTimer(uint32_t id);
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
+    // Enter in a field of the page shown, from the program's message loop:
+    // the page takes it (it adds the contact or searches); true when taken.
+    bool TranslateEnter(platform::win::MSG* msg);
 
 private:
     bool EnsureWindow();

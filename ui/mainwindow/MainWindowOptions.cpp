@@ -9,6 +9,7 @@
 #include "ui/settings/AboutDlg.h"
 #include "ui/settings/Dashboard.h"
 #include "ui/settings/OptionsRunner.h"
+#include "ui/settings/WebPages.h"
 // clang-format on
 
 namespace ui::mainwindow {
@@ -30,6 +31,10 @@ public:
     ui::settings::TConnectionInfo ConnectionInfo() override;
     void WatchConnectionState(win::HWND window) override;
     bool IsLoggedOn() override;
+    ui::settings::COptionsPageCallSettings::TOwnRecord OwnRecord() override;
+    void SendOwnRecord(const ui::settings::COptionsPageCallSettings::TOwnRecord& edited) override;
+    std::string PageUrl(int page) override;
+    void EditProfile() override;
     void ApplyOptions(const ::settings::CMainWindowSettings& before,
                       const ::settings::CMainWindowSettings& after) override;
 
@@ -64,6 +69,41 @@ void CMainWindowOptionsOwner::WatchConnectionState(win::HWND window) {
 }
 
 bool CMainWindowOptionsOwner::IsLoggedOn() { return CKernel::GetInstance().IsLoggedOn(); }
+
+// The call forwarding and area code of the user's own record, which the
+// service keeps and sends with the logon and after each change.
+ui::settings::COptionsPageCallSettings::TOwnRecord CMainWindowOptionsOwner::OwnRecord() {
+    ui::settings::COptionsPageCallSettings::TOwnRecord record;
+    const CSignIn* signIn = m_main.GetSignIn();
+    if (signIn == nullptr) return record;
+    const CContact& own = signIn->GetOwnContact();
+    record.forwardMode = own.m_ForwardMode;
+    record.forwardingEnabled = own.m_ForwardEnabled[0];
+    record.forwardNumber = own.m_ForwardNumbers[0];
+    record.localAreaCode = own.m_Areacode;
+    return record;
+}
+
+void CMainWindowOptionsOwner::SendOwnRecord(const ui::settings::COptionsPageCallSettings::TOwnRecord& edited) {
+    const CSignIn* signIn = m_main.GetSignIn();
+    if (signIn == nullptr) return;
+    CContact own = signIn->GetOwnContact();
+    own.m_ForwardMode = edited.forwardMode;
+    own.m_ForwardEnabled[0] = edited.forwardingEnabled;
+    own.m_ForwardNumbers[0] = edited.forwardNumber;
+    own.m_Areacode = edited.localAreaCode;
+    // The own record changes when the service's answer comes.
+    const bool sent = CKernel::GetInstance().UpdateContact(own);
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - the call settings %s",
+                                             sent ? "went to the service" : "could not be sent");
+}
+
+std::string CMainWindowOptionsOwner::PageUrl(int page) { return ui::settings::CWebPages::GetUrl(page); }
+
+// The profile editor over the sheet, which stays open.
+void CMainWindowOptionsOwner::EditProfile() {
+    if (CSignIn* signIn = m_main.GetSignIn()) signIn->EditProfile();
+}
 
 bool PortSettingChanged(const ::settings::CMainWindowSettings& before, const ::settings::CMainWindowSettings& after) {
     if (before.UsePortSetting != after.UsePortSetting) return true;

@@ -311,7 +311,7 @@ bool CQuennixDlg::Make() {
     m_contactDialogs = ui::contacts::MakeContactDialogs(m_hWnd, ContactsPage(), m_host.GetContactTable(),
                                                         m_host.GetGroupTable(), ContactsWindow());
     m_contactDialogCommands = MakeContactDialogCommands(*this, *m_contactDialogs);
-    ui::chat::SetSmsPageHooks(SmsPage(), SmsPageHooks());
+    ConnectSmsPage();
     if (ICallHost* calls = m_host.GetCallHost())
         m_calls = std::make_unique<CMainWindowCalls>(*this, m_host, *calls, ActiveCallsPage());
     if (m_calls) m_calls->ConnectDirectCallPage(DirectCallPage());
@@ -636,6 +636,17 @@ void CQuennixDlg::SubscribeKernelNotices() {
             (code == msgSTATUS_CHANGE && notice.value == kStatusOffline))
             m_approvals->OnLoggedOff();
     });
+    m_router.SubscribeKernelNotices("chats", [this](int32_t code, CKernelNotice& notice) {
+        if (code != msgCONTACT_STATUS_CHANGE || !notice.status || !m_chats) return;
+        const CContactStatusRecord& record = *notice.status;
+        ui::chat::CChatDlg::TContactStatus status;
+        const int32_t now = record.m_iNewStatus;
+        status.online = now >= CVoipSignalingTypes::usOnline && now <= CVoipSignalingTypes::usOnline8 &&
+                        now != CVoipSignalingTypes::usAppearOffline;
+        status.hasCapabilities = record.m_bHasExtra;
+        status.canChat = record.m_bHasExtra && record.m_abExtra[2] != 0;
+        m_chats->OnContactStatusChange(record.m_csName, status);
+    });
     m_router.SubscribeKernelNotices("contact reports", [this](int32_t code, CKernelNotice& notice) {
         if (m_contactReports) m_contactReports->Reports().OnKernelNotify(code, notice);
     });
@@ -645,6 +656,11 @@ void CQuennixDlg::SubscribeKernelNotices() {
     m_router.SubscribeKernelNotices("window", [this](int32_t code, CKernelNotice&) { OnKernelStatus(code); });
     m_router.SubscribeKernelNotices("sign-in", [this](int32_t code, CKernelNotice& notice) {
         if (m_signIn) m_signIn->OnKernelNotify(code, notice.message.get(), notice.value);
+    });
+    // The SMS page's caller ids come from the own record the sign-in just took.
+    m_router.SubscribeKernelNotices("sms page", [this](int32_t code, CKernelNotice&) {
+        if ((code == msgLOGGED_ON || code == msgPROFILE_CHANGE) && SmsPage().m_hWnd != nullptr)
+            SmsPage().FillCallerIds();
     });
     m_router.SubscribeKernelNotices("display pictures", [this](int32_t code, CKernelNotice& notice) {
         if (code == msgCONTACT_DISPLAYPICTURE_CHANGE && notice.text && m_pictures)
@@ -744,41 +760,49 @@ ui::chat::CChildDlgSms& CQuennixDlg::SmsPage() {
 }
 
 // The SMS page's ways into the rest of the window.
-ui::chat::TSmsPageHooks CQuennixDlg::SmsPageHooks() {
-    ui::chat::TSmsPageHooks hooks;
-    hooks.showHistoryPage = [this] { ShowPage(kPageCallList); };
-    hooks.recordSmsUse = [this](const std::string& number) {
-        if (m_contactDialogs) m_contactDialogs->RecordUse(number, 0, true);
+void CQuennixDlg::ConnectSmsPage() {
+    class CSmsWindow final : public ui::chat::ISmsPageWindow {
+    public:
+        explicit CSmsWindow(CQuennixDlg& window) : m_window(window) {}
+        CContact GetOwnRecord() override { return m_window.m_signIn ? m_window.m_signIn->GetOwnContact() : CContact(); }
+        void ShowHistoryPage() override { m_window.ShowPage(kPageCallList); }
+        void RecordSmsUse(const std::string& number) override {
+            if (m_window.m_contactDialogs) m_window.m_contactDialogs->RecordUse(number, 0, true);
+        }
+        bool RunVerificationWizard(const std::string& number) override {
+            return ui::account::ProfileServices().RunVerificationWizard(
+                m_window.m_hWnd, m_window.m_host.GetLoggedOnUserName(), GetZelProductNumber(), number);
+        }
+        void OfferAddContact(const std::string& number) override {
+            if (!m_window.m_contactDialogs) return;
+            m_window.m_contactDialogs->AddContact().SetHint(ui::contacts::CAddContactV4Dlg::EHint::Message);
+            if (m_window.m_contactDialogCommands) m_window.m_contactDialogCommands->ShowAddContactDialog(number, {}, 1);
+        }
+        void AddMobileContact() override {
+            if (!m_window.m_contactDialogs) return;
+            m_window.m_contactDialogs->AddContact().SetHint(ui::contacts::CAddContactV4Dlg::EHint::Numbers);
+            if (m_window.m_contactDialogCommands) m_window.m_contactDialogCommands->ShowAddContactDialog({}, {}, 1);
+        }
+        void TakeAddContactReplies(win::HWND target, win::UINT message) override {
+            if (m_window.m_contactDialogs) m_window.m_contactDialogs->AddContact().SetReplyTarget(target, message);
+        }
+        void PassOnAddContactReply(win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply) override {
+            if (m_window.m_contactDialogs) m_window.m_contactDialogs->ShowAddReply(wParam, std::move(reply));
+        }
+        bool IsKnownNumber(const std::string& number) override {
+            CContactTable* contacts = m_window.m_host.GetContactTable();
+            std::string name;
+            int32_t type = 0;
+            bool ambiguous = false;
+            return contacts != nullptr &&
+                   contacts->ContactTable_FindContactByNumber(number, 0, name, type, ambiguous, false);
+        }
+
+    private:
+        CQuennixDlg& m_window;
     };
-    hooks.runVerificationWizard = [this](const std::string& number) {
-        return ui::account::ProfileServices().RunVerificationWizard(m_hWnd, m_host.GetLoggedOnUserName(),
-                                                                    GetZelProductNumber(), number);
-    };
-    hooks.offerAddContact = [this](const std::string& number) {
-        if (!m_contactDialogs) return;
-        m_contactDialogs->AddContact().SetHint(ui::contacts::CAddContactV4Dlg::EHint::Message);
-        if (m_contactDialogCommands) m_contactDialogCommands->ShowAddContactDialog(number, {}, 1);
-    };
-    hooks.addMobileContact = [this] {
-        if (!m_contactDialogs) return;
-        m_contactDialogs->AddContact().SetHint(ui::contacts::CAddContactV4Dlg::EHint::Numbers);
-        if (m_contactDialogCommands) m_contactDialogCommands->ShowAddContactDialog({}, {}, 1);
-    };
-    hooks.takeAddContactReplies = [this](win::HWND window, win::UINT message) {
-        if (m_contactDialogs) m_contactDialogs->AddContact().SetReplyTarget(window, message);
-    };
-    hooks.passOnAddContactReply = [this](win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply) {
-        if (m_contactDialogs) m_contactDialogs->ShowAddReply(wParam, std::move(reply));
-    };
-    hooks.isKnownNumber = [this](const std::string& number) {
-        CContactTable* contacts = m_host.GetContactTable();
-        std::string name;
-        int32_t type = 0;
-        bool ambiguous = false;
-        return contacts != nullptr &&
-               contacts->ContactTable_FindContactByNumber(number, 0, name, type, ambiguous, false);
-    };
-    return hooks;
+    m_smsWindow = std::make_unique<CSmsWindow>(*this);
+    ui::chat::ConnectSmsPage(SmsPage(), *m_smsWindow);
 }
 
 // The whole page brought in step with the kernel's tables (after an added
@@ -974,7 +998,9 @@ bool CQuennixDlg::PreTranslateMessage(win::MSG* msg) {
     // The program's other modeless windows (speed dials, contact requests,
     // the dashboard) are pumped by this loop too: they take their dialog keys
     // (Tab, Enter, Escape) here.
-    if (!IsOwnWindow(msg->hwnd)) return win::CDialog::IsModelessMessage(msg);
+    if (!IsOwnWindow(msg->hwnd))
+        return (m_contactDialogs && m_contactDialogs->AddContact().TranslateEnter(msg)) ||
+               win::CDialog::IsModelessMessage(msg);
     for (const win::HWND through : m_passThrough)
         if (msg->hwnd == through || win::GetParent(msg->hwnd) == through) return false;
     if (m_pageWiring && m_pageWiring->PreTranslateMessage(*msg)) return true;

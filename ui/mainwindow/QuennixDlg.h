@@ -30,7 +30,7 @@
 namespace ui::chat {
 class CChatWindowList;
 class CChildDlgSms;
-struct TSmsPageHooks;
+class ISmsPageWindow;
 }  // namespace ui::chat
 namespace ui::contacts {
 class CContactDialogs;
@@ -279,7 +279,8 @@ private:
     void UpdateHeader();
     void SyncContacts();
     std::unique_ptr<CContactPageUpdates> MakeContactPageUpdates();
-    ui::chat::TSmsPageHooks SmsPageHooks();
+    // The SMS page's ways into the rest of the window.
+    void ConnectSmsPage();
     ui::contacts::TContactsWindow ContactsWindow();
     void UpdateStatusBar();
     void OnCommand(int id);
@@ -346,6 +347,7 @@ private:
     // The window goes after the parts below and before those above.
     CAtEnd m_windowEnd{[this] { EndWindow(); }};
     std::unique_ptr<ui::contacts::CContactDialogs> m_contactDialogs;
+    std::unique_ptr<ui::chat::ISmsPageWindow> m_smsWindow;
     // The chat windows close before the contact dialogs go.
     CAtEnd m_chatDialogsEnd{[this] { EndChatDialogs(); }};
     std::unique_ptr<CMainWindowDevices> m_devices;

@@ -27,12 +27,12 @@ public:
     virtual void SetManualGateway(const std::string& /*gateway*/) {}
     // The user's own account record as the service keeps it, and the
     // edited one to send when it differs.
-    virtual COptionsPageCallSettings::TOwnRecord OwnRecord() { return {}; }
-    virtual void SendOwnRecord(const COptionsPageCallSettings::TOwnRecord& /*edited*/) {}
+    virtual COptionsPageCallSettings::TOwnRecord OwnRecord() = 0;
+    virtual void SendOwnRecord(const COptionsPageCallSettings::TOwnRecord& edited) = 0;
     // The address of a numbered page of the service's web site.
-    virtual std::string PageUrl(int /*page*/) { return {}; }
+    virtual std::string PageUrl(int page) = 0;
     // The profile editor, opened while the sheet stays open.
-    virtual void EditProfile() {}
+    virtual void EditProfile() = 0;
     // After OK: the settings as they were and as the user left them; the
     // owner stores and applies them (the profile is not written before).
     virtual void ApplyOptions(const ::settings::CMainWindowSettings& before,

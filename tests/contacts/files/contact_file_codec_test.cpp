@@ -419,3 +419,91 @@ TEST(Pelc, NamesWithMarkupAreEscapedAndReadBack) {
 }
 
 }  // namespace
+
+// A backup card read back gives the contact it was written from, for a table
+// of contacts of both kinds a backup holds: every field the card carries
+// comes back as it was, and a birthday only where the contact has one (the
+// unset birthday is written as the "not set" date and read back as such).
+TEST(VCard, EveryContactOfTheTableReadsBackAsItWas) {
+    CContact user;
+    user.m_ContactType = Types::ctUser;
+    user.m_UserName = "bob";
+    user.m_DisplayName = "Bob";
+    user.m_Sex = Types::genMale;
+
+    CContact fullUser = user;
+    fullUser.m_UserName = "erin";
+    fullUser.m_DisplayName = "Erin E.";
+    fullUser.m_FirstName = "Erin";
+    fullUser.m_MiddleName = "Eve";
+    fullUser.m_LastName = "Evans";
+    fullUser.m_Sex = Types::genFemale;
+    fullUser.m_Language = static_cast<CVoipCommonTypes::ELanguage>(0x6e6c);
+    fullUser.m_Country = static_cast<CVoipCommonTypes::ECountry>(528);
+    fullUser.m_Province = "Noord-Holland";
+    fullUser.m_City = "Amsterdam";
+    fullUser.m_Address = "Damrak 1";
+    fullUser.m_Birthday = {1971, 11, 30};
+    fullUser.m_Email = "erin@example.org";
+    fullUser.m_Url = "https://example.org/erin";
+    fullUser.m_Company = "Evans BV";
+    fullUser.m_InNumber = "+3185000111";
+    fullUser.m_Numbers = {"+31201111111", "+31202222222", "+31611111111", "+3188000111", "+31203333333"};
+    fullUser.m_NumberTypes = {Types::pntHome, Types::pntOffice, Types::pntMobile, Types::pntVoip, Types::pntFax};
+    fullUser.m_ForwardNumbers = {"+31614444444", "+31615555555", ""};
+    fullUser.m_ForwardEnabled = {true, false, false};
+
+    // Mum, as the add-contact dialog makes her: a first name and a mobile number.
+    CContact mum;
+    mum.m_ContactType = Types::ctPhoneNumber;
+    mum.m_UserName = "Mum";
+    mum.m_DisplayName = "Mum";
+    mum.m_FirstName = "Mum";
+    mum.m_Numbers = {"+31612345678", "", "", "", ""};
+    mum.m_NumberTypes = {Types::pntMobile, Types::pntHome, Types::pntOffice, Types::pntFax, Types::pntVoip};
+
+    CContact office = mum;
+    office.m_UserName = "Office";
+    office.m_DisplayName = "Office";
+    office.m_FirstName = "Office";
+    office.m_Company = "Office Ltd";
+    office.m_City = "Berlin";
+    office.m_Country = static_cast<CVoipCommonTypes::ECountry>(276);
+    office.m_Birthday = {2001, 2, 3};
+    office.m_Numbers = {"+4930111", "+4930222", "+4930333", "", ""};
+    office.m_NumberTypes = {Types::pntOffice, Types::pntFax, Types::pntHome, Types::pntFax, Types::pntVoip};
+
+    for (const CContact& contact : {user, fullUser, mum, office}) {
+        SCOPED_TRACE(contact.m_UserName);
+        std::string card;
+        CContactFileCodec().ExportContactVCard(card, contact);
+        if (contact.m_Birthday == decltype(contact.m_Birthday){1900, 1, 1})
+            EXPECT_NE(card.find("BDAY:19000101\r\n"), std::string::npos) << card;
+        const CContact back = ReadCard(Lines(card));
+        EXPECT_EQ(back.m_ContactType, contact.m_ContactType);
+        EXPECT_EQ(back.m_UserName, contact.m_UserName);
+        EXPECT_EQ(back.m_DisplayName, contact.m_DisplayName);
+        // A card without a first name carries the display name in its place.
+        EXPECT_EQ(back.m_FirstName, contact.m_FirstName.empty() ? contact.m_DisplayName : contact.m_FirstName);
+        EXPECT_EQ(back.m_MiddleName, contact.m_MiddleName);
+        EXPECT_EQ(back.m_LastName, contact.m_LastName);
+        EXPECT_EQ(back.m_Sex, contact.m_Sex);
+        EXPECT_EQ(back.m_Language, contact.m_Language);
+        EXPECT_EQ(back.m_Country, contact.m_Country);
+        EXPECT_EQ(back.m_Province, contact.m_Province);
+        EXPECT_EQ(back.m_City, contact.m_City);
+        EXPECT_EQ(back.m_Address, contact.m_Address);
+        EXPECT_EQ(back.m_Birthday, contact.m_Birthday);
+        EXPECT_EQ(back.m_Email, contact.m_Email);
+        EXPECT_EQ(back.m_Url, contact.m_Url);
+        EXPECT_EQ(back.m_Company, contact.m_Company);
+        EXPECT_EQ(back.m_InNumber, contact.m_InNumber);
+        for (size_t slot = 0; slot < contact.m_Numbers.size(); ++slot) {
+            SCOPED_TRACE(slot);
+            EXPECT_EQ(back.m_Numbers[slot], contact.m_Numbers[slot]);
+            if (!contact.m_Numbers[slot].empty()) EXPECT_EQ(back.m_NumberTypes[slot], contact.m_NumberTypes[slot]);
+        }
+        EXPECT_EQ(back.m_ForwardNumbers, contact.m_ForwardNumbers);
+        EXPECT_EQ(back.m_ForwardEnabled, contact.m_ForwardEnabled);
+    }
+}

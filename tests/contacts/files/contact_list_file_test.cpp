@@ -217,6 +217,35 @@ TEST_F(ContactListFileTest, BackupThenRestoreOffersOnlyNewContactsAndSendsTheCon
     EXPECT_EQ(file.GetRequestCounts().sent, 0);
 }
 
+// A backup restored into the list it came from offers nothing as missing,
+// whatever the kinds of its contacts and the fields they hold.
+TEST_F(ContactListFileTest, ABackupRestoredIntoItsOwnListOffersNothing) {
+    CContact mum;
+    mum.m_ContactType = Types::ctPhoneNumber;
+    mum.m_UserName = mum.m_DisplayName = mum.m_FirstName = "Mum";
+    mum.m_Numbers[0] = "+31612345678";
+    mum.m_NumberTypes[0] = Types::pntMobile;
+    CContact office = mum;
+    office.m_UserName = office.m_DisplayName = "Office Ltd";
+    office.m_FirstName.clear();
+    office.m_Company = "Office Ltd";
+    office.m_Birthday = {2001, 2, 3};
+    CContact user = User("bob");
+    user.m_DisplayName = "Bob";
+    user.m_Sex = Types::genMale;
+    CContact local = User("kept-here");
+    local.m_ContactType = Types::ctLocal;
+    for (const CContact& c : {mum, office, user, local}) host.Add(c);
+    for (const char* format : {"vcf", "pelc"}) {
+        SCOPED_TRACE(format);
+        const std::string name = std::string("own.") + format;
+        EXPECT_EQ(Run(2, name, format).code, ExportDone);
+        EXPECT_EQ(Run(1, name, format).code, ImportNothingSent);
+        EXPECT_EQ(review.asked, 0) << ::testing::PrintToString(review.offered);
+        EXPECT_TRUE(host.requested.empty());
+    }
+}
+
 TEST_F(ContactListFileTest, EmptyListBackupsRestoreNothing) {
     EXPECT_EQ(Run(2, "empty.vcf", "vcf").code, ExportDone);
     std::string own;

@@ -174,5 +174,116 @@ TEST_F(ContactAnswers, ApprovalOfAnAddedUser) {
     EXPECT_EQ(std::count(dave.seen.begin(), dave.seen.end(), 110), 0);
 }
 
+namespace {
+
+// The record of `name` in a logon's contact list, or null.
+const CVoipSignalingTypes::IEUserInfoV2* Listed(const Msg& contacts, const std::string& name) {
+    if (contacts.UserInfoV2Present && contacts.UserInfoV2.Username == name) return &contacts.UserInfoV2;
+    for (const auto& info : contacts.UserInfoV2List)
+        if (info.Username == name) return &info;
+    return nullptr;
+}
+
+}  // namespace
+
+// A telephone contact is kept as sent: the add's answer carries it back
+// whole, the next logon lists it with its numbers, a change replaces it and
+// a delete removes it. Records of the service's own say no birthday.
+TEST_F(ContactAnswers, TelephoneContactsAreKeptWhole) {
+    auto sendContact = [&](int32_t type, const std::string& number) {
+        Msg request;
+        request.UsernameV1Present = true;
+        request.UsernameV1.Username = "Mum";
+        request.UserInfoV2Present = true;
+        request.UserInfoV2.ContactType = CVoipSignalingTypes::ctPhoneNumber;
+        request.UserInfoV2.Username = "Mum";
+        request.UserInfoV2.DisplayName = "Mum";
+        request.UserInfoV2.Birthday = {1900, 1, 1};
+        request.UserInfoV2.Numbers[0] = number;
+        request.UserInfoV2.NumberTypes[0] = CVoipSignalingTypes::pntMobile;
+        request.ContactGroupNrV1Present = true;
+        request.ContactGroupNrV1 = 1;
+        request.QueryIdV1Present = true;
+        request.QueryIdV1 = 5;
+        m_client->Send(request, type);
+    };
+    auto logonList = [&](Msg& contacts) {
+        m_client = std::make_unique<ServiceClient>(m_service->Ports().m_connection);
+        ASSERT_TRUE(m_client->Connect());
+        Msg answer;
+        ASSERT_EQ(m_client->Logon("bob", "bob-test", answer), 1);
+        ASSERT_TRUE(m_client->ReceiveType(contacts, 107));
+    };
+    sendContact(5, "+31612345678");
+    Msg answer;
+    ASSERT_TRUE(m_client->ReceiveType(answer, 105));
+    EXPECT_EQ(answer.ResultV1.ResultCode, 1);
+    EXPECT_EQ(answer.QueryIdV1, 5u);
+    ASSERT_TRUE(answer.UserInfoV2Present);
+    EXPECT_EQ(answer.UserInfoV2.ContactType, CVoipSignalingTypes::ctPhoneNumber);
+    EXPECT_EQ(answer.UserInfoV2.Numbers[0], "+31612345678");
+    EXPECT_EQ(answer.UserInfoV2.NumberTypes[0], CVoipSignalingTypes::pntMobile);
+    EXPECT_TRUE(Logged("kept contact Mum (type 2) numbers 3:+31612345678"));
+
+    Msg contacts;
+    logonList(contacts);
+    const CVoipSignalingTypes::IEUserInfoV2* mum = Listed(contacts, "Mum");
+    ASSERT_NE(mum, nullptr);
+    EXPECT_EQ(mum->ContactType, CVoipSignalingTypes::ctPhoneNumber);
+    EXPECT_EQ(mum->Numbers[0], "+31612345678");
+    EXPECT_EQ(mum->Birthday, (CVoipSignalingTypes::TDateValue{1900, 1, 1}));
+    const CVoipSignalingTypes::IEUserInfoV2* alice = Listed(contacts, "alice");
+    ASSERT_NE(alice, nullptr);
+    EXPECT_EQ(alice->Birthday, (CVoipSignalingTypes::TDateValue{1900, 1, 1}));
+
+    sendContact(10, "+31687654321");
+    ASSERT_TRUE(m_client->ReceiveType(answer, 112));
+    EXPECT_EQ(answer.UserInfoV2.Numbers[0], "+31687654321");
+    logonList(contacts);
+    ASSERT_NE(Listed(contacts, "Mum"), nullptr);
+    EXPECT_EQ(Listed(contacts, "Mum")->Numbers[0], "+31687654321");
+
+    sendContact(6, "+31687654321");
+    ASSERT_TRUE(m_client->ReceiveType(answer, 106));
+    logonList(contacts);
+    EXPECT_EQ(Listed(contacts, "Mum"), nullptr);
+    EXPECT_NE(Listed(contacts, "alice"), nullptr);
+}
+
+// The account's own call forwarding and area code: from the configuration
+// at the first logon, then as the last profile update set them.
+TEST_F(ContactAnswers, TheOwnRecordKeepsForwardingAndAreaCode) {
+    m_client = std::make_unique<ServiceClient>(m_service->Ports().m_connection);
+    ASSERT_TRUE(m_client->Connect());
+    Msg logon;
+    ASSERT_EQ(m_client->Logon("alice", "alice-test", logon), 1);
+    ASSERT_TRUE(logon.ForwardInfoV1Present);
+    EXPECT_EQ(logon.ForwardInfoV1.Mode, 2);
+    EXPECT_EQ(logon.ForwardInfoV1.Entries[0].Number, "+31201112222");
+    ASSERT_TRUE(logon.AreacodeV1Present);
+    EXPECT_EQ(logon.AreacodeV1.Value, "20");
+
+    Msg update;
+    update.UserInfoV2Present = true;
+    update.UserInfoV2.ContactType = CVoipSignalingTypes::ctUser;
+    update.ForwardInfoV1Present = true;
+    update.ForwardInfoV1.Mode = 1;
+    update.ForwardInfoV1.Entries[0] = {true, "+31209998888"};
+    update.AreacodeV1Present = true;
+    update.AreacodeV1.Value = "30";
+    m_client->Send(update, 9);
+    Msg answer;
+    ASSERT_TRUE(m_client->ReceiveType(answer, 109));
+    EXPECT_EQ(answer.ForwardInfoV1.Mode, 1);
+    EXPECT_EQ(answer.AreacodeV1.Value, "30");
+    EXPECT_TRUE(Logged("own record: forward mode 1 to +31209998888 (on), area code 30"));
+
+    m_client = std::make_unique<ServiceClient>(m_service->Ports().m_connection);
+    ASSERT_TRUE(m_client->Connect());
+    ASSERT_EQ(m_client->Logon("alice", "alice-test", logon), 1);
+    EXPECT_EQ(logon.ForwardInfoV1.Entries[0].Number, "+31209998888");
+    EXPECT_EQ(logon.AreacodeV1.Value, "30");
+}
+
 }  // namespace
 }  // namespace servicetest

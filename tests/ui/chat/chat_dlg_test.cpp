@@ -237,6 +237,57 @@ TEST_F(ChatWindow, TextsThatDoNotGoOutAreMarkedNotSent) {
     EXPECT_TRUE(dlg.GetParticipants()[0]->pendingMessages.empty());
 }
 
+// A peer who goes offline: what waits for his session and what is typed
+// while he is away is marked as not delivered and never sent; once he is
+// back (even after his session failed), the window takes texts again and a
+// new session carries them.
+TEST_F(ChatWindow, APeerWhoWentOfflineGetsNothingUntilHeIsBack) {
+    CChatDlg dlg(m_host, std::string("bob"), false);
+    ASSERT_TRUE(dlg.Create());
+    dlg.OnSessionEvent(5, 10, nullptr);
+    Type(dlg, U"waiting");
+    Enter(dlg);
+    ASSERT_EQ(dlg.GetParticipants()[0]->pendingMessages.size(), 1u);
+    CChatDlg::TContactStatus away;  // offline, as the service tells it
+    dlg.OnContactStatusChange("carol", away);
+    EXPECT_EQ(dlg.GetParticipants()[0]->pendingMessages.size(), 1u);  // not his
+    dlg.OnContactStatusChange("bob", away);
+    EXPECT_TRUE(dlg.GetParticipants()[0]->pendingMessages.empty());
+    EXPECT_EQ(m_host.ended, (std::vector<int32_t>{10}));
+    EXPECT_FALSE(dlg.HasSession(10));
+    EXPECT_EQ(dlg.GetTranscript(), "Alice Adams (10:00):\r\nwaiting (not sent)");
+    EXPECT_EQ(dlg.GetStatusText(), "bob is offline: texts are not delivered until he or she is back.");
+    // Typed while he is away: shown as not delivered, no session opened.
+    m_host.ready[11] = true;
+    Type(dlg, U"are you there?");
+    Enter(dlg);
+    EXPECT_NE(dlg.GetTranscript().find("\r\nare you there? (not sent)"), std::string::npos) << dlg.GetTranscript();
+    EXPECT_EQ(m_host.started, (std::vector<std::string>{"3 bob"}));
+    EXPECT_TRUE(m_host.sent.empty());
+    // A session that failed meanwhile greyed the window out.
+    dlg.OnSessionEvent(6, 10, nullptr);
+    EXPECT_FALSE(dlg.IsChatEnabled());
+    // He is back, able to chat: the window takes the next text, which goes out.
+    CChatDlg::TContactStatus back;
+    back.online = back.hasCapabilities = back.canChat = true;
+    dlg.OnContactStatusChange("bob", back);
+    EXPECT_TRUE(dlg.IsChatEnabled());
+    EXPECT_TRUE(IsWindowEnabled(dlg.GetDlgItem(CChatDlg::kInput)));
+    EXPECT_EQ(dlg.GetStatusText(), "");
+    Type(dlg, U"welcome back");
+    Enter(dlg);
+    EXPECT_EQ(m_host.started, (std::vector<std::string>{"3 bob", "3 bob"}));
+    dlg.SendQueuedMessages(11);
+    ASSERT_FALSE(m_host.sent.empty());
+    EXPECT_EQ(m_host.sent.back().text, "welcome back");
+    EXPECT_EQ(dlg.GetTranscript().find("welcome back (not sent)"), std::string::npos);
+    // A client that cannot chat leaves the input closed.
+    CChatDlg::TContactStatus noChat = back;
+    noChat.canChat = false;
+    dlg.OnContactStatusChange("bob", noChat);
+    EXPECT_FALSE(IsWindowEnabled(dlg.GetDlgItem(CChatDlg::kInput)));
+}
+
 TEST_F(ChatWindow, AnInboundWindowIsNamedFromItsSession) {
     m_host.peers[20] = "bob";
     CChatDlg dlg(m_host, int32_t{20}, false);

@@ -133,6 +133,28 @@ TEST_F(AddContact, RowsAppearOneByOneAndHiddenRowsAreNotSent) {
     EXPECT_TRUE(IsControlVisible(Pstn(), CAddContactPagePSTN::kClearId));
 }
 
+// Enter in a field of the telephone page, as the program's loop hands it
+// on, adds the contact; in a number type list it adds nothing.
+TEST_F(AddContact, EnterInAFieldAddsTheContact) {
+    dialog.Open("+4930111", "", 1);
+    Type(Pstn(), CAddContactPagePSTN::kFirstNameId, "Mum");
+    auto enter = [&](int id) {
+        win::MSG msg{};
+        msg.hwnd = win::GetDlgItem(Pstn(), id);
+        win::SetFocus(msg.hwnd);  // the loop hands on the key of the focused control
+        msg.message = win::WM_KEYDOWN;
+        msg.wParam = win::VK_RETURN;
+        return dialog.TranslateEnter(&msg);
+    };
+    enter(CAddContactPagePSTN::kTypeIds[0]);
+    EXPECT_EQ(kernel.Last("add"), nullptr);
+    EXPECT_TRUE(enter(CAddContactPagePSTN::kFirstNameId));
+    const FakeKernel::TRequest* sent = kernel.Last("add");
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->contact.m_FirstName, "Mum");
+    EXPECT_EQ(sent->contact.m_Numbers[0], "+4930111");
+}
+
 TEST_F(AddContact, ABadNumberIsShownAtItsRowAndNothingIsSent) {
     dialog.Open("+4930111", "Anna", 1);
     Type(Pstn(), CAddContactPagePSTN::kNumberIds[1], "030 12ab");

@@ -60,6 +60,7 @@ public:
     COptionsPageCallSettings::TOwnRecord OwnRecord() override { return own; }
     void SendOwnRecord(const COptionsPageCallSettings::TOwnRecord& edited) override { sent.push_back(edited); }
     std::string PageUrl(int page) override { return "https://www.example.test/page" + std::to_string(page); }
+    void EditProfile() override { ++profileEdits; }
     void ApplyOptions(const ::settings::CMainWindowSettings& before,
                       const ::settings::CMainWindowSettings& after) override {
         ++applied;
@@ -73,6 +74,7 @@ public:
     std::vector<COptionsPageCallSettings::TOwnRecord> sent;
     win::HWND watched = nullptr;
     int applied = 0;
+    int profileEdits = 0;
     ::settings::CMainWindowSettings lastBefore, lastAfter;
 };
 

@@ -202,3 +202,15 @@ TEST_F(OptionsSheetTest, CancelLeavesTheSettingsFileByteForByteAndOkHandsTheOwne
 }
 
 }  // namespace
+
+// The general page's "Edit my profile" link opens the owner's profile editor.
+TEST_F(OptionsSheetTest, TheProfileLinkOpensTheProfileEditor) {
+    TOpenSheet open;
+    ASSERT_TRUE(open.Open(settings_, host_, owner_, 0));
+    const win::HWND page = open.sheet->m_general.m_hWnd;
+    win::SendMessage(page, win::WM_COMMAND,
+                     (static_cast<win::WPARAM>(win::STN_CLICKED) << 16) | COptionsPageGeneral::kProfileLinkId,
+                     reinterpret_cast<win::LPARAM>(win::GetDlgItem(page, COptionsPageGeneral::kProfileLinkId)));
+    EXPECT_EQ(owner_.profileEdits, 1);
+    EXPECT_TRUE(open.IsOpen());
+}

@@ -104,7 +104,7 @@ namespace {
 class CProgramSmsPageHost final : public ISmsPageHost {
 public:
     std::string GetUserName() override { return CKernel::GetInstance().GetAccountUserName(); }
-    CContact GetOwnRecord() override { return {}; }
+    CContact GetOwnRecord() override { return m_window != nullptr ? m_window->GetOwnRecord() : CContact(); }
     bool StartGetVerifiedNumbers(Task::Verification::IGetVerifiedNumbers* client, ICancelable*& task) override {
         Tav::Ng::Synchronization::CFrameworkLock lock;
         return Task::Verification::RequestVerifiedNumbers(GetUserName(), static_cast<uint32_t>(GetZelProductNumber()),
@@ -112,32 +112,32 @@ public:
     }
     bool RunVerificationWizard(const std::string& number) override {
         CLogTraceFacade::GetInstance().LogFormat("SMS - the verification wizard is asked for %s", number.c_str());
-        return hooks.runVerificationWizard && hooks.runVerificationWizard(number);
+        return m_window != nullptr && m_window->RunVerificationWizard(number);
     }
     void SendSms(const std::vector<TSmsRecipient>& recipients, const std::string& callerId, const std::string& text,
                  const std::string& when, std::vector<bool>& results) override {
         CSmsOutbox::GetInstance().Send(recipients, callerId, text, when, results);
     }
     void ShowHistoryPage() override {
-        if (hooks.showHistoryPage) hooks.showHistoryPage();
+        if (m_window != nullptr) m_window->ShowHistoryPage();
     }
     bool IsKnownNumber(const std::string& number) override {
-        return !hooks.isKnownNumber || hooks.isKnownNumber(number);
+        return m_window == nullptr || m_window->IsKnownNumber(number);
     }
     void OfferAddContact(const std::string& number) override {
-        if (hooks.offerAddContact) hooks.offerAddContact(number);
+        if (m_window != nullptr) m_window->OfferAddContact(number);
     }
     void RecordSmsUse(const std::string& number) override {
-        if (hooks.recordSmsUse) hooks.recordSmsUse(number);
+        if (m_window != nullptr) m_window->RecordSmsUse(number);
     }
     void AddMobileContact() override {
-        if (hooks.addMobileContact) hooks.addMobileContact();
+        if (m_window != nullptr) m_window->AddMobileContact();
     }
     void TakeAddContactReplies(platform::win::HWND window, platform::win::UINT message) override {
-        if (hooks.takeAddContactReplies) hooks.takeAddContactReplies(window, message);
+        if (m_window != nullptr) m_window->TakeAddContactReplies(window, message);
     }
     void PassOnAddContactReply(platform::win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply) override {
-        if (hooks.passOnAddContactReply) hooks.passOnAddContactReply(wParam, std::move(reply));
+        if (m_window != nullptr) m_window->PassOnAddContactReply(wParam, std::move(reply));
     }
     int64_t Now() override { return static_cast<int64_t>(std::time(nullptr)); }
     std::string GetCallerIdSetting() override { return settings::CSettingsQuennix::GetInstance().GetCallerIdForSms(); }
@@ -145,7 +145,8 @@ public:
         if (settings::CSettingsQuennix::GetInstance().SetCallerIdForSms(callerId))
             settings::CSettingsQuennix::GetInstance().Save();
     }
-    TSmsPageHooks hooks;
+    // The main window, from its connection on (it outlives the page's use).
+    ISmsPageWindow* m_window = nullptr;
 };
 
 // The page with its host, which lives as long as it does.
@@ -155,15 +156,15 @@ struct THostHolder {
 class CProgramSmsPage final : private THostHolder, public CChildDlgSms {
 public:
     CProgramSmsPage() : CChildDlgSms(THostHolder::host) {}
-    void SetHooks(TSmsPageHooks hooks) { THostHolder::host.hooks = std::move(hooks); }
+    void Connect(ISmsPageWindow& window) { THostHolder::host.m_window = &window; }
 };
 
 }  // namespace
 
 std::unique_ptr<CChildDlgSms> MakeProgramSmsPage() { return std::make_unique<CProgramSmsPage>(); }
 
-void SetSmsPageHooks(CChildDlgSms& page, TSmsPageHooks hooks) {
-    if (auto* program = dynamic_cast<CProgramSmsPage*>(&page)) program->SetHooks(std::move(hooks));
+void ConnectSmsPage(CChildDlgSms& page, ISmsPageWindow& window) {
+    if (auto* program = dynamic_cast<CProgramSmsPage*>(&page)) program->Connect(window);
 }
 
 }  // namespace ui::chat

@@ -47,19 +47,28 @@ private:
     TKeeper m_keeper;
 };
 
-// The program's SMS page: the kernel, the settings and the verification
-// requests; the history page and the add-contact offer come from the main window.
-struct TSmsPageHooks {
-    std::function<void()> showHistoryPage;
-    std::function<void(const std::string&)> offerAddContact;
-    std::function<bool(const std::string&)> isKnownNumber;
-    std::function<bool(const std::string&)> runVerificationWizard;
-    std::function<void(const std::string&)> recordSmsUse;
-    std::function<void()> addMobileContact;
-    std::function<void(platform::win::HWND, platform::win::UINT)> takeAddContactReplies;
-    std::function<void(platform::win::WPARAM, std::unique_ptr<CVoipSignalingMessageV2>)> passOnAddContactReply;
+// What the program's SMS page asks of the main window around it: the
+// signed-in account's own record, the history page, the add-contact dialog,
+// the verification wizard and the most-used destinations.
+class ISmsPageWindow {
+public:
+    virtual ~ISmsPageWindow() = default;
+    virtual CContact GetOwnRecord() = 0;
+    virtual void ShowHistoryPage() = 0;
+    virtual void OfferAddContact(const std::string& number) = 0;
+    virtual bool IsKnownNumber(const std::string& number) = 0;
+    virtual bool RunVerificationWizard(const std::string& number) = 0;
+    virtual void RecordSmsUse(const std::string& number) = 0;
+    virtual void AddMobileContact() = 0;
+    virtual void TakeAddContactReplies(platform::win::HWND window, platform::win::UINT message) = 0;
+    virtual void PassOnAddContactReply(platform::win::WPARAM wParam,
+                                       std::unique_ptr<CVoipSignalingMessageV2> reply) = 0;
 };
+
+// The program's SMS page: the kernel, the settings and the verification
+// requests, and the window it is connected to (between the window's making
+// and its start).
 std::unique_ptr<CChildDlgSms> MakeProgramSmsPage();
-void SetSmsPageHooks(CChildDlgSms& page, TSmsPageHooks hooks);
+void ConnectSmsPage(CChildDlgSms& page, ISmsPageWindow& window);
 
 }  // namespace ui::chat
