@@ -1182,6 +1182,9 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
         return;
     }
     if ((type == 5 || type == 10 || type == 6) && CContactRecords::IsKept(message)) {
+        // A name that asks for a result gets it, whatever the contact's type.
+        const std::string name = message.UsernameV1Present ? message.UsernameV1.Username : message.UserInfoV2.Username;
+        if (type == 5 && AnswerAddByRule(client, message, name)) return;
         HandleKeptContact(client, message);
         return;
     }
