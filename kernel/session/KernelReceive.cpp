@@ -302,7 +302,8 @@ void CKernel::DispatchServerMessage(const Msg& m) {
             if (ResultIs(m, kResultOk)) {
                 m_uiSessionNumber = m.HeaderV2.SessionId;
                 TakeUserInfo(m);
-                if (type == 101) Session::Outbound::ConnectionServer::UserServer::SendClientInformation(AccountUserName());
+                if (type == 101)
+                    Session::Outbound::ConnectionServer::UserServer::SendClientInformation(AccountUserName());
                 PostConnectionEventWithMessage(type == 101 ? evLOGON_OK : evREGISTER_OK, m);
             } else {
                 PostConnectionEventWithMessage(type == 101 ? evLOGON_FAIL : evREGISTER_FAIL, m);
