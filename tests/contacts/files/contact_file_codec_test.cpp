@@ -477,8 +477,9 @@ TEST(VCard, EveryContactOfTheTableReadsBackAsItWas) {
         SCOPED_TRACE(contact.m_UserName);
         std::string card;
         CContactFileCodec().ExportContactVCard(card, contact);
-        if (contact.m_Birthday == decltype(contact.m_Birthday){1900, 1, 1})
+        if (contact.m_Birthday == decltype(contact.m_Birthday){1900, 1, 1}) {
             EXPECT_NE(card.find("BDAY:19000101\r\n"), std::string::npos) << card;
+        }
         const CContact back = ReadCard(Lines(card));
         EXPECT_EQ(back.m_ContactType, contact.m_ContactType);
         EXPECT_EQ(back.m_UserName, contact.m_UserName);
@@ -501,7 +502,9 @@ TEST(VCard, EveryContactOfTheTableReadsBackAsItWas) {
         for (size_t slot = 0; slot < contact.m_Numbers.size(); ++slot) {
             SCOPED_TRACE(slot);
             EXPECT_EQ(back.m_Numbers[slot], contact.m_Numbers[slot]);
-            if (!contact.m_Numbers[slot].empty()) EXPECT_EQ(back.m_NumberTypes[slot], contact.m_NumberTypes[slot]);
+            if (!contact.m_Numbers[slot].empty()) {
+                EXPECT_EQ(back.m_NumberTypes[slot], contact.m_NumberTypes[slot]);
+            }
         }
         EXPECT_EQ(back.m_ForwardNumbers, contact.m_ForwardNumbers);
         EXPECT_EQ(back.m_ForwardEnabled, contact.m_ForwardEnabled);

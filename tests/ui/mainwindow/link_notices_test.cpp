@@ -70,7 +70,9 @@ TEST(LinkNotices, AnAddressNoProgramOpenedReachesTheWindow) {
         {
             CLinkNotices notices(window.m_hWnd);
             ui::controls::OpenWithDesktopHandler("https://my.example.test/myaccount?guid=1234");
-            if (c.handlerCode >= 0) ASSERT_TRUE(testsupport::PollUntil([&] { return Opened(home.Path()) == 1; }));
+            if (c.handlerCode >= 0) {
+                ASSERT_TRUE(testsupport::PollUntil([&] { return Opened(home.Path()) == 1; }));
+            }
             if (c.told) {
                 ASSERT_TRUE(testsupport::PollUntil([&] {
                     Pump();
@@ -80,7 +82,9 @@ TEST(LinkNotices, AnAddressNoProgramOpenedReachesTheWindow) {
             }
         }
         Pump();
-        if (!c.told) EXPECT_TRUE(window.targets.empty());
+        if (!c.told) {
+            EXPECT_TRUE(window.targets.empty());
+        }
         window.DestroyWindow();
     }
     EXPECT_EQ(CLinkNotices::NoticeText("https://my.example.test/myaccount?guid=1234"),
