@@ -327,7 +327,7 @@ endfunction()
 # run joins the queue with the least cost so far, the costliest runs first,
 # so that the queues end at about the same time (a run without a COST counts
 # as TALMO_E2E_DEFAULT_COST seconds).
-set(TALMO_E2E_DISPLAYS 2 CACHE STRING "Queues the end-to-end runs on a display take turns in")
+set(TALMO_E2E_DISPLAYS 3 CACHE STRING "Queues the end-to-end runs on a display take turns in")
 set(TALMO_E2E_DEFAULT_COST 45)
 function(talmo_display_queues)
   set(keyed "")

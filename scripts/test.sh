@@ -10,7 +10,7 @@
 #     tree on every machine (scripts/fuzz-merge.sh fuzzes longer and grows
 #     the corpora);
 #  3. the whole test suite (as many CPU-bound tests at a time as there are
-#     jobs, and up to two end-to-end runs of the program beside them);
+#     jobs, and up to three end-to-end runs of the program beside them);
 #  4. the threaded modules' tests in a second, smaller build with
 #     ThreadSanitizer (only those modules and their tests are built; the
 #     build runs beside step 3 at the idle priority).
@@ -142,7 +142,7 @@ fi
 step "tests"
 # As many CPU-bound tests at a time as there are jobs (two slots of "cpus"
 # each; tests that mostly wait take one, two to a CPU), and beside them up
-# to two end-to-end runs of the program on a display (its two queues) and
+# to three end-to-end runs of the program on a display (its three queues) and
 # two other runs of it (the two "programs" slots): those mostly wait; see
 # talmo_test_resources in cmake/TalmoModules.cmake.
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}], "programs": [{"id": "0", "slots": 2}]}]}\n' \
