@@ -14,11 +14,10 @@ namespace ui::mainwindow {
 namespace win = platform::win;
 using Tav::Ng::LogTrace::CLogTraceFacade;
 
-CLinkNotices::CLinkNotices(win::HWND window) : m_window(window) {
-    const win::UINT message = Message();
-    ui::controls::SetHandlerFailureNotice([window, message](const std::string& target) {
-        win::PostMessage(window, message, 0, win::MakePayload(std::make_unique<std::string>(target)));
-    });
+CLinkNotices::CLinkNotices(win::HWND window) : m_window(window) { ui::controls::SetHandlerFailureNotice(this); }
+
+void CLinkNotices::TargetNotOpened(const std::string& target) {
+    win::PostMessage(m_window, Message(), 0, win::MakePayload(std::make_unique<std::string>(target)));
 }
 
 CLinkNotices::~CLinkNotices() { ui::controls::SetHandlerFailureNotice(nullptr); }

@@ -7,14 +7,15 @@
 #include <string>
 
 #include "platform/win/Window.h"
+#include "ui/skin/ShellOpen.h"
 
 namespace ui::mainwindow {
 
-class CLinkNotices {
+class CLinkNotices final : private ui::controls::IHandlerFailureNotice {
 public:
     // Installs the notice for `window` (which owns the boxes) until destroyed.
     explicit CLinkNotices(platform::win::HWND window);
-    ~CLinkNotices();
+    ~CLinkNotices() override;
     CLinkNotices(const CLinkNotices&) = delete;
     CLinkNotices& operator=(const CLinkNotices&) = delete;
 
@@ -26,6 +27,9 @@ public:
     static std::string NoticeText(const std::string& target);
 
 private:
+    // Posts the target to the window (from the handler's thread).
+    void TargetNotOpened(const std::string& target) override;
+
     platform::win::HWND m_window;
 };
 

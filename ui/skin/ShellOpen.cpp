@@ -14,22 +14,19 @@ namespace ui::controls {
 namespace {
 
 std::mutex g_noticeMutex;
-HandlerFailureNotice g_notice;  // guarded by g_noticeMutex
+IHandlerFailureNotice* g_notice = nullptr;  // guarded by g_noticeMutex
 
+// Told under the lock, so that a notice being replaced is never told after.
 void TellFailure(const std::string& target) {
-    HandlerFailureNotice notice;
-    {
-        std::lock_guard<std::mutex> lock(g_noticeMutex);
-        notice = g_notice;
-    }
-    if (notice) notice(target);
+    std::lock_guard<std::mutex> lock(g_noticeMutex);
+    if (g_notice != nullptr) g_notice->TargetNotOpened(target);
 }
 
 }  // namespace
 
-HandlerFailureNotice SetHandlerFailureNotice(HandlerFailureNotice notice) {
+IHandlerFailureNotice* SetHandlerFailureNotice(IHandlerFailureNotice* notice) {
     std::lock_guard<std::mutex> lock(g_noticeMutex);
-    return std::exchange(g_notice, std::move(notice));
+    return std::exchange(g_notice, notice);
 }
 
 bool OpenWithDesktopHandler(const std::string& target) {

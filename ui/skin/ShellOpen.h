@@ -4,7 +4,6 @@
 // be started or ends reporting that it could not open the target (no
 // browser, no program for the file's type), the failure notice that the
 // program installed is told, on whatever thread saw it.
-#include <functional>
 #include <string>
 
 namespace ui::controls {
@@ -12,8 +11,16 @@ namespace ui::controls {
 // False when the handler cannot be started.
 bool OpenWithDesktopHandler(const std::string& target);
 
-// What hears of a target the handler could not open; returns the one before.
-using HandlerFailureNotice = std::function<void(const std::string& target)>;
-HandlerFailureNotice SetHandlerFailureNotice(HandlerFailureNotice notice);
+// What hears of a target the handler could not open. It is told on the
+// thread that saw the failure, and must not open another target from there.
+class IHandlerFailureNotice {
+public:
+    virtual ~IHandlerFailureNotice() = default;
+    virtual void TargetNotOpened(const std::string& target) = 0;
+};
+
+// Installs `notice` (null: none) until the next call; returns the one
+// before. Once it returns, the one before is told nothing more.
+IHandlerFailureNotice* SetHandlerFailureNotice(IHandlerFailureNotice* notice);
 
 }  // namespace ui::controls
