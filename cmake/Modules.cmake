@@ -19,7 +19,7 @@ talmo_module(platform/gdi DEPS talmo::platform_text talmo::platform_bytes PkgCon
                                ${TALMO_TIFF_LIBRARY} HOT)
 pkg_check_modules(TALMO_X11_LIBS REQUIRED IMPORTED_TARGET x11 xext xtst xscrnsaver xrandr)
 talmo_module(platform/win DEPS talmo::platform_paths talmo::platform_sync talmo::platform_thread talmo::platform_time talmo::platform_gdi talmo::platform_text PkgConfig::TALMO_X11_LIBS
-                         EXCLUDE platform/win/dialogs)
+                         EXCLUDE platform/win/dialogs HOT)
 # Dialogs, message boxes, menus and the file dialogs, made of the standard controls.
 talmo_module(platform/win/dialogs DEPS talmo::platform_win talmo::platform_gdi talmo::platform_text)
 # The system's sleep: systemd-logind on the system bus.
@@ -226,7 +226,7 @@ find_library(TALMO_UUID_LIBRARY uuid REQUIRED)
 target_link_libraries(talmo_account PUBLIC ${TALMO_UUID_LIBRARY})
 talmo_module(ui/skin DEPS talmo::framework_core talmo::platform_gdi talmo::platform_win talmo::platform_sync
                           talmo::platform_text talmo::platform_bytes pugixml::pugixml ${TALMO_MINIZIP_LIBRARY} z
-                     EXCLUDE ui/skin/dialog ui/skin/select)
+                     EXCLUDE ui/skin/dialog ui/skin/select HOT)
 include(${PROJECT_SOURCE_DIR}/cmake/BuiltinSkin.cmake)
 # User interface: the program's own controls and the skinned controls.
 talmo_module(ui/controls DEPS talmo::ui_skin talmo::ui_shell talmo::settings talmo::framework_core talmo::platform_gdi talmo::platform_win
