@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,7 +39,8 @@ public:
           m_pixels(static_cast<size_t>(m_width) * m_height * 4, 0.0f) {}
 
     // Paints `colour` where `coverage` (0..1) of each pixel is covered.
-    void Paint(const std::function<double(double, double)>& coverage, COLORREF colour) {
+    template <class Coverage>
+    void Paint(const Coverage& coverage, COLORREF colour) {
         if (colour == kNoColour) return;
         const float rgb[3] = {GetRValue(colour) / 255.0f, GetGValue(colour) / 255.0f, GetBValue(colour) / 255.0f};
         for (int y = 0; y < m_height; ++y)
