@@ -107,8 +107,10 @@ endfunction()
 #   (tests/support/fonts.conf.in) that lists the project's faces alone
 #   (TALMO_TEST_FONT_DIR, from fonts-dejavu-core), so that pictures compared
 #   with golden ones do not depend on the fonts the machine has installed;
-#   and PULSE_RUNTIME_PATH a folder of the build (PulseAudio's clients would
-#   each leave a folder in the temporary folder).
+#   PULSE_RUNTIME_PATH a folder of the build (PulseAudio's clients would
+#   each leave a folder in the temporary folder); and XDG_RUNTIME_DIR one too,
+#   so that a test that runs the program without a home of its own leaves no
+#   runtime folder behind in the temporary folder.
 function(talmo_test_support)
   set(TALMO_TEST_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "The faces the tests draw with")
   if(NOT EXISTS ${TALMO_TEST_FONT_DIR}/DejaVuSans.ttf)
@@ -117,7 +119,9 @@ function(talmo_test_support)
   configure_file(${PROJECT_SOURCE_DIR}/tests/support/fonts.conf.in ${PROJECT_BINARY_DIR}/tests/fonts.conf @ONLY)
   file(WRITE ${PROJECT_BINARY_DIR}/tests/environment.cmake
        "set(ENV{FONTCONFIG_FILE} \"${PROJECT_BINARY_DIR}/tests/fonts.conf\")\n"
-       "set(ENV{PULSE_RUNTIME_PATH} \"${PROJECT_BINARY_DIR}/tests/pulse-runtime\")\n")
+       "set(ENV{PULSE_RUNTIME_PATH} \"${PROJECT_BINARY_DIR}/tests/pulse-runtime\")\n"
+       "set(ENV{XDG_RUNTIME_DIR} \"${PROJECT_BINARY_DIR}/tests/runtime\")\n")
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/tests/runtime)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
                ${PROJECT_BINARY_DIR}/tests/environment.cmake)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
