@@ -97,6 +97,13 @@ fading() {
 difference() {
   convert "$1" "$2" -compose difference -composite -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null
 }
+# The depth of the window fading the hint, once it is there: 32 bits, its
+# alpha carrying the opacity, under the compositing manager.
+fader_depth() {
+  local id
+  id=$(xwininfo -root -tree | awk -v at=" ${place}  " 'index($0, at) && !/"InfoWnd"/ {print $1; exit}')
+  [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | awk '/Depth:/ {print $2}'
+}
 # Prints the opacities (0..255) seen between 8 and 247, one a line.
 watch_fade() {
   local n=0 full k d
@@ -106,6 +113,7 @@ watch_fade() {
   while fading && [ "$n" -lt 200 ]; do
     n=$((n + 1))
     shot "$root/fade-$n.png" || return 1
+    [ -s "$root/fader-depth" ] || fader_depth >"$root/fader-depth"
   done
   fading && return 1
   shot "$root/fade-gone.png" || return 1
@@ -130,6 +138,8 @@ for attempt in 1 2 3; do
   echo "attempt $attempt saw the opacities: $(echo "$seen" | awk '{print $1}' | xargs)"
 done
 [ -n "$faded" ] || fail "the hint did not fade out on the screen"
+depth=$(cat "$root/fader-depth" 2>/dev/null)
+[ "$depth" = 32 ] || fail "the hint's fader is a window of depth ${depth:-unknown}, not 32"
 if [ -n "${TALMO_E2E_PICTURES:-}" ]; then
   first=$(echo "$seen" | head -n 1)
   last=$(echo "$seen" | tail -n 1)
@@ -137,7 +147,7 @@ if [ -n "${TALMO_E2E_PICTURES:-}" ]; then
   cp "$root/fade-${first#* }.png" "$TALMO_E2E_PICTURES/hint_fade_${first% *}.png"
   cp "$root/fade-${last#* }.png" "$TALMO_E2E_PICTURES/hint_fade_${last% *}.png"
 fi
-echo "the hint fades out when the mouse leaves, seen at opacities $(echo "$seen" | awk '{print $1}' | xargs): ok"
+echo "the hint fades out when the mouse leaves (its fader a window of 32 bits), seen at opacities $(echo "$seen" | awk '{print $1}' | xargs): ok"
 # ---- The number field in the skin's 19 px font: digits typed into it stand
 # about 14 px high (the body font's are about 10); the first two, left of the
 # caret, are measured.
