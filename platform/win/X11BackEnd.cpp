@@ -844,8 +844,12 @@ bool CX11BackEnd::State::CompositorRuns() {
         attributes.background_pixel = 0;  // nothing shows before the first picture
         mask |= CWColormap | CWBorderPixel;
     }
-    const int depth = argb && !child ? 32 : CopyFromParent;
-    Visual* visual = argb && !child ? argbVisual : CopyFromParent;
+    int depth = CopyFromParent;
+    Visual* visual = nullptr;  // the parent's
+    if (argb && !child) {
+        depth = 32;
+        visual = argbVisual;
+    }
     const ::Window w = XCreateWindow(display, xParent, r.left, r.top, std::max(r.right - r.left, 1),
                                      std::max(r.bottom - r.top, 1), 0, depth, InputOutput, visual, mask, &attributes);
     if (argb) {
