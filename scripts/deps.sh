@@ -26,7 +26,7 @@ packages=(
   coturn
   chrony
   libcairo2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libgif-dev libtiff-dev fonts-dejavu-core imagemagick
-  libx11-dev libxext-dev libxtst-dev libxss-dev libxrandr-dev xvfb xauth x11-utils x11-xserver-utils xdotool xclip evilwm trayer
+  libx11-dev libxext-dev libxtst-dev libxss-dev libxrandr-dev xvfb xauth x11-utils x11-xserver-utils xdotool xclip evilwm trayer xcompmgr
   libxslt1-dev xsltproc
   uuid-dev
   libsystemd-dev python3-dbus python3-gi dbus-daemon dbus-bin

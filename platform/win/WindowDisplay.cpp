@@ -46,6 +46,7 @@ struct DisplayState {
     DWORD classStyle = 0;
     int id = 0;  // a control's id in its dialog
     bool urgent = false;
+    uint8_t alpha = 255;  // a layered window's opacity
 };
 
 struct Pending {
@@ -550,6 +551,30 @@ BOOL SetWindowTopMost(HWND hwnd, bool on) {
     const DWORD exStyle = GetWindowExStyle(hwnd);
     SetWindowExStyle(hwnd, on ? exStyle | WS_EX_TOPMOST : exStyle & ~WS_EX_TOPMOST);
     if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnTopMost(hwnd, on);
+    return 1;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, uint8_t alpha, DWORD flags) {
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        DisplayState* s = Find(d, hwnd);
+        if (s == nullptr || !(s->exStyle & WS_EX_LAYERED)) return 0;
+        if (!(flags & LWA_ALPHA) || s->alpha == alpha) return 1;
+        s->alpha = alpha;
+    }
+    if (IDisplayBackEnd* backEnd = DisplayBackEnd()) backEnd->OnOpacity(hwnd, alpha);
+    return 1;
+}
+
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, uint8_t* alpha, DWORD* flags) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    DisplayState* s = Find(d, hwnd);
+    if (s == nullptr || !(s->exStyle & WS_EX_LAYERED)) return 0;
+    if (key != nullptr) *key = 0;
+    if (alpha != nullptr) *alpha = s->alpha;
+    if (flags != nullptr) *flags = LWA_ALPHA;
     return 1;
 }
 

@@ -48,6 +48,13 @@ inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 // A dialog box: on the display a dialog of its owner, kept with it.
 inline constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
+// A top-level window shown as a whole at one opacity, which
+// SetLayeredWindowAttributes sets (made opaque). On the display: a window
+// of 32-bit pixels with their alpha where a compositing manager runs, else
+// the window's opacity hint, which shows no translucency until one runs.
+inline constexpr DWORD WS_EX_LAYERED = 0x00080000;
+// The pointer goes through the window to whatever lies below it.
+inline constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
 
 inline constexpr UINT WM_MOVE = 0x0003;
 inline constexpr UINT WM_SIZE = 0x0005;
@@ -202,6 +209,14 @@ HBITMAP GetWindowBackBuffer(HWND hwnd);
 // A new picture of the window with its visible children over it, as the
 // screen shows it (the caller deletes it).
 HBITMAP RenderWindow(HWND hwnd);
+
+// The opacity of a WS_EX_LAYERED window: with LWA_ALPHA in `flags`, 0
+// (invisible) to 255 (opaque); a colour key is not kept. FALSE for a
+// window without the style.
+inline constexpr DWORD LWA_COLORKEY = 0x00000001;
+inline constexpr DWORD LWA_ALPHA = 0x00000002;
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, uint8_t alpha, DWORD flags);
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, uint8_t* alpha, DWORD* flags);
 
 // The window's shape: only the region's pixels belong to the window. The
 // window takes ownership of the region; null restores the rectangle.
@@ -427,6 +442,8 @@ public:
     virtual void OnTitle(HWND) {}
     virtual void OnUrgency(HWND, bool) {}
     virtual void OnTopMost(HWND, bool) {}
+    // A layered window's opacity changed (0..255).
+    virtual void OnOpacity(HWND, uint8_t) {}
     virtual bool OnRegisterHotKey(HWND, int, UINT, UINT) { return false; }
     virtual bool OnUnregisterHotKey(HWND, int) { return false; }
     virtual bool OnSendKey(int, bool) { return false; }

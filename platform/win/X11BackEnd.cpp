@@ -274,6 +274,12 @@ struct CX11BackEnd::State {
     Atom clipboardAtom = 0, targets = 0, transfer = 0, incr = 0;
     Atom trayOpcode = 0, xembedInfo = 0, trayIconSize = 0, trayOrientation = 0;
     Atom netWmPid = 0, netWmIcon = 0, netWmWindowType = 0, netWmWindowTypeDialog = 0;
+    // A compositing manager holds this selection; _NET_WM_WINDOW_OPACITY
+    // is the opacity hint of a window it composes.
+    Atom compositorSelection = 0, netWmOpacity = 0;
+    // The screen's 32-bit visual with alpha (null: none), for layered
+    // windows under a compositing manager.
+    Visual* argbVisual = nullptr;
     // What every top-level window carries (SetIdentity), under `mutex`.
     WindowIdentity identity;
     // A new notification area announces itself with MANAGER on the root.
@@ -312,6 +318,10 @@ struct CX11BackEnd::State {
     std::map<HWND, ::Window> windows;
     std::map<::Window, HWND> handles;
     std::map<::Window, XIC> inputContexts;
+    // The windows of 32-bit pixels (layered top-level windows and their
+    // children), with the colour map a top-level one was made with (0 for
+    // a child).
+    std::map<::Window, Colormap> argbWindows;
     // The request that last placed each top-level window: the display's
     // reports of earlier places are stale.
     std::map<::Window, unsigned long> placementSerials;
@@ -406,7 +416,17 @@ struct CX11BackEnd::State {
     void AskTrayIconSide(::Window w, int side);
     bool TrayIconConfigured(const XConfigureEvent& e);
     void OnNewNotificationArea();
-    void PutBitmap(::Window w, gdi::HBITMAP bitmap, int width, int height);
+    // `alpha` -1: the screen's own 24-bit pixels; else 32-bit pixels
+    // premultiplied with it.
+    void PutBitmap(::Window w, gdi::HBITMAP bitmap, int width, int height, int alpha = -1);
+    bool CompositorRuns();
+    bool IsArgb(::Window w) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return argbWindows.count(w) != 0;
+    }
+    ::Window MakeWindow(HWND hwnd, ::Window xParent, const RECT& r);
+    void HandOnFocus(::Window w);
+    void Present(HWND hwnd);
     size_t IncrChunk() const;
     void SendNextPart(::Window requestor, Atom property);
     void ReceivePart();
@@ -453,6 +473,10 @@ bool CX11BackEnd::Open(const char* displayName) {
     s.netWmIcon = XInternAtom(d, "_NET_WM_ICON", False);
     s.netWmWindowType = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
     s.netWmWindowTypeDialog = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    s.compositorSelection = XInternAtom(d, ("_NET_WM_CM_S" + std::to_string(s.screen)).c_str(), False);
+    s.netWmOpacity = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
+    XVisualInfo wanted;
+    if (XMatchVisualInfo(d, s.screen, 32, TrueColor, &wanted) != 0) s.argbVisual = wanted.visual;
     s.manager = XInternAtom(d, "MANAGER", False);
     s.traySelection = XInternAtom(d, ("_NET_SYSTEM_TRAY_S" + std::to_string(s.screen)).c_str(), False);
     int event = 0, error = 0, major = 0, minor = 0;
@@ -766,7 +790,6 @@ void CX11BackEnd::OnWindowCreated(HWND hwnd) {
     State& s = *m_state;
     if (!s.Live()) return;
     const DWORD style = GetWindowStyle(hwnd);
-    const DWORD exStyle = GetWindowExStyle(hwnd);
     const HWND parent = GetParent(hwnd);
     ::Window xParent = s.root;
     RECT r;
@@ -776,15 +799,7 @@ void CX11BackEnd::OnWindowCreated(HWND hwnd) {
         xParent = s.XWindowOf(parent);
         if (xParent == 0) return;
     }
-    XSetWindowAttributes attributes;
-    std::memset(&attributes, 0, sizeof attributes);
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
-    attributes.override_redirect = (style & WS_POPUP) && (exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST)) ? True : False;
-    attributes.background_pixel = 0xF0F0F0;
-    const ::Window w = XCreateWindow(s.display, xParent, r.left, r.top, std::max(r.right - r.left, 1),
-                                     std::max(r.bottom - r.top, 1), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                     CWEventMask | CWOverrideRedirect | CWBackPixel, &attributes);
+    const ::Window w = s.MakeWindow(hwnd, xParent, r);
     if (!(style & WS_CHILD)) {
         XSetWMProtocols(s.display, w, &s.wmDelete, 1);
         s.ApplyFrame(hwnd, w);
@@ -800,10 +815,81 @@ void CX11BackEnd::OnWindowCreated(HWND hwnd) {
     XFlush(s.display);
 }
 
+bool CX11BackEnd::State::CompositorRuns() {
+    return argbVisual != nullptr && XGetSelectionOwner(display, compositorSelection) != None;
+}
+
+// A layered top-level window under a compositing manager, and a child of
+// such a window, is made of 32-bit pixels; a layered one without a
+// compositing manager carries its opacity as a hint (opaque at first). A
+// window the pointer goes through takes no input.
+::Window CX11BackEnd::State::MakeWindow(HWND hwnd, ::Window xParent, const RECT& r) {
+    const DWORD style = GetWindowStyle(hwnd);
+    const DWORD exStyle = GetWindowExStyle(hwnd);
+    const bool child = (style & WS_CHILD) != 0;
+    const bool layered = !child && (exStyle & WS_EX_LAYERED);
+    const bool argb = child ? IsArgb(xParent) : layered && CompositorRuns();
+    XSetWindowAttributes attributes;
+    std::memset(&attributes, 0, sizeof attributes);
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
+    attributes.override_redirect = (style & WS_POPUP) && (exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST)) ? True : False;
+    attributes.background_pixel = argb ? 0xFFF0F0F0 : 0xF0F0F0;
+    unsigned long mask = CWEventMask | CWOverrideRedirect | CWBackPixel;
+    Colormap colormap = 0;
+    if (argb && !child) {
+        colormap = XCreateColormap(display, root, argbVisual, AllocNone);
+        attributes.colormap = colormap;
+        attributes.border_pixel = 0;
+        attributes.background_pixel = 0;  // nothing shows before the first picture
+        mask |= CWColormap | CWBorderPixel;
+    }
+    int depth = CopyFromParent;
+    Visual* visual = nullptr;  // the parent's
+    if (argb && !child) {
+        depth = 32;
+        visual = argbVisual;
+    }
+    const ::Window w = XCreateWindow(display, xParent, r.left, r.top, std::max(r.right - r.left, 1),
+                                     std::max(r.bottom - r.top, 1), 0, depth, InputOutput, visual, mask, &attributes);
+    if (argb) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        argbWindows[w] = colormap;
+    } else if (layered) {
+        const unsigned long opaque = 0xFFFFFFFFul;
+        XChangeProperty(display, w, netWmOpacity, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&opaque), 1);
+    }
+    if (!child && (exStyle & WS_EX_TRANSPARENT) && shape)
+        XShapeCombineRectangles(display, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, YXBanded);
+    return w;
+}
+
+// X hands the focus of a window that goes to its parent with no way back:
+// once the parent goes as well, the keys reach no one (the hot keys
+// included). So the focus goes on first: to the parent where that is on the
+// screen, else back to following the pointer.
+void CX11BackEnd::State::HandOnFocus(::Window w) {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus != w) return;
+    ::Window top = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, w, &top, &parent, &children, &count) != 0 && children != nullptr) XFree(children);
+    XWindowAttributes a;
+    if (parent != 0 && parent != root && XGetWindowAttributes(display, parent, &a) != 0 && a.map_state == IsViewable)
+        XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+    else
+        XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+}
+
 void CX11BackEnd::OnWindowDestroyed(HWND hwnd) {
     State& s = *m_state;
     if (!s.Live()) return;
     ::Window w = 0;
+    Colormap colormap = 0;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
         auto it = s.windows.find(hwnd);
@@ -821,6 +907,10 @@ void CX11BackEnd::OnWindowDestroyed(HWND hwnd) {
             }
         }
         if (s.pointerWindow == w) s.pointerWindow = 0;
+        if (auto argb = s.argbWindows.find(w); argb != s.argbWindows.end()) {
+            colormap = argb->second;
+            s.argbWindows.erase(argb);
+        }
         if (auto ic = s.inputContexts.find(w); ic != s.inputContexts.end()) {
             XDestroyIC(ic->second);
             s.inputContexts.erase(ic);
@@ -834,7 +924,9 @@ void CX11BackEnd::OnWindowDestroyed(HWND hwnd) {
             }
         }
     }
+    s.HandOnFocus(w);
     XDestroyWindow(s.display, w);
+    if (colormap != 0) XFreeColormap(s.display, colormap);
     XFlush(s.display);
 }
 
@@ -881,12 +973,48 @@ void CX11BackEnd::OnShowWindow(HWND hwnd, bool show) {
 
 void CX11BackEnd::OnPresent(HWND hwnd) {
     State& s = *m_state;
-    const ::Window w = s.XWindowOf(hwnd);
+    if (!s.Live()) return;
+    s.Present(hwnd);
+    XSync(s.display, False);
+}
+
+// A window of 32-bit pixels shows its top-level window's opacity while a
+// compositing manager runs, and opaque when none does (its pixels would be
+// shown as they stand).
+void CX11BackEnd::State::Present(HWND hwnd) {
+    const ::Window w = XWindowOf(hwnd);
     if (w == 0) return;
     HBITMAP buffer = GetWindowBackBuffer(hwnd);
     gdi::BITMAP info;
     if (buffer == nullptr || !gdi::GetBitmapInfo(buffer, &info)) return;
-    s.PutBitmap(w, buffer, info.bmWidth, info.bmHeight);
+    int alpha = -1;
+    if (IsArgb(w)) {
+        uint8_t opacity = 255;
+        if (CompositorRuns()) GetLayeredWindowAttributes(GetAncestorRoot(hwnd), nullptr, &opacity, nullptr);
+        alpha = opacity;
+    }
+    PutBitmap(w, buffer, info.bmWidth, info.bmHeight, alpha);
+}
+
+void CX11BackEnd::OnOpacity(HWND hwnd, uint8_t alpha) {
+    State& s = *m_state;
+    const ::Window w = s.XWindowOf(hwnd);
+    if (w == 0) return;
+    if (!s.IsArgb(w)) {
+        const unsigned long opacity = static_cast<unsigned long>(alpha) * 0x01010101ul;
+        XChangeProperty(s.display, w, s.netWmOpacity, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&opacity), 1);
+        XFlush(s.display);
+        return;
+    }
+    // The window and each child show their pictures at the new opacity.
+    std::vector<HWND> pending{hwnd};
+    while (!pending.empty()) {
+        const HWND next = pending.back();
+        pending.pop_back();
+        if (IsWindowVisible(next) || next == hwnd) s.Present(next);
+        for (HWND child : GetChildWindows(next)) pending.push_back(child);
+    }
     XSync(s.display, False);
 }
 
@@ -1458,17 +1586,29 @@ void CX11BackEnd::State::PaintTrayIcon(::Window w) {
     if (w == tipIcon) ShowTip(w, tipX, tipY);  // its text may have changed
 }
 
-void CX11BackEnd::State::PutBitmap(::Window w, gdi::HBITMAP bitmap, int width, int height) {
+void CX11BackEnd::State::PutBitmap(::Window w, gdi::HBITMAP bitmap, int width, int height, int alpha) {
     int stride = 0;
     const uint32_t* pixels = gdi::BeginPixelAccess(bitmap, &stride);
     const size_t bytes = static_cast<size_t>(width) * height * 4;
     char* copy = static_cast<char*>(std::malloc(bytes));  // freed by XDestroyImage
     if (copy == nullptr) return;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(copy + static_cast<size_t>(y) * width * 4, pixels + static_cast<size_t>(y) * stride,
-                    static_cast<size_t>(width) * 4);
-    XImage* image = XCreateImage(display, DefaultVisual(display, screen), 24, ZPixmap, 0, copy,
-                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* from = pixels + static_cast<size_t>(y) * stride;
+        uint32_t* to = reinterpret_cast<uint32_t*>(copy) + static_cast<size_t>(y) * width;
+        if (alpha < 0) {
+            std::memcpy(to, from, static_cast<size_t>(width) * 4);
+            continue;
+        }
+        const auto a = static_cast<uint32_t>(alpha);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = from[x];
+            const auto scale = [a](uint32_t channel) { return (channel * a + 127) / 255; };
+            to[x] = (a << 24) | (scale((p >> 16) & 0xFF) << 16) | (scale((p >> 8) & 0xFF) << 8) | scale(p & 0xFF);
+        }
+    }
+    Visual* visual = alpha < 0 ? DefaultVisual(display, screen) : argbVisual;
+    XImage* image = XCreateImage(display, visual, alpha < 0 ? 24 : 32, ZPixmap, 0, copy, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 32, width * 4);
     if (image == nullptr) {
         std::free(copy);
         return;

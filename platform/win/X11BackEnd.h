@@ -3,7 +3,9 @@
 // X subwindows), painted from its back buffer; X input arrives as window
 // messages with virtual-key codes; shapes, focus, capture, cursors, hot
 // keys, synthesised keys (XTest), idle time (XScreenSaver), monitors
-// (XRandR), the clipboard and notification-area icons.
+// (XRandR), the clipboard and notification-area icons. A layered window made
+// while a compositing manager runs has 32-bit pixels whose alpha carries its
+// opacity; other layered windows carry it as _NET_WM_WINDOW_OPACITY.
 //
 // Install with SetWindowBackEnd after Open; X events are read on a thread
 // of the back end's own and posted to the windows' threads.
@@ -73,6 +75,7 @@ public:
     void OnTitle(HWND hwnd) override;
     void OnUrgency(HWND hwnd, bool urgent) override;
     void OnTopMost(HWND hwnd, bool on) override;
+    void OnOpacity(HWND hwnd, uint8_t alpha) override;
     bool OnRegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) override;
     bool OnUnregisterHotKey(HWND hwnd, int id) override;
     bool OnSendKey(int virtualKey, bool down) override;

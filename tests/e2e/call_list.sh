@@ -4,7 +4,8 @@
 # the call list shows the call at the top with its duration and her
 # history file holds it. Then otto, whom the service kept a text and a
 # call missed while he was away: both reach his call list, the text its
-# popup (the missed call waits behind it), the service has both acknowledged, and
+# popup (the missed call waits behind it; under a compositing manager the
+# popup fades in as it slides up), the service has both acknowledged, and
 # the header shows his free days.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: call_list.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -90,11 +91,24 @@ wait_until icon_clear || fail "the call list's icon is drawn on a black square"
 echo "alice's call to 0031000 heads the call list with its duration and is in the history file: ok"
 stop_talmo
 
-# ---- otto: what the service kept for him.
+# ---- otto: what the service kept for him. Under a compositing manager
+# the text's popup fades in as it slides up: the alpha of its pixels, read
+# while it comes, runs through values between none and full.
 e2e_store_account otto "$tool"
+xcompmgr >"$root/xcompmgr.out" 2>&1 &
+pids+=($!)
+wait_until sh -c 'xwininfo -root -tree | grep -q "\"xcompmgr\""' || fail "xcompmgr did not start"
+python3 "$here/window_alpha.py" >"$root/popup-alpha.out" 2>&1 &
+pids+=($!)
+wait_until grep -q "^watching" "$root/popup-alpha.out" || fail "the popup's opacity is not watched"
 mark=$(wc -l <"$log")
 start_talmo otto "$mark"
 wait_until logged_after "$mark" "MainWindow - message popup: Talmo Service" || fail "no popup for the kept text"
+wait_until grep -qE "^(opaque|gone|none)" "$root/popup-alpha.out" || fail "the popup's opacity was not read"
+grep -q "^opaque" "$root/popup-alpha.out" || fail "the popup did not become opaque: $(xargs <"$root/popup-alpha.out")"
+between=$(awk '$1 == "alpha" && $2 > 0 && $2 < 255 {print $2}' "$root/popup-alpha.out" | xargs)
+[ "$(wc -w <<<"$between")" -ge 2 ] || fail "the popup did not fade in: $(xargs <"$root/popup-alpha.out")"
+echo "otto's popup fades in as it slides up, at alphas $between: ok"
 wait_until logged_after "$mark" "call from +31612345678 missed while signed out" ||
   fail "the missed call did not reach the call list"
 # The pointer over the text's popup keeps it up: the missed call's popup

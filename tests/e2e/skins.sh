@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What the skin gives the program's main window on a private Xvfb: the
 # call-quality indicator has its 60 x 16 place in the status bar from the
-# window's first showing, and hovering it opens its hint, which goes when the
-# mouse leaves; the number field shows what is typed in the skin's font; a
+# window's first showing, and hovering it opens its hint, which fades out
+# when the mouse leaves (under a compositing manager the screen shows it at
+# opacities between none and full while it goes); the number field shows what is typed in the skin's font; a
 # program whose built-in skin cannot be read shows why and
 # ends with a failure status instead of running on without a window.
 #   usage: skins.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -35,6 +36,12 @@ viewable_window() {
   [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | matches IsViewable && echo "$id"
 }
 
+# A compositing manager on the display: the program's fading windows are
+# drawn translucent on the screen.
+xcompmgr >"$root/xcompmgr.out" 2>&1 &
+pids+=($!)
+wait_until sh -c 'xwininfo -root -tree | grep -q "\"xcompmgr\""' || fail "xcompmgr did not start"
+
 # ---- The indicator's place from the first showing of the window.
 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
 program=$!
@@ -47,10 +54,6 @@ wait_until grep -qs "new=LOGGED_ON" "$log" || fail "talmo did not log on"
 
 # ---- Its hint: the sentence of level 0 with the link, gone when the mouse leaves.
 quality=$(xwininfo -tree -id "$(main_id)" | awk '/"QualityCtrl"/ {print $1; exit}')
-xdotool mousemove --window "$quality" 30 8 || fail "the mouse could not be moved over the indicator"
-xdotool mousemove --window "$quality" 31 8
-wait_until viewable_window InfoWnd >/dev/null || fail "no hint over the quality indicator"
-hint=$(viewable_window InfoWnd)
 hint_size() { xwininfo -id "$hint" 2>/dev/null | awk '/^  Width:/ {w = $2} /^  Height:/ {h = $2} END {print w "x" h}'; }
 # The slide ends at the height of the lines of text and the link: the same
 # height twice, and more than a line's.
@@ -60,7 +63,14 @@ slid() {
   sleep 0.2
   [ "$(hint_size)" = "$before" ] && [ "${before#*x}" -ge 60 ]
 }
-wait_until slid || fail "the hint stays small ($(hint_size)): no text in it"
+open_hint() {
+  xdotool mousemove --window "$quality" 30 8 || fail "the mouse could not be moved over the indicator"
+  xdotool mousemove --window "$quality" 31 8
+  wait_until viewable_window InfoWnd >/dev/null || fail "no hint over the quality indicator"
+  hint=$(viewable_window InfoWnd)
+  wait_until slid || fail "the hint stays small ($(hint_size)): no text in it"
+}
+open_hint
 inside=$(xwininfo -id "$hint" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
   /^  Width:/ {w = $2} /^  Height:/ {h = $2} END {print (x >= 0 && y >= 0 && x + w <= 1024 && y + h <= 768)}')
 [ "$inside" = 1 ] || fail "the hint reaches past the screen: $(xwininfo -id "$hint" | grep -E 'Absolute|Width|Height')"
@@ -70,10 +80,74 @@ dark=$(convert "$root/hint.png" -colorspace Gray -threshold 50% -format '%[fx:in
 [ "${dark:-0}" -gt 300 ] || fail "the hint shows no text ($dark dark pixels)"
 [ -n "${TALMO_E2E_PICTURES:-}" ] && cp "$root/hint.png" "$TALMO_E2E_PICTURES/quality_hint.png"
 echo "the indicator's hint shows its text ($dark dark pixels): ok"
-xdotool mousemove 1000 750
-# Gone or unmapped, either way off the screen.
-wait_until sh -c "! xwininfo -id $hint 2>/dev/null | grep -q IsViewable" || fail "the hint stays on the screen"
-echo "the hint goes when the mouse leaves: ok"
+
+# ---- The hint fades out when the mouse leaves: the composed screen where it
+# was, taken again and again until the hint and the window fading it are
+# gone, shows it at two opacities at least between none and full. Each
+# picture's opacity: 1 - (its difference from the open hint) / (the
+# difference of the empty place from it).
+place=$(xwininfo -id "$hint" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+  /^  Width:/ {w = $2} /^  Height:/ {h = $2} END {print w "x" h "+" x "+" y}')
+shot() { import -window root -crop "$place" +repage "$1" 2>/dev/null; }
+# The hint's place is held by the hidden hint and, while it fades, the fader.
+fading() {
+  xwininfo -id "$hint" 2>/dev/null | grep -q IsViewable ||
+    [ "$(xwininfo -root -tree | grep -c " ${place}  ")" -gt 1 ]
+}
+difference() {
+  convert "$1" "$2" -compose difference -composite -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null
+}
+# The depth of the window fading the hint, once it is there: 32 bits, its
+# alpha carrying the opacity, under the compositing manager.
+fader_depth() {
+  local id
+  id=$(xwininfo -root -tree | awk -v at=" ${place}  " 'index($0, at) && !/"InfoWnd"/ {print $1; exit}')
+  [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | awk '/Depth:/ {print $2}'
+}
+# Prints the opacities (0..255) seen between 8 and 247, one a line.
+watch_fade() {
+  local n=0 full k d
+  rm -f "$root"/fade-*.png
+  shot "$root/fade-open.png" || return 1
+  xdotool mousemove 1000 750
+  while fading && [ "$n" -lt 200 ]; do
+    n=$((n + 1))
+    shot "$root/fade-$n.png" || return 1
+    [ -s "$root/fader-depth" ] || fader_depth >"$root/fader-depth"
+  done
+  fading && return 1
+  shot "$root/fade-gone.png" || return 1
+  full=$(difference "$root/fade-open.png" "$root/fade-gone.png")
+  awk -v f="$full" 'BEGIN {exit !(f > 0.05)}' || { echo "the empty place looks as the hint ($full)" >&2; return 1; }
+  for k in $(seq "$n"); do
+    d=$(difference "$root/fade-open.png" "$root/fade-$k.png")
+    awk -v d="$d" -v f="$full" -v k="$k" 'BEGIN {a = int(255 * (1 - d / f) + 0.5); if (a >= 8 && a <= 247) print a, k}'
+  done
+}
+# Two opacities at least 10 apart; a machine too slow to take two pictures
+# within the half second of the fade tries again, three times at most.
+faded=""
+for attempt in 1 2 3; do
+  [ "$attempt" -gt 1 ] && open_hint
+  seen=$(watch_fade) || fail "the hint's fade could not be watched"
+  spread=$(echo "$seen" | awk 'NF {if (min == "" || $1 < min) min = $1; if ($1 > max) max = $1} END {print max - min}')
+  if [ "$(echo "$seen" | grep -c .)" -ge 2 ] && [ "${spread:-0}" -ge 10 ]; then
+    faded=yes
+    break
+  fi
+  echo "attempt $attempt saw the opacities: $(echo "$seen" | awk '{print $1}' | xargs)"
+done
+[ -n "$faded" ] || fail "the hint did not fade out on the screen"
+depth=$(cat "$root/fader-depth" 2>/dev/null)
+[ "$depth" = 32 ] || fail "the hint's fader is a window of depth ${depth:-unknown}, not 32"
+if [ -n "${TALMO_E2E_PICTURES:-}" ]; then
+  first=$(echo "$seen" | head -n 1)
+  last=$(echo "$seen" | tail -n 1)
+  cp "$root/fade-open.png" "$TALMO_E2E_PICTURES/hint_fade_open.png"
+  cp "$root/fade-${first#* }.png" "$TALMO_E2E_PICTURES/hint_fade_${first% *}.png"
+  cp "$root/fade-${last#* }.png" "$TALMO_E2E_PICTURES/hint_fade_${last% *}.png"
+fi
+echo "the hint fades out when the mouse leaves (its fader a window of 32 bits), seen at opacities $(echo "$seen" | awk '{print $1}' | xargs): ok"
 # ---- The number field in the skin's 19 px font: digits typed into it stand
 # about 14 px high (the body font's are about 10); the first two, left of the
 # caret, are measured.

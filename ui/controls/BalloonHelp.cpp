@@ -136,11 +136,11 @@ bool CBalloonHelp::Create(const std::string& title, const std::string& content, 
     m_title = title;
     if (icon != nullptr) SetIcon(icon);
     if (ContentFont() == nullptr || TitleFont() == nullptr) return false;
-    DWORD exStyle = WS_EX_TOOLWINDOW;
+    DWORD exStyle = WS_EX_LAYERED | WS_EX_TOOLWINDOW;
     if ((m_options & kShowTopMost) != 0) exStyle |= WS_EX_TOPMOST;
     if (!CreateWindowEx(this, exStyle, WS_POPUP, gdi::RECT{0, 0, 10, 10}, parent, title)) return false;
     PositionWindow();
-    m_alpha = 5;
+    SetAlpha(5);
     SetTimer(kFadeInTimer, kFadePeriod);
     if ((m_options & kCloseOnMouseMove) != 0) {
         GetCursorPos(&m_mouseStart);
@@ -446,11 +446,22 @@ void CBalloonHelp::Paint() {
 void CBalloonHelp::OnTimer(UINT_PTR id) {
     switch (id) {
         case kFadeInTimer:
-            m_alpha += 25;
-            if (m_alpha >= 256 || (m_options & kDisableFadeIn) != 0) {
-                m_alpha = 255;
+            if (m_alpha + 25 >= 256 || (m_options & kDisableFadeIn) != 0) {
+                SetAlpha(255);
                 KillTimer(kFadeInTimer);
                 if (m_timeout > 0) SetTimer(kTimeoutTimer, m_timeout);
+            } else {
+                SetAlpha(m_alpha + 25);
+            }
+            break;
+        case kFadeOutTimer:
+            KillTimer(kFadeInTimer);
+            if (m_alpha - 25 < 0 || (m_options & kDisableFadeOut) != 0) {
+                SetAlpha(0);
+                KillTimer(kFadeOutTimer);
+                DestroyWindow();  // may delete this
+            } else {
+                SetAlpha(m_alpha - 25);
             }
             break;
         case kTimeoutTimer:
@@ -470,16 +481,21 @@ void CBalloonHelp::OnTimer(UINT_PTR id) {
     }
 }
 
+void CBalloonHelp::SetAlpha(int alpha) {
+    m_alpha = alpha;
+    SetLayeredWindowAttributes(m_hWnd, 0, static_cast<uint8_t>(alpha), LWA_ALPHA);
+}
+
+// Closing fades out from 250 in steps of 25 every 25 ms, then the window
+// goes.
 void CBalloonHelp::HideBalloon() {
     if (m_closing || m_hWnd == nullptr) return;
     m_closing = true;
     KillTimer(kFadeInTimer);
     KillTimer(kMouseCheckTimer);
     KillTimer(kTimeoutTimer);
-    // The fader takes the balloon's look over and runs it down from 250.
-    if ((m_options & kDisableFadeOut) == 0) new CFaderWnd(m_hWnd, 10 * kFadePeriod, 250);  // deletes itself
-    m_alpha = 0;
-    DestroyWindow();
+    SetAlpha(250);
+    SetTimer(kFadeOutTimer, kFadePeriod);
 }
 
 void CBalloonHelp::SetCloseState(unsigned state) {

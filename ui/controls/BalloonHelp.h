@@ -120,6 +120,7 @@ private:
     void OnLButtonDown(platform::gdi::POINT point);
     void OnLButtonUp(platform::gdi::POINT point);
     void HideBalloon();
+    void SetAlpha(int alpha);
     void SetCloseState(unsigned state);
     platform::gdi::CFont* ContentFont();
     platform::gdi::CFont* TitleFont();

@@ -312,15 +312,19 @@ LRESULT CInfoWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 CFaderWnd::CFaderWnd(HWND window, UINT duration, uint8_t startAlpha) : m_alpha(std::max<int>(startAlpha, kAlphaStep)) {
     ++g_faders;
     t_faders.push_back(this);
-    // The look to fade: the window as it is now. (The window layer shows no
-    // translucent windows, so nothing is laid over the screen; the fade
-    // keeps its time all the same.)
-    if (IsWindow(window)) m_look = RenderWindow(window);
     m_interval = duration / static_cast<UINT>(m_alpha / kAlphaStep);
-    if (!Create()) {
-        delete this;  // nothing to fade on
+    // A see-through window over the faded one that shows it as it is now;
+    // the pointer goes through it to what lies below.
+    RECT place{};
+    if (IsWindow(window) && GetWindowRect(window, &place)) m_look = RenderWindow(window);
+    constexpr DWORD kExStyle = WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST;
+    if (m_look == nullptr || !CreateWindowEx(this, kExStyle, WS_POPUP, place, nullptr)) {
+        delete this;  // nothing to fade
         return;
     }
+    SetLayeredWindowAttributes(m_hWnd, 0, static_cast<uint8_t>(m_alpha), LWA_ALPHA);
+    ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
+    UpdateWindow(m_hWnd);
     SetTimer(kFadeTimer, m_interval);
 }
 
@@ -331,6 +335,8 @@ CFaderWnd::~CFaderWnd() {
 }
 
 int CFaderWnd::LiveCount() { return g_faders.load(); }
+
+std::vector<CFaderWnd*> CFaderWnd::Live() { return t_faders; }
 
 void CFaderWnd::EndAll() {
     // Each one leaves the list as it is deleted.
@@ -346,14 +352,39 @@ void CFaderWnd::EndAll() {
 void CFaderWnd::PostNcDestroy() { delete this; }
 
 LRESULT CFaderWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_TIMER && wParam == kFadeTimer) {
-        if (m_alpha < kAlphaStep) {
-            KillTimer(kFadeTimer);
-            DestroyWindow();
+    switch (message) {
+        case WM_TIMER:
+            if (wParam != kFadeTimer) break;
+            if (m_alpha < kAlphaStep) {
+                KillTimer(kFadeTimer);
+                DestroyWindow();
+                return 0;
+            }
+            m_alpha -= kAlphaStep;
+            SetLayeredWindowAttributes(m_hWnd, 0, static_cast<uint8_t>(m_alpha), LWA_ALPHA);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            CDC* dc = BeginPaint(m_hWnd, &ps);
+            if (dc == nullptr) return 0;
+            platform::gdi::BITMAP info;
+            if (platform::gdi::GetBitmapInfo(m_look, &info)) {
+                CDC source;
+                source.CreateCompatibleDC(dc);
+                source.SelectObject(m_look);
+                dc->BitBlt(0, 0, info.bmWidth, info.bmHeight, &source, 0, 0, platform::gdi::SRCCOPY);
+            }
+            EndPaint(m_hWnd, &ps);
             return 0;
         }
-        m_alpha -= kAlphaStep;
-        return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_SETFOCUS:
+            // Never the keyboard's: it goes back where it came from.
+            if (wParam != 0) SetFocus(reinterpret_cast<HWND>(wParam));
+            return 0;
+        default:
+            break;
     }
     return CWindow::WindowProc(message, wParam, lParam);
 }

@@ -5,11 +5,13 @@
 // link, and fades out while closing. In its auto-show mode it opens by
 // itself when the mouse rests on its owner.
 //
-// And the fade-out: a window laid over one that is being hidden, whose
-// opacity runs down to zero in steps of 5, deleting itself at the end.
+// And the fade-out: a see-through window laid over one that is being
+// hidden, showing it as it was, whose opacity runs down to zero in steps of
+// 5, deleting itself at the end.
 #include <cstdarg>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win/WindowDisplay.h"
 
@@ -103,6 +105,8 @@ public:
 
     int GetAlpha() const { return m_alpha; }
     platform::win::UINT GetInterval() const { return m_interval; }
+    // The faders fading now on this thread, oldest first (for tests).
+    static std::vector<CFaderWnd*> Live();
     // Faders fading now (for tests).
     static int LiveCount();
     // Ends this thread's fades at once (their windows' owner goes away).

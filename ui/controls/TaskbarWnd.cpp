@@ -163,7 +163,17 @@ bool CTaskbarWndBase::CreatePopup(HWND owner) {
         m_size = RECT{0, 0, info.bmWidth, info.bmHeight};
     else
         m_size = RECT{0, 0, kDefaultSize, kDefaultSize};
-    return CreateWindowEx(this, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WS_POPUP, RECT{0, 0, 0, 0}, owner);
+    if (!CreateWindowEx(this, WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WS_POPUP, RECT{0, 0, 0, 0}, owner))
+        return false;
+    SetTransparency(0);
+    return true;
+}
+
+// 0 opaque .. 100 invisible.
+void CTaskbarWndBase::SetTransparency(int transparency) {
+    m_transparency = transparency;
+    const auto alpha = static_cast<int>(255 - transparency * 2.55);
+    SetLayeredWindowAttributes(m_hWnd, 0, static_cast<uint8_t>(std::clamp(alpha, 0, 255)), LWA_ALPHA);
 }
 
 bool CTaskbarWndBase::IsVisible() const { return m_hWnd != nullptr && IsWindowVisible(m_hWnd); }
@@ -191,14 +201,14 @@ void CTaskbarWndBase::StartSlideIn() {
     const int top = work.bottom - h - StackSlot() * h;
     m_endRect = RECT{work.right - w, top, work.right, top + h};
     MoveWindow(m_hWnd, m_startRect.left, m_startRect.top, w, h, 0);
+    SetTransparency(100);
     ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
-    m_transparency = 100;
     SetTimer(kSlideIn, kSlidePeriod);
 }
 
 bool CTaskbarWndBase::HideNow() {
     if (!IsVisible()) return false;
-    new CFaderWnd(m_hWnd, 1500, 255);  // keeps the fade's time; shows nothing without translucent windows
+    new CFaderWnd(m_hWnd, 1500, 255);  // deletes itself
     ShowWindow(m_hWnd, SW_HIDE);
     KillTimer(kSlideIn);
     KillTimer(kDisplay);
@@ -222,13 +232,13 @@ void CTaskbarWndBase::MoveBy(int delta) {
 void CTaskbarWndBase::OnSlideInStep() {
     RECT r;
     GetWindowRect(m_hWnd, &r);
-    m_transparency = 100 - Progress(r);
+    SetTransparency(100 - Progress(r));
     const int top = r.top - Step();
     if (top <= m_endRect.top) {
         MoveWindow(m_hWnd, m_endRect.left, m_endRect.top, m_size.right, m_size.bottom, 1);
         KillTimer(kSlideIn);
         m_counter = 0;
-        m_transparency = 0;
+        SetTransparency(0);
         if (m_autoHide) SetTimer(kDisplay, kDisplayPeriod);
         return;
     }
@@ -251,12 +261,12 @@ void CTaskbarWndBase::OnDisplayTick() {
 
 void CTaskbarWndBase::OnSlideOutStep() {
     if (PointerOverWindow() && m_counter <= kHoveredTicks - 1) {
-        m_transparency = 0;
+        SetTransparency(0);
         return;
     }
     RECT r;
     GetWindowRect(m_hWnd, &r);
-    m_transparency = 100 - Progress(r);
+    SetTransparency(100 - Progress(r));
     const int top = r.top + Step();
     if (top >= m_startRect.top) {
         KillTimer(kSlideOut);

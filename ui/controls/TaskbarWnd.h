@@ -8,8 +8,8 @@
 // CTaskbarWndV2 shows a title only, never stacks and tells one window of a
 // click on its body or its close box.
 //
-// The display shows no translucent windows, so the popups slide without
-// fading. Links open only on a click on the link itself, and only web and
+// The popups fade in while they slide in and fade out while they slide
+// out. Links open only on a click on the link itself, and only web and
 // mail links (the mini-HTML renderer's opener); a click on the body opens
 // nothing.
 #include <cstdint>
@@ -90,8 +90,8 @@ public:
     bool IsVisible() const;
     const std::string& GetTitle() const { return m_title; }
     int GetCounter() const { return m_counter; }
-    // The opacity the slide asks for (0 opaque .. 100 invisible); the
-    // display shows it only where it can (not here).
+    // The opacity the slide asks for (0 opaque .. 100 invisible), shown as
+    // the window's.
     int GetTransparency() const { return m_transparency; }
     const platform::gdi::RECT& GetStartRect() const { return m_startRect; }
     const platform::gdi::RECT& GetEndRect() const { return m_endRect; }
@@ -105,6 +105,7 @@ protected:
     void StartSlideIn();
     // Hides at once (stops the timers); the caller releases what it holds.
     bool HideNow();
+    void SetTransparency(int transparency);
     // The slot the end rectangle is raised by (0 for no stacking).
     virtual int StackSlot() const { return 0; }
     virtual void OnSlideInStarting() {}

@@ -26,6 +26,7 @@
 // for keys of other scripts on the test keyboard.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -244,6 +245,95 @@ TEST_F(X11, ScreenshotMatchesTheHeadlessPicture) {
     std::remove((dir + "/shot.png").c_str());
     rmdir(dir.c_str());
     w.DestroyWindow();
+}
+
+// A layered window: without a compositing manager an ordinary window whose
+// opacity is its _NET_WM_WINDOW_OPACITY; made while one runs, a window of
+// 32-bit pixels premultiplied with it (opaque again once the compositing
+// manager is gone). A window the pointer goes through takes no input.
+TEST_F(X11, LayeredWindowsShowTheirOpacity) {
+    ::Display* d = XOpenDisplay(XServer::Get().Display().c_str());
+    ASSERT_NE(d, nullptr);
+    const auto depthOf = [](HWND hwnd) {
+        const std::string info = Command("xwininfo -id " + std::to_string(s_backEnd->GetXWindow(hwnd)));
+        const size_t at = info.find("Depth: ");
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 7);
+    };
+    const auto opacityHint = [](HWND hwnd) {
+        return Command("xprop -id " + std::to_string(s_backEnd->GetXWindow(hwnd)) + " _NET_WM_WINDOW_OPACITY");
+    };
+    // A pixel of the window's own (not a stripe, not the text), as the server holds it.
+    const auto pixel = [&](HWND hwnd) {
+        XImage* image = XGetImage(d, s_backEnd->GetXWindow(hwnd), 15, 5, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) return 0ul;
+        const unsigned long value = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return value;
+    };
+    constexpr DWORD kLayered = WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+    {
+        CRecorder plain(gdi::RGB(200, 0, 0));
+        ASSERT_TRUE(CreateWindowEx(&plain, kLayered, WS_POPUP | WS_VISIBLE, RECT{20, 20, 120, 80}, nullptr));
+        ASSERT_TRUE(PumpUntil([&] { return plain.m_paints > 0 && Viewable(plain.m_hWnd); }));
+        EXPECT_EQ(depthOf(plain.m_hWnd), 24);
+        EXPECT_NE(opacityHint(plain.m_hWnd).find("= 4294967295"), std::string::npos) << opacityHint(plain.m_hWnd);
+        ASSERT_TRUE(SetLayeredWindowAttributes(plain.m_hWnd, 0, 128, LWA_ALPHA));
+        EXPECT_NE(opacityHint(plain.m_hWnd).find("= 2155905152"), std::string::npos) << opacityHint(plain.m_hWnd);
+        EXPECT_EQ(pixel(plain.m_hWnd) & 0xFFFFFF, 0xC80000u);  // shown as it is
+        plain.DestroyWindow();
+    }
+    // A compositing manager: whoever holds the selection.
+    const ::Window manager = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, XInternAtom(d, "_NET_WM_CM_S0", False), manager, CurrentTime);
+    XSync(d, False);
+    {
+        CRecorder fading(gdi::RGB(200, 0, 0));
+        ASSERT_TRUE(CreateWindowEx(&fading, kLayered | WS_EX_TRANSPARENT, WS_POPUP | WS_VISIBLE, RECT{20, 20, 120, 80},
+                                   nullptr));
+        ASSERT_TRUE(PumpUntil([&] { return fading.m_paints > 0 && Viewable(fading.m_hWnd); }));
+        EXPECT_EQ(depthOf(fading.m_hWnd), 32);
+        EXPECT_EQ(opacityHint(fading.m_hWnd).find("= "), std::string::npos) << opacityHint(fading.m_hWnd);
+        EXPECT_EQ(pixel(fading.m_hWnd), 0xFFC80000u);
+        ASSERT_TRUE(SetLayeredWindowAttributes(fading.m_hWnd, 0, 128, LWA_ALPHA));
+        EXPECT_EQ(pixel(fading.m_hWnd), 0x80640000u);  // 200 x 128 / 255
+        int count = -1, ordering = 0;
+        XRectangle* input = XShapeGetRectangles(d, s_backEnd->GetXWindow(fading.m_hWnd), ShapeInput, &count, &ordering);
+        EXPECT_EQ(count, 0);
+        if (input != nullptr) XFree(input);
+        // The compositing manager ends: the next picture is opaque.
+        XDestroyWindow(d, manager);
+        XSync(d, False);
+        InvalidateRect(fading.m_hWnd, nullptr, 0);
+        UpdateWindow(fading.m_hWnd);
+        EXPECT_EQ(pixel(fading.m_hWnd), 0xFFC80000u);
+        fading.DestroyWindow();
+    }
+    XCloseDisplay(d);
+}
+
+// A window holding the keyboard that goes, with the window around it,
+// leaves the display's focus following the pointer, not on no window (where
+// every key, hot keys too, would be dropped).
+TEST_F(X11, TheFocusOfAWindowThatGoesIsNotLost) {
+    CRecorder host(gdi::RGB(0, 90, 0));
+    CRecorder field(gdi::RGB(200, 200, 0));
+    Show(host, RECT{40, 40, 240, 140}, "Talmo focus");
+    ASSERT_TRUE(CreateWindowEx(&field, 0, WS_CHILD | WS_VISIBLE, RECT{10, 10, 110, 40}, host.m_hWnd));
+    ASSERT_TRUE(PumpUntil([&] { return field.m_paints > 0 && Viewable(field.m_hWnd); }));
+    SetFocus(field.m_hWnd);
+    ::Display* d = XOpenDisplay(XServer::Get().Display().c_str());
+    ASSERT_NE(d, nullptr);
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    EXPECT_EQ(focus, s_backEnd->GetXWindow(field.m_hWnd));
+    field.DestroyWindow();
+    XGetInputFocus(d, &focus, &revert);
+    EXPECT_EQ(focus, s_backEnd->GetXWindow(host.m_hWnd));  // the window around it
+    host.DestroyWindow();
+    XGetInputFocus(d, &focus, &revert);
+    EXPECT_EQ(focus, static_cast<::Window>(PointerRoot));
+    XCloseDisplay(d);
 }
 
 TEST_F(X11, HotKeyFiresItsHandler) {

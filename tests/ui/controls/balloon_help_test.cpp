@@ -26,6 +26,9 @@ public:
     std::vector<WPARAM> heard;
 };
 
+// A closed balloon fades out in eleven steps of 25 ms.
+constexpr uint32_t kFadeOut = 11 * CBalloonHelp::kFadePeriod;
+
 // The headless screen is 1024 x 768; the parent sits in its middle.
 class Balloons : public ::testing::Test {
 protected:
@@ -143,16 +146,62 @@ TEST_F(Balloons, FourQuartersOfTheScreen) {
     for (const HWND balloon : balloons) DestroyWindow(balloon);  // each deletes itself
 }
 
-TEST_F(Balloons, ATimeOutClosesItOnceFadedIn) {
+// The window's opacity every 25 ms: in from 5 by 25 (opaque after eleven
+// steps), the time-out, then out from 250 by 25 until the window goes.
+TEST_F(Balloons, FadesInByStepsOf25ClosesAtItsTimeOutAndFadesOut) {
     CBalloonHelp balloon;
     ASSERT_TRUE(balloon.Create("Hint", "Closes by itself.", POINT{300, 300}, 0, m_parent.m_hWnd, "", 1000));
-    EXPECT_EQ(balloon.GetAlpha(), 5);
-    Advance(10 * CBalloonHelp::kFadePeriod);
-    EXPECT_EQ(balloon.GetAlpha(), 255);  // eleven steps from 5
-    Advance(1000);
+    EXPECT_TRUE(GetWindowExStyle(balloon.m_hWnd) & WS_EX_LAYERED);
+    const auto opacity = [&] {
+        uint8_t alpha = 0;
+        EXPECT_TRUE(GetLayeredWindowAttributes(balloon.m_hWnd, nullptr, &alpha, nullptr));
+        return int{alpha};
+    };
+    std::vector<int> in{opacity()};
+    for (int step = 1; step <= 11; ++step) {
+        Advance(CBalloonHelp::kFadePeriod);
+        in.push_back(opacity());
+        EXPECT_EQ(balloon.GetAlpha(), in.back());
+    }
+    EXPECT_EQ(in, (std::vector<int>{5, 30, 55, 80, 105, 130, 155, 180, 205, 230, 255, 255}));
+    Advance(1000 - 1);  // the time-out runs from the eleventh step
+    EXPECT_EQ(opacity(), 255);
+    Advance(1);
+    std::vector<int> out{opacity()};
+    for (int step = 1; step <= 10; ++step) {
+        Advance(CBalloonHelp::kFadePeriod);
+        out.push_back(opacity());
+    }
+    EXPECT_EQ(out, (std::vector<int>{250, 225, 200, 175, 150, 125, 100, 75, 50, 25, 0}));
     EXPECT_TRUE(IsWindow(balloon.m_hWnd));
-    Advance(CBalloonHelp::kFadePeriod + 5);
+    Advance(CBalloonHelp::kFadePeriod);  // below 0: gone
     EXPECT_EQ(balloon.m_hWnd, nullptr);
+}
+
+// Closed while fading in, it fades out from 250; without a fade-out it
+// goes at the first step.
+TEST_F(Balloons, ClosingDuringTheFadeInFadesOutFrom250) {
+    struct Case {
+        unsigned options;
+        std::vector<int> opacities;  // at the close, then every 25 ms while it exists
+    };
+    for (const Case& c : std::vector<Case>{{0, {250, 225, 200, 175, 150, 125, 100, 75, 50, 25, 0}},
+                                           {CBalloonHelp::kDisableFadeOut, {250}}}) {
+        CBalloonHelp balloon;
+        ASSERT_TRUE(balloon.Create("", "Going.", POINT{300, 300}, c.options, m_parent.m_hWnd, "", 0));
+        Advance(2 * CBalloonHelp::kFadePeriod);
+        EXPECT_EQ(balloon.GetAlpha(), 55);
+        SendMessage(balloon.m_hWnd, WM_CLOSE, 0, 0);
+        std::vector<int> seen;
+        while (balloon.m_hWnd != nullptr && seen.size() < 20) {
+            uint8_t alpha = 0;
+            GetLayeredWindowAttributes(balloon.m_hWnd, nullptr, &alpha, nullptr);
+            seen.push_back(alpha);
+            Advance(CBalloonHelp::kFadePeriod);
+        }
+        EXPECT_EQ(seen, c.opacities) << c.options;
+        EXPECT_EQ(balloon.m_hWnd, nullptr);
+    }
 }
 
 TEST_F(Balloons, AMouseMovementBeyondTheToleranceClosesItOnceOpaque) {
@@ -167,7 +216,7 @@ TEST_F(Balloons, AMouseMovementBeyondTheToleranceClosesItOnceOpaque) {
     Advance(400);
     EXPECT_TRUE(IsWindow(balloon.m_hWnd));  // within 3 pixels
     SetInputCursorPos(POINT{314, 320});
-    Advance(110);
+    Advance(110 + kFadeOut);
     EXPECT_EQ(balloon.m_hWnd, nullptr);
 }
 
@@ -183,7 +232,7 @@ TEST_F(Balloons, OneKeyPressClosesEveryBalloonThatAsksAndTheHookGoesWithTheLast)
     Advance(1);
     EXPECT_TRUE(IsWindow(first.m_hWnd));
     PostInputMessage(m_parent.m_hWnd, WM_KEYDOWN, 'A', 1);
-    Advance(1);
+    Advance(1 + kFadeOut);  // the key, then the fade
     EXPECT_EQ(first.m_hWnd, nullptr);
     EXPECT_EQ(second.m_hWnd, nullptr);
     EXPECT_TRUE(IsWindow(other.m_hWnd));
@@ -208,6 +257,7 @@ TEST_F(Balloons, AClickOnALinkOpensItAndLeavesTheBalloonAClickElsewhereClosesAnd
     EXPECT_TRUE(IsWindow(hwnd));
     EXPECT_TRUE(m_parent.heard.empty());
     controltest::Click(hwnd, text.right - 2, text.bottom - 4);
+    Advance(kFadeOut);
     EXPECT_FALSE(IsWindow(hwnd));  // and the object deleted itself
     EXPECT_EQ(m_parent.heard, std::vector<WPARAM>{WM_LBUTTONUP});
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/time/Clock.h"
+#include "tests/platform/gdi/GoldenImage.h"
 #include "tests/ui/controls/LinkOpenerStub.h"
 #include "tests/ui/controls/SkinnedTestSupport.h"
 #include "ui/controls/CustomCtrl.h"
@@ -164,20 +165,50 @@ TEST_F(InfoPopup, AClickOnALinkOpensItAndCloses) {
     EXPECT_FALSE(m_popup.IsVisible());
 }
 
-TEST_F(InfoPopup, FaderRunsDownFrom255In51StepsOf9ms) {
+// Hiding lays a see-through copy of the popup over its place, opaque at
+// first, whose window runs down by 5 every 9 ms (timers run at 10 ms at the
+// shortest) and goes after the tick that finds 0.
+TEST_F(InfoPopup, HidingFadesACopyOfThePopupOutFrom255In51StepsOf9ms) {
     ASSERT_TRUE(m_popup.Create(m_owner.m_hWnd));
-    auto* fader = new CFaderWnd(m_owner.m_hWnd, 500, 255);
+    m_popup.SetShowAlways(true);
+    m_popup.ShowAt(POINT{100, 140}, 0, "%s", "Fading <b>out</b>");
+    Advance(250);
+    RECT popup;
+    GetWindowRect(m_popup.m_hWnd, &popup);
+    const HBITMAP look = RenderWindow(m_popup.m_hWnd);
+    m_popup.Hide();
+    EXPECT_FALSE(m_popup.IsVisible());
+    const std::vector<CFaderWnd*> faders = CFaderWnd::Live();
+    ASSERT_EQ(faders.size(), 1u);
+    CFaderWnd* fader = faders.front();
+    const HWND hwnd = fader->m_hWnd;
     EXPECT_EQ(fader->GetInterval(), 9u);
-    EXPECT_EQ(CFaderWnd::LiveCount(), 1);
-    // Window timers run at USER_TIMER_MINIMUM (10 ms) at the shortest.
+    EXPECT_EQ(GetWindowExStyle(hwnd) & (WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST),
+              WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST);
+    RECT place;
+    GetWindowRect(hwnd, &place);
+    EXPECT_TRUE(platform::gdi::CRect(place) == platform::gdi::CRect(popup));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    const HBITMAP shown = RenderWindow(hwnd);
+    EXPECT_EQ(goldentest::CountDifferentPixels(shown, look, 0), 0);
+    platform::gdi::DeleteObject(shown);
+    platform::gdi::DeleteObject(look);
+    const auto opacity = [hwnd] {
+        uint8_t alpha = 0;
+        EXPECT_TRUE(GetLayeredWindowAttributes(hwnd, nullptr, &alpha, nullptr));
+        return int{alpha};
+    };
+    EXPECT_EQ(opacity(), 255);
     const uint32_t tick = std::max<uint32_t>(fader->GetInterval(), USER_TIMER_MINIMUM);
     for (int step = 1; step <= 51; ++step) {
         Advance(tick);
         ASSERT_EQ(CFaderWnd::LiveCount(), 1) << step;
         EXPECT_EQ(fader->GetAlpha(), 255 - 5 * step);
+        EXPECT_EQ(opacity(), 255 - 5 * step);
     }
     Advance(tick);  // finds 0: done, the fader deletes itself
     EXPECT_EQ(CFaderWnd::LiveCount(), 0);
+    EXPECT_FALSE(IsWindow(hwnd));
 }
 
 TEST_F(InfoPopup, FaderStartsAtAlpha5AtLeast) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -96,18 +97,59 @@ TEST_F(TaskbarPopups, StackInTheLowestFreeSlotAboveTheWorkAreaCorner) {
     EXPECT_EQ(CTaskbarWnd::LiveSelfDeleting(), 0);
 }
 
-TEST_F(TaskbarPopups, SlideUpFromBelowTheScreenInTwentySteps) {
+// Sliding in it fades in, its window's opacity 255 - 2.55 x the share of
+// the way still to go; sliding out it fades out the same way.
+TEST_F(TaskbarPopups, SlideUpFromBelowTheScreenInTwentyStepsFadingInAndDownFadingOut) {
     CTaskbarWnd popup;
     ASSERT_TRUE(popup.Create(nullptr));
+    EXPECT_TRUE(GetWindowExStyle(popup.m_hWnd) & WS_EX_LAYERED);
+    const auto opacity = [&] {
+        uint8_t alpha = 0;
+        EXPECT_TRUE(GetLayeredWindowAttributes(popup.m_hWnd, nullptr, &alpha, nullptr));
+        return int{alpha};
+    };
+    EXPECT_EQ(opacity(), 255);
     popup.SetText("Title", "Text");
     EXPECT_EQ(popup.GetStartRect().top, 768);
     EXPECT_EQ(Place(popup.m_hWnd).top, 768);
     EXPECT_TRUE(popup.IsVisible());
-    const int step = (768 - popup.GetEndRect().top) / 20;
-    Advance(25);
-    EXPECT_EQ(Place(popup.m_hWnd).top, 768 - step);
-    Advance(25 * 25);
+    EXPECT_EQ(opacity(), 0);
+    const int distance = 768 - popup.GetEndRect().top;
+    const int step = distance / 20;
+    // Each tick shows the place it starts from, then moves on.
+    const auto expected = [&](int top) {
+        const int transparency = 100 - (768 - top) * 100 / distance;
+        return static_cast<int>(255 - transparency * 2.55);
+    };
+    std::vector<int> in;
+    for (int tick = 1; tick <= 20; ++tick) {
+        const int from = Place(popup.m_hWnd).top;
+        Advance(25);
+        if (Place(popup.m_hWnd).top == popup.GetEndRect().top) break;
+        EXPECT_EQ(Place(popup.m_hWnd).top, from - step) << tick;
+        EXPECT_EQ(opacity(), expected(from)) << tick;
+        in.push_back(opacity());
+    }
+    EXPECT_EQ(in.front(), 0);
+    EXPECT_TRUE(std::is_sorted(in.begin(), in.end()));
+    EXPECT_GT(in.back(), 200);
+    Advance(25 * 5);
     EXPECT_EQ(Place(popup.m_hWnd).top, popup.GetEndRect().top);
+    EXPECT_EQ(opacity(), 255);
+    // 11 display ticks of 500 ms, then down again.
+    Advance(11 * 500);
+    std::vector<int> out;
+    while (popup.IsVisible() && out.size() < 40) {
+        const int from = Place(popup.m_hWnd).top;
+        Advance(25);
+        if (!popup.IsVisible()) break;
+        if (Place(popup.m_hWnd).top == from) continue;  // the display tick's own turn
+        EXPECT_EQ(opacity(), expected(from));
+        out.push_back(opacity());
+    }
+    ASSERT_GE(out.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(out.rbegin(), out.rend()));
+    EXPECT_LT(out.back(), 60);
     popup.Close();
 }
 

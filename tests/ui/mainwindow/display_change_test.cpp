@@ -13,6 +13,7 @@
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/ui/mainwindow/TestMainWindowHost.h"
+#include "ui/controls/BalloonHelp.h"
 #include "ui/mainwindow/NewVersionBalloon.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/shell/CommandLine.h"
@@ -91,9 +92,12 @@ TEST_F(DisplayChangeTest, TheBalloonClosesAndPointsAtTheIconAgainFiveSecondsLate
     ASSERT_EQ(first.size(), 1u) << "the balloon";
     EXPECT_EQ(win::SendMessage(dialog_->m_hWnd, win::WM_DISPLAYCHANGE, 24, win::MakeLParam(800, 600)), 1);
     Pump();
-    EXPECT_FALSE(win::IsWindow(first[0])) << "closed at once";
+    // It closes at once, fading out in eleven steps of 25 ms.
+    constexpr uint32_t kFadeStep = ui::controls::CBalloonHelp::kFadePeriod;
+    for (int step = 0; step < 11; ++step) Advance(kFadeStep);
+    EXPECT_FALSE(win::IsWindow(first[0])) << "closed";
     mark = display_.made.size();
-    Advance(kBalloonAgainDelayMs - 1);
+    Advance(kBalloonAgainDelayMs - 1 - 11 * kFadeStep);
     EXPECT_TRUE(display_.ShownSince(mark).empty());
     Advance(1);
     EXPECT_EQ(display_.ShownSince(mark).size(), 1u) << "a new balloon";

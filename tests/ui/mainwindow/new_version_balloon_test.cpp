@@ -137,8 +137,11 @@ TEST_F(NewVersionBalloon, AChangeOfTheScreenShowsItAgainFiveSecondsLater) {
     ASSERT_TRUE(m_balloon->Show());
     EXPECT_TRUE(m_balloon->OnDisplayChange());
     wintest::Pump();
-    EXPECT_EQ(m_balloon->GetBalloon(), nullptr) << "closed at once";
-    advance(kBalloonAgainDelayMs - 1);
+    // It closes at once, fading out in eleven steps of 25 ms.
+    constexpr uint32_t kFadeStep = ui::controls::CBalloonHelp::kFadePeriod;
+    for (int step = 0; step < 11; ++step) advance(kFadeStep);
+    EXPECT_EQ(m_balloon->GetBalloon(), nullptr) << "closed";
+    advance(kBalloonAgainDelayMs - 1 - 11 * kFadeStep);
     EXPECT_EQ(m_balloon->GetBalloon(), nullptr);
     advance(1);
     const win::HWND again = m_balloon->GetBalloon();
