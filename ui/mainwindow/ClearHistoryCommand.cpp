@@ -28,7 +28,8 @@ CClearHistoryCommand::THost CClearHistoryCommand::ProgramHost(win::HWND owner, s
     THost host;
     host.rememberedAnswer = [] { return ui::shell::AppProfileReadDword("MessageBoxMemory", "ClearHistory", 0); };
     host.ask = [owner](const std::string& text, const std::string& caption) {
-        return ui::shell::AppMessageBox(owner, text, caption.c_str(), win::MB_YESNO | win::MB_ICONQUESTION);
+        return ui::shell::AppMessageBoxRemembered(owner, text, caption.c_str(), win::MB_YESNO | win::MB_ICONQUESTION,
+                                                  "ClearHistory");
     };
     host.clearHistory = std::move(clearHistory);
     return host;

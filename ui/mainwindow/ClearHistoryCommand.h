@@ -30,7 +30,7 @@ public:
     bool OnCommand(int id);
 
     // The program's: the profile's remembered answer, a message box over
-    // `owner`, the history page of the window.
+    // `owner` that offers not to ask again, the history page of the window.
     static THost ProgramHost(platform::win::HWND owner, std::function<void()> clearHistory);
 
 private:

@@ -22,6 +22,7 @@
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
+#include "tests/ui/mainwindow/QuestionBoxDriver.h"
 #include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/controls/SkinProgressCtrl.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
@@ -39,6 +40,7 @@
 #include "ui/mainwindow/ShutdownSequence.h"
 #include "ui/mainwindow/TrayIcon.h"
 #include "ui/shell/CommandLine.h"
+#include "ui/shell/RegistryHelpers.h"
 #include "ui/skin/SkinXml.h"
 
 namespace shelltest {
@@ -173,7 +175,7 @@ public:
     void ShutdownSockets() override { log.push_back("sockets"); }
     void CountStop(bool asked) override { log.push_back(asked ? "ManStops" : "AutoStops"); }
     void StartWatchdog(uint32_t ms) override { log.push_back("watchdog " + std::to_string(ms)); }
-    bool Ask(win::HWND, const std::string& text, const char*) override {
+    bool Ask(win::HWND, const std::string& text, const char*, const char*) override {
         question = text;
         return answer;
     }
@@ -811,6 +813,47 @@ TEST(ShutdownSequence, AsksWithTheCallsInProgressAndDeclinedChangesNothing) {
     EXPECT_EQ(actions.question,
               "There are 2 calls in progress, exiting the application will end them.\r\n"
               "Are you sure you want to exit the application?");
+}
+
+// The program's exit question offers not to ask again: an OK so given is
+// kept under "Exit" and taken from then on; a Cancel so given is not kept,
+// or Exit would never again end the program.
+TEST(ProgramShellHost, TheExitQuestionKeepsOnlyAnOkNotToBeAskedAgain) {
+    using testsupport::CQuestionBoxDriver;
+    testsupport::ScopedTalmoHome home("talmo-exitquestion");
+    CProgramShellHost host;
+    const auto ask = [&host](CQuestionBoxDriver& driver) {
+        return host.Ask(driver.m_hWnd, "Are you sure?", "Exit application", "Exit");
+    };
+    const auto kept = [] { return ui::shell::AppProfileReadDword("MessageBoxMemory", "Exit", 0); };
+    {
+        CQuestionBoxDriver driver(
+            {CQuestionBoxDriver::Click(win::kDoNotAskAgainId), CQuestionBoxDriver::Click(win::IDCANCEL)});
+        EXPECT_FALSE(ask(driver));
+        EXPECT_EQ(driver.StepsTaken(), 2U);
+        EXPECT_EQ(kept(), 0U);
+    }
+    {
+        CQuestionBoxDriver driver({CQuestionBoxDriver::Click(win::IDOK)});  // the box unchecked
+        EXPECT_TRUE(ask(driver));
+        EXPECT_EQ(kept(), 0U);
+    }
+    {
+        CQuestionBoxDriver driver(
+            {CQuestionBoxDriver::Click(win::kDoNotAskAgainId), CQuestionBoxDriver::Click(win::IDOK)});
+        EXPECT_TRUE(ask(driver));
+        EXPECT_EQ(driver.StepsTaken(), 2U);
+        EXPECT_EQ(kept(), static_cast<uint32_t>(win::IDOK));
+    }
+    {
+        CQuestionBoxDriver driver({});
+        EXPECT_TRUE(ask(driver));
+        EXPECT_EQ(driver.UnexpectedBoxes(), 0);
+    }
+    // Another question of the host is never remembered.
+    CQuestionBoxDriver other({CQuestionBoxDriver::Click(win::IDCANCEL)});
+    EXPECT_FALSE(host.Ask(other.m_hWnd, "Send?", "Send SMS", nullptr));
+    EXPECT_EQ(other.StepsTaken(), 1U);
 }
 
 TEST(ShutdownSequence, RunsTheStepsWaitingForTheLogOffAndThePlugIn) {
