@@ -39,8 +39,7 @@ public:
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override {
-        if (message != platform::win::WM_TIMER || wParam != 1)
-            return CWindow::WindowProc(message, wParam, lParam);
+        if (message != platform::win::WM_TIMER || wParam != 1) return CWindow::WindowProc(message, wParam, lParam);
         const platform::win::HWND box = platform::win::GetAncestorRoot(platform::win::GetFocus());
         if (box == nullptr || box == m_hWnd) return 0;
         if (m_next < m_steps.size()) {

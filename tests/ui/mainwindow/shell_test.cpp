@@ -544,6 +544,35 @@ TEST_F(PageTest, TheRingingCallIsFoundAnsweredAndTheCallMenuFitsTheCall) {
     EXPECT_EQ(shell_.calls.actions.back(), "end 2: Call ended through popup in activecalls window");
 }
 
+// Each level meter has its mark just left of it (the speaker's and the
+// microphone's glyph, in the secondary text colour), so the two bars can be
+// told apart.
+TEST_F(PageTest, EachLevelMeterHasItsMarkBesideIt) {
+    win::MoveWindow(window_->m_hWnd, 0, 0, 340, 600, 1);
+    Pump();
+    win::HBITMAP picture = win::RenderWindow(window_->m_hWnd);
+    platform::gdi::CDC dc;
+    ASSERT_TRUE(dc.AttachToBitmap(picture));
+    const auto glyphPixels = [&](win::HWND meter) {
+        win::RECT r{};
+        win::GetWindowRect(meter, &r);
+        win::MapWindowPoints(nullptr, window_->m_hWnd, &r);
+        int dark = 0;
+        for (int y = r.top - 4; y < r.bottom + 4; ++y)
+            for (int x = r.left - 16; x < r.left - 2; ++x) {
+                const platform::gdi::COLORREF c = dc.GetPixel(x, y);
+                if (platform::gdi::GetRValue(c) + platform::gdi::GetGValue(c) + platform::gdi::GetBValue(c) < 3 * 0x90)
+                    ++dark;
+            }
+        return dark;
+    };
+    ASSERT_NE(page_->SpeakerLevel(), nullptr);
+    ASSERT_NE(page_->MicLevel(), nullptr);
+    EXPECT_GE(glyphPixels(page_->SpeakerLevel()->m_hWnd), 12);
+    EXPECT_GE(glyphPixels(page_->MicLevel()->m_hWnd), 12);
+    platform::gdi::DeleteObject(picture);
+}
+
 TEST_F(PageTest, TheMetersShowTheConnectedCallAndRestAtTheFloorWithout) {
     TFakeCall talking = Connected();
     talking.levels.microphone = -12.7f;
