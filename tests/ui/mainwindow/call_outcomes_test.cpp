@@ -358,33 +358,19 @@ TEST(WanTestOwner, OneTestAfterTheLastCallItsResultKeptAndAnErrorKeepsNothing) {
 
 // ---- Clear History and the version check's first timer ------------------------------------
 
-TEST(ClearHistoryCommand, ARememberedAnswerIsTakenWithoutAQuestion) {
-    struct TCase {
-        uint32_t remembered;
-        int answer;
-        bool asked, cleared;
-    };
-    const TCase cases[] = {{0, win::IDYES, true, true},
-                           {0, win::IDNO, true, false},
-                           {static_cast<uint32_t>(win::IDYES), win::IDNO, false, true},
-                           {static_cast<uint32_t>(win::IDNO), win::IDYES, false, false}};
-    for (const TCase& c : cases) {
-        bool asked = false, cleared = false;
+TEST(ClearHistoryCommand, OnlyYesClearsTheHistory) {
+    for (const int answer : {win::IDYES, win::IDNO}) {
+        bool cleared = false;
         std::string caption;
-        CClearHistoryCommand command({[&] { return c.remembered; },
-                                      [&](const std::string&, const std::string& title) {
-                                          asked = true;
+        CClearHistoryCommand command({[&](const std::string&, const std::string& title) {
                                           caption = title;
-                                          return c.answer;
+                                          return answer;
                                       },
                                       [&] { cleared = true; }});
         EXPECT_FALSE(command.OnCommand(32946));
         EXPECT_TRUE(command.OnCommand(kCmdClearHistory));
-        EXPECT_EQ(asked, c.asked);
-        EXPECT_EQ(cleared, c.cleared);
-        if (asked) {
-            EXPECT_EQ(caption, "Clear history");
-        }
+        EXPECT_EQ(cleared, answer == win::IDYES);
+        EXPECT_EQ(caption, "Clear history");
     }
 }
 
