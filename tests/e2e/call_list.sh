@@ -2,7 +2,9 @@
 # The live call list on a private Xvfb against the local test service:
 # alice calls the echo number 0031000 from the main window and hangs up;
 # the call list shows the call at the top with its duration and her
-# history file holds it. Then otto, whom the service kept a text and a
+# history file holds it; "Clear History..." from the entry's menu offers
+# "Do not ask me again", and a No so kept is taken without asking the next
+# time. Then otto, whom the service kept a text and a
 # call missed while he was away: both reach his call list, the text its
 # popup (the missed call waits behind it), the service has both acknowledged, and
 # the header shows his free days.

@@ -7,8 +7,9 @@
 # went: the ring's player lets go of it).
 # Then the program calls the service's echo number (a second start with a
 # callto: link) and answers a second call of dave's; Exit asks with the
-# number of calls in progress, and on OK the service sees both calls end
-# before the log-off, and the program ends through its steps.
+# number of calls in progress, and on OK (with "Do not ask me again",
+# which keeps the OK) the service sees both calls end before the log-off,
+# and the program ends through its steps.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: exit_calls.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
