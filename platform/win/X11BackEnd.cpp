@@ -431,6 +431,8 @@ struct CX11BackEnd::State {
     void SendNextPart(::Window requestor, Atom property);
     void ReceivePart();
     void Answer(bool ok, std::string text);
+    // True once the clipboard's owner (or the one that took it over) answered.
+    bool AwaitClipboardAnswer(::Window owner);
     void ShowTip(::Window icon, int rootX, int rootY);
     void HideTip();
 };
@@ -1352,14 +1354,36 @@ bool CX11BackEnd::OnGetClipboard(std::string* text, bool* handled) {
         s.answerReady = false;
     }
     if (owner == None) return false;
-    XConvertSelection(s.display, s.clipboardAtom, s.utf8, s.transfer, s.wakeWindow, CurrentTime);
-    XFlush(s.display);
-    // The owner answers through the server; a generous bound for one that never does.
-    std::unique_lock<std::mutex> lock(s.mutex);
-    if (!s.clipboardAnswered.wait_for(lock, std::chrono::seconds(10), [&s] { return s.answerReady; })) return false;
+    if (!s.AwaitClipboardAnswer(owner)) return false;
+    const std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.answerOk) return false;
     *text = s.answer;
     return true;
+}
+
+// Asks the owner for the text and waits for its answer. An owner may give
+// up the clipboard, or quit, without answering (a program that serves one
+// paste and ends): the owner is looked at again now and then, and the
+// text asked of the one that took the clipboard over; with none, nothing.
+// A generous bound for an owner that stays and never answers.
+bool CX11BackEnd::State::AwaitClipboardAnswer(::Window owner) {
+    constexpr auto kOwnerCheck = std::chrono::milliseconds(50);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    XConvertSelection(display, clipboardAtom, utf8, transfer, wakeWindow, CurrentTime);
+    XFlush(display);
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (clipboardAnswered.wait_for(lock, kOwnerCheck, [this] { return answerReady; })) return true;
+        }
+        const ::Window now = XGetSelectionOwner(display, clipboardAtom);
+        if (now == owner) continue;
+        if (now == None || now == wakeWindow) return false;
+        owner = now;
+        XConvertSelection(display, clipboardAtom, utf8, transfer, wakeWindow, CurrentTime);
+        XFlush(display);
+    }
+    return false;
 }
 
 bool CX11BackEnd::OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMessage, HBITMAP icon,

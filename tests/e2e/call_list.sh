@@ -2,7 +2,9 @@
 # The live call list on a private Xvfb against the local test service:
 # alice calls the echo number 0031000 from the main window and hangs up;
 # the call list shows the call at the top with its duration and her
-# history file holds it. Then otto, whom the service kept a text and a
+# history file holds it; "Clear History..." from the entry's menu offers
+# "Do not ask me again", and a No so kept is taken without asking the next
+# time. Then otto, whom the service kept a text and a
 # call missed while he was away: both reach his call list, the text its
 # popup (the missed call waits behind it; under a compositing manager the
 # popup fades in as it slides up), the service has both acknowledged, and
@@ -89,6 +91,40 @@ icon_clear() {
 }
 wait_until icon_clear || fail "the call list's icon is drawn on a black square"
 echo "alice's call to 0031000 heads the call list with its duration and is in the history file: ok"
+
+# ---- "Clear History..." from the entry's menu offers "Do not ask me
+# again": checked and answered No, the next one asks nothing and the call
+# stays listed.
+menus_shown() { grep -c "CallList - the entry's menu is shown" "$log"; }
+more_menus() { [ "$(menus_shown)" -gt "$1" ]; }
+clear_from_menu() {
+  local menus
+  menus=$(menus_shown)
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$id" 150 215 click 1 click 3
+    wait_briefly more_menus "$menus" && break
+  done
+  more_menus "$menus" || fail "the entry's menu was not shown"
+  # Call..., Delete..., Clear History..., Add to Contacts...
+  xdotool key End Up Return
+}
+mark=$(wc -l <"$log")
+clear_from_menu
+box=$(e2e_window '^Clear history$') || fail "Clear History did not ask"
+box_width=$(xwininfo -id "$box" | awk '/^  Width:/ {print $2}')
+box_height=$(xwininfo -id "$box" | awk '/^  Height:/ {print $2}')
+xdotool mousemove --window "$box" 20 $((box_height - 25)) click 1
+import -window "$box" "$root/clear-history.png" 2>/dev/null
+xdotool mousemove --window "$box" $((box_width - 52)) $((box_height - 25)) click 1
+wait_until logged_after "$mark" "MessageBox - ClearHistory: the answer 7 is kept" ||
+  fail "No with Do not ask me again was not kept"
+wait_until logged_after "$mark" "MainWindow - clear the history: no" || fail "the answer No was not taken"
+mark=$(wc -l <"$log")
+clear_from_menu
+wait_until logged_after "$mark" "MainWindow - clear the history: no" || fail "the kept No was not taken"
+e2e_window '^Clear history$' 1 >/dev/null && fail "Clear History asked again after Do not ask me again"
+grep -q "^NUMBER=0031000$" "$data/History_alice.dat" || fail "the kept No cleared the history"
+echo "Clear History offers Do not ask me again; the kept No is taken without a question: ok"
 stop_talmo
 
 # ---- otto: what the service kept for him. Under a compositing manager

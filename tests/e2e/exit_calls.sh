@@ -7,8 +7,9 @@
 # went: the ring's player lets go of it).
 # Then the program calls the service's echo number (a second start with a
 # callto: link) and answers a second call of dave's; Exit asks with the
-# number of calls in progress, and on OK the service sees both calls end
-# before the log-off, and the program ends through its steps.
+# number of calls in progress, and on OK (with "Do not ask me again",
+# which keeps the OK) the service sees both calls end before the log-off,
+# and the program ends through its steps.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: exit_calls.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -106,7 +107,11 @@ xdotool key End Return
 box=$(e2e_window '^Exit application$') || fail "Exit did not ask"
 wait_until grep -q "Shutdown - asking: There are 2 calls in progress, exiting the application will end them.  Are you sure" "$log" ||
   fail "the question does not name the two calls"
+# "Do not ask me again" checked: the OK is kept for the next Exit.
+box_height=$(xwininfo -id "$box" | awk '/^  Height:/ {print $2}')
+xdotool mousemove --window "$box" 20 $((box_height - 25)) click 1
 xdotool windowfocus --sync "$box" key Return
+wait_until grep -q "MessageBox - Exit: the answer 1 is kept" "$log" || fail "the OK with Do not ask me again was not kept"
 for _ in $(seq 400); do kill -0 "$program" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$program" 2>/dev/null && fail "talmo did not end after Exit"
 wait "$program" || fail "talmo ended with status $?"

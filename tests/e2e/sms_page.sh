@@ -4,7 +4,8 @@
 # recipients written as "name <number>" get one SMS each at the service, and
 # each one's answer and delivery report reach its record; a number picked
 # in the phone book gets one too; the counter shows where a text needs a
-# second message; "later" in the past is refused, in the current minute
+# second message and refuses an extension character past 612 septets;
+# "later" in the past is refused, in the current minute
 # taken; a lone unknown number afterwards opens the add-contact dialog for
 # it; an unverified caller id leads to the verification wizard.
 # Runs in a network and mount namespace of its own, as main_window.sh.
@@ -140,6 +141,14 @@ paste_text "ж$(printf 'a%.0s' $(seq 69))"
 wait_until counted "70/70, 1 message" || { shot ucs2; fail "70 UCS-2 characters were not one message of 70"; }
 xdotool type "a"
 wait_until counted "71/134, 2 message" || { shot ucs2; fail "71 UCS-2 characters did not make two messages of 134"; }
+# 611 GSM characters are four messages of 612; an extension character ("[",
+# two septets) would make 613 and is refused, the next plain one is taken.
+paste_text "$(printf 'a%.0s' $(seq 611))"
+wait_until counted "611/612, 4 message" || { shot gsm612; fail "611 GSM characters were not four messages of 612"; }
+xdotool type "[b"
+field_holds() { xwininfo -tree -id "$window" 2>/dev/null | matches -E "\"a{611}$1\""; }
+wait_until field_holds b || { shot gsm612; fail "the 612th character was not taken after the refused extension character"; }
+field_holds '\[' && fail "the extension character went past 612 septets"
 xdotool key ctrl+a Delete
 
 # Later: a minute earlier gives 703 and nothing is sent; a time in the
@@ -211,4 +220,4 @@ wait_until sh -c "! xdotool search --onlyvisible --name '^Talmo\$' >/dev/null 2>
 [ "$(sms_count)" = "$before" ] || fail "an SMS went after Cancel"
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
-echo "the SMS page sent one SMS per recipient and followed their reports, counted 160/161 and 70/71 characters, refused a time in the past, took the current minute and led an unverified caller id to the wizard: ok"
+echo "the SMS page sent one SMS per recipient and followed their reports, counted 160/161 and 70/71 characters, refused an extension character past 612 septets, refused a time in the past, took the current minute and led an unverified caller id to the wizard: ok"

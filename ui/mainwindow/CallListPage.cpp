@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "framework/core/logtrace/LogTrace.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/Menu.h"
 #include "ui/contacts/ContactDialogs.h"
@@ -246,6 +247,8 @@ void CChildDlgHistory::OnContextMenu(platform::gdi::POINT point) {
             win::AppendMenu(menu, win::MF_STRING, static_cast<win::UINT_PTR>(id), MenuText(id));
     }
     if (items.defaultItem != 0) win::SetMenuDefaultItem(menu, static_cast<win::UINT>(items.defaultItem), 0);
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("CallList - the entry's menu is shown (%zu items)",
+                                                                items.items.size());
     win::TrackPopupMenu(menu, win::TPM_LEFTBUTTON, point.x, point.y, 0, m_hWnd);
     win::DestroyMenu(menu);
 }

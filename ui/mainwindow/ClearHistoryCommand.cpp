@@ -5,7 +5,6 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "ui/mainwindow/CallUiTexts.h"
-#include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
 
 namespace ui::mainwindow {
@@ -15,10 +14,8 @@ using Tav::Ng::LogTrace::CLogTraceFacade;
 
 bool CClearHistoryCommand::OnCommand(int id) {
     if (id != kCmdClearHistory) return false;
-    int answer = m_host.rememberedAnswer ? static_cast<int>(m_host.rememberedAnswer()) : 0;
-    if (answer == 0)
-        answer = m_host.ask(CallUiText(544, "Are you sure you want to clear the history ?"),
-                            CallUiText(545, "Clear history"));
+    const int answer =
+        m_host.ask(CallUiText(544, "Are you sure you want to clear the history ?"), CallUiText(545, "Clear history"));
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - clear the history: %s", answer == win::IDYES ? "yes" : "no");
     if (answer == win::IDYES && m_host.clearHistory) m_host.clearHistory();
     return true;
@@ -26,9 +23,9 @@ bool CClearHistoryCommand::OnCommand(int id) {
 
 CClearHistoryCommand::THost CClearHistoryCommand::ProgramHost(win::HWND owner, std::function<void()> clearHistory) {
     THost host;
-    host.rememberedAnswer = [] { return ui::shell::AppProfileReadDword("MessageBoxMemory", "ClearHistory", 0); };
     host.ask = [owner](const std::string& text, const std::string& caption) {
-        return ui::shell::AppMessageBox(owner, text, caption.c_str(), win::MB_YESNO | win::MB_ICONQUESTION);
+        return ui::shell::AppMessageBoxRemembered(owner, text, caption.c_str(), win::MB_YESNO | win::MB_ICONQUESTION,
+                                                  "ClearHistory");
     };
     host.clearHistory = std::move(clearHistory);
     return host;

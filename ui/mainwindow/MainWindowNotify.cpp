@@ -80,6 +80,7 @@ void CMainWindowNotify::SetStatusText(const std::string* text) {
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - status text: %s", m_statusText.c_str());
     if (ui::controls::CCustomStatusBarCtrl* bar = m_window.GetStatusBar())
         win::SendMessage(bar->m_hWnd, win::SB_SETTEXT, 2, reinterpret_cast<win::LPARAM>(m_statusText.c_str()));
+    m_window.UpdateStatusBar();
 }
 
 void CMainWindowNotify::SetOfflineText(const std::string& text) { m_window.SetOfflineText(text); }

@@ -11,6 +11,7 @@
 #include "ui/mainwindow/CallListPage.h"
 #include "ui/mainwindow/CallStarter.h"
 #include "ui/mainwindow/CallUiTexts.h"
+#include "ui/mainwindow/ClearHistoryCommand.h"
 #include "ui/mainwindow/HeaderFreeDays.h"
 #include "ui/mainwindow/LogonPages.h"
 #include "ui/mainwindow/MainWindowCallList.h"
@@ -200,11 +201,10 @@ void CMainWindowPages::ConnectCallListPage() {
         return ui::shell::AppMessageBox(m_window.m_hWnd, question, nullptr, win::MB_YESNO | win::MB_ICONQUESTION) ==
                win::IDYES;
     };
+    // The main window's own "Clear History..." (its question, remembered
+    // answer and clearing).
     host.clearHistoryCommand = [this] {
-        const std::string caption = CallUiText(545, "Clear history");
-        if (ui::shell::AppMessageBox(m_window.m_hWnd, CallUiText(544, "Are you sure you want to clear the history ?"),
-                                     caption.c_str(), win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
-            m_window.CallListPage().ClearHistory(true);
+        win::SendMessage(m_window.m_hWnd, win::WM_COMMAND, static_cast<win::WPARAM>(kCmdClearHistory), 0);
     };
     host.mayTakeFocus = [] { return true; };
     host.findContactByNumber = [this](const std::string& number, std::string& name) {

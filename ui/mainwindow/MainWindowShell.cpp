@@ -176,7 +176,7 @@ void CMainWindowShell::OnHandOver(int kind, const THandOverRequest& request) {
     const std::string question =
         platform::text::Format("Do you want to call %s with %s?\r\n%s", request.number.c_str(), TALMO_PRODUCT_NAME, "");
     const std::string caption = platform::text::Format("Call number from website with %s", TALMO_PRODUCT_NAME);
-    const bool agreed = m_host.Ask(m_window.m_hWnd, question, caption.c_str());
+    const bool agreed = m_host.Ask(m_window.m_hWnd, question, caption.c_str(), nullptr);
     m_handOver->SetConfirming(false);
     log.LogFormat("MainWindow - the call to %s was %s", request.number.c_str(), agreed ? "agreed" : "declined");
     if (!agreed) return;
@@ -199,7 +199,7 @@ void CMainWindowShell::ConfirmHandedOverSms(const THandOverRequest& request) {
         platform::text::Format("Do you want to send this SMS to %s with %s?\r\n\r\n%s", request.number.c_str(),
                                TALMO_PRODUCT_NAME, request.text.c_str());
     const std::string caption = platform::text::Format("Send SMS with %s", TALMO_PRODUCT_NAME);
-    const bool agreed = m_host.Ask(m_window.m_hWnd, question, caption.c_str());
+    const bool agreed = m_host.Ask(m_window.m_hWnd, question, caption.c_str(), nullptr);
     const bool sent = agreed && m_window.SendSms(request.number, std::string(), std::string(), request.text);
     log.LogFormat("MainWindow - the SMS to %s was %s", request.number.c_str(),
                   !agreed ? "declined" : (sent ? "sent" : "not sent"));
@@ -464,7 +464,7 @@ int CMainWindowShell::CountConnectedCalls() { return m_host.CountConnectedCalls(
 int CMainWindowShell::CountListedCalls() { return m_page.GetCallCount(); }
 
 bool CMainWindowShell::Ask(const std::string& question) {
-    return m_host.Ask(m_window.m_hWnd, question, "Exit application");
+    return m_host.Ask(m_window.m_hWnd, question, "Exit application", "Exit");
 }
 
 void CMainWindowShell::ReleaseSkin() { ui::skin::CSkinXml::GetInstance().Unload(); }

@@ -14,6 +14,7 @@
 #include "p2p/P2PSession.h"
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
+#include "platform/win/controls/PlainLook.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "ui/account/ProfileServices.h"
@@ -907,15 +908,43 @@ void CQuennixDlg::UpdateHeader() {
     SetSkinImagePicture("status.presence", PresencePicture(m_status));
 }
 
+namespace {
+
+// A status-bar part's width for its text, padding included.
+int StatusPartWidth(const std::string& text) {
+    platform::gdi::CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    platform::gdi::CFont* old = dc.SelectObject(win::look::SecondaryFont());
+    const int width = dc.GetTextExtent(text).cx;
+    dc.SelectObject(old);
+    return width + win::look::kTextPadding + 8;
+}
+
+std::string StatusPartText(win::HWND bar, int part) {
+    const auto length = static_cast<size_t>(win::SendMessage(bar, win::SB_GETTEXTLENGTH, part, 0) & 0xFFFF);
+    std::string text(length + 1, '\0');
+    win::SendMessage(bar, win::SB_GETTEXT, part, reinterpret_cast<win::LPARAM>(text.data()));
+    text.resize(length);
+    return text;
+}
+
+}  // namespace
+
 void CQuennixDlg::UpdateStatusBar() {
     ui::controls::CCustomStatusBarCtrl* bar = GetStatusBar();
     if (bar == nullptr) return;
     win::RECT client{};
     win::GetClientRect(m_hWnd, &client);
     const int width = client.right - client.left;
-    const int rights[3] = {64, width - 96, -1};
-    win::SendMessage(bar->m_hWnd, win::SB_SETPARTS, 3, reinterpret_cast<win::LPARAM>(rights));
     const std::string state = m_status == kStatusOffline ? "Offline" : std::string("Connected as ") + m_userName;
+    // The quality indicator first; the status text keeps its whole width
+    // unless the sign-in state would then have less than half of the rest.
+    constexpr int kQualityPart = 64;
+    const int rest = std::max(0, width - kQualityPart);
+    const int wanted = std::max(96, StatusPartWidth(StatusPartText(bar->m_hWnd, 2)));
+    const int status = std::min(wanted, std::max(rest - StatusPartWidth(state), rest / 2));
+    const int rights[3] = {kQualityPart, width - status, -1};
+    win::SendMessage(bar->m_hWnd, win::SB_SETPARTS, 3, reinterpret_cast<win::LPARAM>(rights));
     win::SendMessage(bar->m_hWnd, win::SB_SETTEXT, 1, reinterpret_cast<win::LPARAM>(state.c_str()));
 }
 

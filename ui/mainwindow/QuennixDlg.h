@@ -247,6 +247,9 @@ public:
     CMainWindowTimers* GetWindowTimers() { return m_windowTimers.get(); }
     // Hides the profile window (it keeps the contact it shows).
     void CloseProfileDialog();
+    // The status bar's parts laid out for their texts (the status text
+    // whole where the width allows) and the sign-in state shown.
+    void UpdateStatusBar();
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -275,7 +278,6 @@ private:
     // The SMS page's ways into the rest of the window.
     void ConnectSmsPage();
     ui::contacts::TContactsWindow ContactsWindow();
-    void UpdateStatusBar();
     void OnCommand(int id);
     void OnDialTextChanged();
     bool IsNumberEdit(platform::win::HWND hwnd) const;

@@ -92,8 +92,10 @@ void CProgramShellHost::StartWatchdog(uint32_t milliseconds) {
     }).detach();
 }
 
-bool CProgramShellHost::Ask(win::HWND owner, const std::string& text, const char* caption) {
-    return ui::shell::AppMessageBox(owner, text, caption, win::MB_OKCANCEL | win::MB_ICONQUESTION) == win::IDOK;
+bool CProgramShellHost::Ask(win::HWND owner, const std::string& text, const char* caption, const char* rememberedAs) {
+    constexpr win::UINT kStyle = win::MB_OKCANCEL | win::MB_ICONQUESTION;
+    if (rememberedAs == nullptr) return ui::shell::AppMessageBox(owner, text, caption, kStyle) == win::IDOK;
+    return ui::shell::AppMessageBoxRemembered(owner, text, caption, kStyle, rememberedAs, win::IDOK) == win::IDOK;
 }
 
 void CProgramShellHost::ShowMessage(win::HWND owner, const std::string& text) {

@@ -28,8 +28,11 @@ public:
     virtual void ShutdownSockets() = 0;
     virtual void CountStop(bool asked) = 0;
     virtual void StartWatchdog(uint32_t milliseconds) = 0;
-    // OK and Cancel with the question icon; true for OK.
-    virtual bool Ask(platform::win::HWND owner, const std::string& text, const char* caption) = 0;
+    // OK and Cancel with the question icon; true for OK. With `rememberedAs`
+    // the box offers not to ask again, and an OK so given is kept under that
+    // key and taken from then on without asking.
+    virtual bool Ask(platform::win::HWND owner, const std::string& text, const char* caption,
+                     const char* rememberedAs) = 0;
     virtual void ShowMessage(platform::win::HWND owner, const std::string& text) = 0;
     virtual void OpenUrl(const std::string& url) = 0;
     virtual uint32_t GetTickCount() = 0;
@@ -66,7 +69,8 @@ public:
     void ShutdownSockets() override;
     void CountStop(bool asked) override;
     void StartWatchdog(uint32_t milliseconds) override;
-    bool Ask(platform::win::HWND owner, const std::string& text, const char* caption) override;
+    bool Ask(platform::win::HWND owner, const std::string& text, const char* caption,
+             const char* rememberedAs) override;
     void ShowMessage(platform::win::HWND owner, const std::string& text) override;
     void OpenUrl(const std::string& url) override;
     uint32_t GetTickCount() override;

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "TalmoVersion.h"
+#include "framework/core/logtrace/LogTrace.h"
 #include "platform/text/Format.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/Control.h"
@@ -28,13 +29,21 @@ int AppMessageBox(win::HWND owner, const std::string& text, const char* caption,
 }
 
 int AppMessageBoxRemembered(win::HWND owner, const std::string& text, const char* caption, win::UINT style,
-                            const std::string& key) {
+                            const std::string& key, int keptAnswer) {
     constexpr const char* kMemory = "MessageBoxMemory";
-    if (const uint32_t kept = AppProfileReadDword(kMemory, key, 0); kept != 0) return static_cast<int>(kept);
+    auto& log = Tav::Ng::LogTrace::CLogTraceFacade::GetInstance();
+    const int kept = static_cast<int>(AppProfileReadDword(kMemory, key, 0));
+    if (kept != 0 && (keptAnswer == 0 || kept == keptAnswer)) {
+        log.LogFormat("MessageBox - %s: the kept answer %d, not asked", key.c_str(), kept);
+        return kept;
+    }
     bool keep = false;
     const int answer = win::MessageBox(owner, text, caption != nullptr ? caption : TALMO_PRODUCT_NAME,
                                        style | win::MB_DONOTASKAGAIN, &keep);
-    if (keep && answer > 0) AppProfileWriteDword(kMemory, key, static_cast<uint32_t>(answer));
+    if (keep && answer > 0 && (keptAnswer == 0 || answer == keptAnswer)) {
+        AppProfileWriteDword(kMemory, key, static_cast<uint32_t>(answer));
+        log.LogFormat("MessageBox - %s: the answer %d is kept", key.c_str(), answer);
+    }
     return answer;
 }
 

@@ -15,9 +15,11 @@ namespace ui::shell {
 int AppMessageBox(platform::win::HWND owner, const std::string& text, const char* caption, platform::win::UINT style);
 // A message box that offers not to ask again: an answer given with the box
 // checked is kept under `key` of the profile's "MessageBoxMemory" and
-// returned from then on without asking.
+// returned from then on without asking. With `keptAnswer` (a button id)
+// only that answer is kept: a question whose other answers would leave
+// the user no way to do what he asked for.
 int AppMessageBoxRemembered(platform::win::HWND owner, const std::string& text, const char* caption,
-                            platform::win::UINT style, const std::string& key);
+                            platform::win::UINT style, const std::string& key, int keptAnswer = 0);
 
 // name + "X", "Y" (and with the size "DX", "DY") of the window's rectangle.
 void SaveWindowPosition(platform::win::HWND window, const std::string& name, bool withSize);

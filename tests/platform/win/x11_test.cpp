@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
@@ -649,6 +650,35 @@ TEST_F(X11, MonitorsHaveTheirOwnWorkAreas) {
     XCloseDisplay(d);
     ASSERT_TRUE(GetWorkArea(&work));
     EXPECT_EQ(CRectOf(work), CRectOf(RECT{0, 0, 640, 480}));
+}
+
+// An owner that gives the clipboard up and quits without answering the
+// request in hand (as a program serving one paste does when the next one
+// takes over): the text comes from the owner that took it over.
+TEST_F(X11, AClipboardTakenOverWhileAskedIsReadFromTheNewOwner) {
+    ::Display* d = XOpenDisplay(XServer::Get().Display().c_str());
+    ASSERT_NE(d, nullptr);
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    const ::Window silent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, clipboard, silent, CurrentTime);
+    XSync(d, False);
+    ASSERT_EQ(XGetSelectionOwner(d, clipboard), silent);
+    CX11BackEnd next;
+    ASSERT_TRUE(next.Open(XServer::Get().Display().c_str()));
+    std::thread owner([d, &next] {
+        XEvent e;
+        do {
+            XNextEvent(d, &e);
+        } while (e.type != SelectionRequest);
+        next.OnSetClipboard("from the next owner");
+        XCloseDisplay(d);  // the request is never answered
+    });
+    std::string text;
+    EXPECT_TRUE(GetClipboardText(&text));
+    owner.join();
+    EXPECT_EQ(text, "from the next owner");
+    ASSERT_TRUE(SetClipboardText("ours again"));
+    next.Close();
 }
 
 TEST_F(X11, LargeClipboardTextsTravelInParts) {

@@ -16,6 +16,8 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "tests/support/Home.h"
+#include "tests/ui/mainwindow/QuestionBoxDriver.h"
 #include "tests/ui/mainwindow/TestCallWindows.h"
 #include "ui/mainwindow/CallStarter.h"
 #include "ui/mainwindow/ClearHistoryCommand.h"
@@ -24,6 +26,7 @@
 #include "ui/mainwindow/SessionAdmission.h"
 #include "ui/mainwindow/VersionCheckCycle.h"
 #include "ui/mainwindow/WanTestOwner.h"
+#include "ui/shell/RegistryHelpers.h"
 
 namespace call_outcomes_test {
 
@@ -355,34 +358,38 @@ TEST(WanTestOwner, OneTestAfterTheLastCallItsResultKeptAndAnErrorKeepsNothing) {
 
 // ---- Clear History and the version check's first timer ------------------------------------
 
-TEST(ClearHistoryCommand, ARememberedAnswerIsTakenWithoutAQuestion) {
-    struct TCase {
-        uint32_t remembered;
-        int answer;
-        bool asked, cleared;
-    };
-    const TCase cases[] = {{0, win::IDYES, true, true},
-                           {0, win::IDNO, true, false},
-                           {static_cast<uint32_t>(win::IDYES), win::IDNO, false, true},
-                           {static_cast<uint32_t>(win::IDNO), win::IDYES, false, false}};
-    for (const TCase& c : cases) {
-        bool asked = false, cleared = false;
+TEST(ClearHistoryCommand, OnlyYesClearsTheHistory) {
+    for (const int answer : {win::IDYES, win::IDNO}) {
+        bool cleared = false;
         std::string caption;
-        CClearHistoryCommand command({[&] { return c.remembered; },
-                                      [&](const std::string&, const std::string& title) {
-                                          asked = true;
+        CClearHistoryCommand command({[&](const std::string&, const std::string& title) {
                                           caption = title;
-                                          return c.answer;
+                                          return answer;
                                       },
                                       [&] { cleared = true; }});
         EXPECT_FALSE(command.OnCommand(32946));
         EXPECT_TRUE(command.OnCommand(kCmdClearHistory));
-        EXPECT_EQ(asked, c.asked);
-        EXPECT_EQ(cleared, c.cleared);
-        if (asked) {
-            EXPECT_EQ(caption, "Clear history");
-        }
+        EXPECT_EQ(cleared, answer == win::IDYES);
+        EXPECT_EQ(caption, "Clear history");
     }
+}
+
+// The program's question offers not to ask again; an answer so given is
+// kept under "ClearHistory" and taken from then on without asking.
+TEST(ClearHistoryCommand, TheProgramsQuestionOffersNotToAskAgain) {
+    using testsupport::CQuestionBoxDriver;
+    testsupport::ScopedTalmoHome home("talmo-clearhistory");
+    int cleared = 0;
+    CQuestionBoxDriver driver(
+        {CQuestionBoxDriver::Click(win::kDoNotAskAgainId), CQuestionBoxDriver::Click(win::IDYES)});
+    CClearHistoryCommand command(CClearHistoryCommand::ProgramHost(driver.m_hWnd, [&cleared] { ++cleared; }));
+    EXPECT_TRUE(command.OnCommand(kCmdClearHistory));
+    EXPECT_EQ(driver.StepsTaken(), 2U);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(ui::shell::AppProfileReadDword("MessageBoxMemory", "ClearHistory", 0), static_cast<uint32_t>(win::IDYES));
+    EXPECT_TRUE(command.OnCommand(kCmdClearHistory));
+    EXPECT_EQ(cleared, 2);
+    EXPECT_EQ(driver.UnexpectedBoxes(), 0);
 }
 
 class CUnstartedCheck final : public IVersionCheckHost {

@@ -12,12 +12,15 @@
 #include "contacts/ContactTable.h"
 #include "kernel/session/KernelTypes.h"
 #include "platform/win/WindowDisplay.h"
+#include "platform/win/controls/ControlMessages.h"
+#include "platform/win/controls/PlainLook.h"
 #include "platform/win/dialogs/Dialog.h"
 #include "settings/SettingsStore.h"
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/ui/mainwindow/TestMainWindowHost.h"
+#include "ui/controls/CustomCtrl.h"
 #include "ui/mainwindow/AutoAway.h"
 #include "ui/mainwindow/KernelNotice.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
@@ -130,6 +133,37 @@ TEST_F(MainWindowTest, OfflineAndLoggedOnViewsAtTwoSizes) {
     dialog->ShowPage(kPageContacts);
     Pump();
     Render(*dialog, "online_contacts_420x720");
+}
+
+// The status bar's last part holds the kernel's status text whole at the
+// window's smallest width (the bar elides only what does not fit).
+TEST_F(MainWindowTest, TheStatusTextIsShownWhole) {
+    auto dialog = Open();
+    win::MoveWindow(dialog->m_hWnd, 0, 0, 340, 600, 1);
+    LogOn(*dialog);
+    ui::controls::CCustomStatusBarCtrl* bar = dialog->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    // The kernel's text as the window's notifications put it there.
+    win::SendMessage(bar->m_hWnd, win::SB_SETTEXT, 2, reinterpret_cast<win::LPARAM>("The client is logged on"));
+    dialog->UpdateStatusBar();
+    char text[128] = {};
+    win::SendMessage(bar->m_hWnd, win::SB_GETTEXT, 2, reinterpret_cast<win::LPARAM>(text));
+    ASSERT_STREQ(text, "The client is logged on");
+    win::RECT part{};
+    ASSERT_TRUE(win::SendMessage(bar->m_hWnd, win::SB_GETRECT, 2, reinterpret_cast<win::LPARAM>(&part)));
+    platform::gdi::CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    platform::gdi::CFont* old = dc.SelectObject(win::look::SecondaryFont());
+    const int needed = dc.GetTextExtent(text).cx;
+    dc.SelectObject(old);
+    // The part's text starts a padding in and ends 4 px before its edge.
+    EXPECT_GE(part.right - part.left - win::look::kTextPadding - 4, needed);
+    // The sign-in state beside it is whole too.
+    win::SendMessage(bar->m_hWnd, win::SB_GETTEXT, 1, reinterpret_cast<win::LPARAM>(text));
+    ASSERT_TRUE(win::SendMessage(bar->m_hWnd, win::SB_GETRECT, 1, reinterpret_cast<win::LPARAM>(&part)));
+    old = dc.SelectObject(win::look::SecondaryFont());
+    EXPECT_GE(part.right - part.left - win::look::kTextPadding - 4, dc.GetTextExtent(text).cx) << text;
+    dc.SelectObject(old);
 }
 
 // ---- The contacts page ----------------------------------------------------------

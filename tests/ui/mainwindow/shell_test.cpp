@@ -22,6 +22,7 @@
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
+#include "tests/ui/mainwindow/QuestionBoxDriver.h"
 #include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/controls/SkinProgressCtrl.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
@@ -39,6 +40,7 @@
 #include "ui/mainwindow/ShutdownSequence.h"
 #include "ui/mainwindow/TrayIcon.h"
 #include "ui/shell/CommandLine.h"
+#include "ui/shell/RegistryHelpers.h"
 #include "ui/skin/SkinXml.h"
 
 namespace shelltest {
@@ -173,7 +175,7 @@ public:
     void ShutdownSockets() override { log.push_back("sockets"); }
     void CountStop(bool asked) override { log.push_back(asked ? "ManStops" : "AutoStops"); }
     void StartWatchdog(uint32_t ms) override { log.push_back("watchdog " + std::to_string(ms)); }
-    bool Ask(win::HWND, const std::string& text, const char*) override {
+    bool Ask(win::HWND, const std::string& text, const char*, const char*) override {
         question = text;
         return answer;
     }
@@ -542,6 +544,35 @@ TEST_F(PageTest, TheRingingCallIsFoundAnsweredAndTheCallMenuFitsTheCall) {
     EXPECT_EQ(shell_.calls.actions.back(), "end 2: Call ended through popup in activecalls window");
 }
 
+// Each level meter has its mark just left of it (the speaker's and the
+// microphone's glyph, in the secondary text colour), so the two bars can be
+// told apart.
+TEST_F(PageTest, EachLevelMeterHasItsMarkBesideIt) {
+    win::MoveWindow(window_->m_hWnd, 0, 0, 340, 600, 1);
+    Pump();
+    win::HBITMAP picture = win::RenderWindow(window_->m_hWnd);
+    platform::gdi::CDC dc;
+    ASSERT_TRUE(dc.AttachToBitmap(picture));
+    const auto glyphPixels = [&](win::HWND meter) {
+        win::RECT r{};
+        win::GetWindowRect(meter, &r);
+        win::MapWindowPoints(nullptr, window_->m_hWnd, &r);
+        int dark = 0;
+        for (int y = r.top - 4; y < r.bottom + 4; ++y)
+            for (int x = r.left - 16; x < r.left - 2; ++x) {
+                const platform::gdi::COLORREF c = dc.GetPixel(x, y);
+                if (platform::gdi::GetRValue(c) + platform::gdi::GetGValue(c) + platform::gdi::GetBValue(c) < 3 * 0x90)
+                    ++dark;
+            }
+        return dark;
+    };
+    ASSERT_NE(page_->SpeakerLevel(), nullptr);
+    ASSERT_NE(page_->MicLevel(), nullptr);
+    EXPECT_GE(glyphPixels(page_->SpeakerLevel()->m_hWnd), 12);
+    EXPECT_GE(glyphPixels(page_->MicLevel()->m_hWnd), 12);
+    platform::gdi::DeleteObject(picture);
+}
+
 TEST_F(PageTest, TheMetersShowTheConnectedCallAndRestAtTheFloorWithout) {
     TFakeCall talking = Connected();
     talking.levels.microphone = -12.7f;
@@ -811,6 +842,47 @@ TEST(ShutdownSequence, AsksWithTheCallsInProgressAndDeclinedChangesNothing) {
     EXPECT_EQ(actions.question,
               "There are 2 calls in progress, exiting the application will end them.\r\n"
               "Are you sure you want to exit the application?");
+}
+
+// The program's exit question offers not to ask again: an OK so given is
+// kept under "Exit" and taken from then on; a Cancel so given is not kept,
+// or Exit would never again end the program.
+TEST(ProgramShellHost, TheExitQuestionKeepsOnlyAnOkNotToBeAskedAgain) {
+    using testsupport::CQuestionBoxDriver;
+    testsupport::ScopedTalmoHome home("talmo-exitquestion");
+    CProgramShellHost host;
+    const auto ask = [&host](CQuestionBoxDriver& driver) {
+        return host.Ask(driver.m_hWnd, "Are you sure?", "Exit application", "Exit");
+    };
+    const auto kept = [] { return ui::shell::AppProfileReadDword("MessageBoxMemory", "Exit", 0); };
+    {
+        CQuestionBoxDriver driver(
+            {CQuestionBoxDriver::Click(win::kDoNotAskAgainId), CQuestionBoxDriver::Click(win::IDCANCEL)});
+        EXPECT_FALSE(ask(driver));
+        EXPECT_EQ(driver.StepsTaken(), 2U);
+        EXPECT_EQ(kept(), 0U);
+    }
+    {
+        CQuestionBoxDriver driver({CQuestionBoxDriver::Click(win::IDOK)});  // the box unchecked
+        EXPECT_TRUE(ask(driver));
+        EXPECT_EQ(kept(), 0U);
+    }
+    {
+        CQuestionBoxDriver driver(
+            {CQuestionBoxDriver::Click(win::kDoNotAskAgainId), CQuestionBoxDriver::Click(win::IDOK)});
+        EXPECT_TRUE(ask(driver));
+        EXPECT_EQ(driver.StepsTaken(), 2U);
+        EXPECT_EQ(kept(), static_cast<uint32_t>(win::IDOK));
+    }
+    {
+        CQuestionBoxDriver driver({});
+        EXPECT_TRUE(ask(driver));
+        EXPECT_EQ(driver.UnexpectedBoxes(), 0);
+    }
+    // Another question of the host is never remembered.
+    CQuestionBoxDriver other({CQuestionBoxDriver::Click(win::IDCANCEL)});
+    EXPECT_FALSE(host.Ask(other.m_hWnd, "Send?", "Send SMS", nullptr));
+    EXPECT_EQ(other.StepsTaken(), 1U);
 }
 
 TEST(ShutdownSequence, RunsTheStepsWaitingForTheLogOffAndThePlugIn) {
