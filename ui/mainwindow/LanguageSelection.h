@@ -63,6 +63,10 @@ private:
 };
 
 class CQuennixDlg;
+
+// The language menu's own texts as a menu resource (the catalogue's names
+// are the languages' own).
+void RegisterLanguageMenuResource();
 // The main window's: its window tree and menu translated, its settings
 // saved, the file-open dialog and a message box.
 std::unique_ptr<CLanguageSelection> MakeLanguageSelection(CQuennixDlg& window);

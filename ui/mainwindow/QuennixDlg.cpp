@@ -41,6 +41,7 @@
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/HeaderFreeDays.h"
 #include "ui/mainwindow/HotKeys.h"
+#include "ui/mainwindow/KernelNotifications.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/LanguageSelection.h"
 #include "ui/mainwindow/LinkNotices.h"
@@ -282,7 +283,8 @@ bool CQuennixDlg::Make() {
         DestroyWindow();
         return false;
     }
-    SetOfflineText("Talmo is not signed in.\r\nClick here to sign in.");
+    RegisterKernelNotifyTexts();
+    SetOfflineText(CKernelNotifications::SignedOutOfflineText());
     std::string hint = ui::shell::LoadTranslatedString(791);
     if (hint.empty()) hint = "Name or number";
     if (win::CEdit* edit = m_numberEntry->GetNumberEdit()) ui::shell::SetEditCueBanner(edit->GetSafeHwnd(), hint);
