@@ -108,6 +108,11 @@ void CLanguageSelection::LoadCustom() {
     Applied();
 }
 
+void CLanguageSelection::EditorActivated(const std::string& path) {
+    if (!path.empty()) m_settings.SelectedLanguageFile = path;
+    Applied();
+}
+
 void CLanguageSelection::Applied() {
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - language %s",
                                              ActiveFile().empty() ? "English" : FileName(ActiveFile()).c_str());

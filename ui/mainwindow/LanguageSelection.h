@@ -47,6 +47,11 @@ public:
     // the menu's last item.
     void AddMenu(platform::win::HMENU menu);
 
+    // The translation editor put its translation into force (already in the
+    // translator): the windows are translated again, and a file it was saved
+    // to becomes the language chosen.
+    void EditorActivated(const std::string& path);
+
     // The active language file ("" for English).
     std::string ActiveFile() const;
     const CLanguageCatalogue& Catalogue() const { return m_catalogue; }

@@ -98,6 +98,11 @@ public:
         return ui::shell::AppMessageBox(owner, text, caption.c_str(), type);
     }
     void Activated(const std::string& path) override {
+        // As a language chosen from the menu, the skin's captions too.
+        if (CLanguageSelection* selection = m_window.GetLanguageSelection()) {
+            selection->EditorActivated(path);
+            return;
+        }
         ui::controls::TranslateWindow(theTranslator(), m_window.m_hWnd, true);
         win::InvalidateWindow(m_window.m_hWnd);
         if (path.empty()) return;

@@ -12,6 +12,8 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/WindowMessages.h"
 #include "platform/win/controls/ControlMessages.h"
+#include "settings/Translator.h"
+#include "ui/controls/WindowTranslation.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/AudioDeviceChanges.h"
 #include "ui/mainwindow/CallSounds.h"
@@ -349,6 +351,8 @@ std::vector<TCallMenuEntry> CMainWindowShell::ActiveCallEntries() const {
 }
 
 void CMainWindowShell::TrackMenu(win::HMENU menu, platform::gdi::POINT point, win::UINT flags) {
+    // Made anew for each showing: translated once, into the language in force.
+    ui::controls::TranslateMenu(theTranslator(), menu, nullptr, false);
     if (!m_menuObserver || m_menuObserver(menu)) win::TrackPopupMenu(menu, flags, point.x, point.y, 0, m_window.m_hWnd);
     win::DestroyMenu(menu);
 }
