@@ -10,14 +10,20 @@
 #include "ui/account/DisplayPictureDlg.h"
 #include "ui/account/EditProfileDlg.h"
 #include "ui/account/LogonDlg.h"
+#include "ui/account/ProfileTexts.h"
 #include "ui/account/RelogonDlg.h"
 #include "ui/account/TestVersionDlg.h"
+#include "ui/account/update/LiveUpdateDlg.h"
 #include "ui/contacts/ApproveContactDlgs.h"
+#include "ui/contacts/ContactDialogServices.h"
 #include "ui/contacts/ContactMenu.h"
+#include "ui/contacts/ImportContactsDlg.h"
 #include "ui/contacts/SelectNumber.h"
 #include "ui/contacts/SpeedDialDlg.h"
 #include "ui/controls/BusyDlg.h"
+#include "ui/mainwindow/AddContactReply.h"
 #include "ui/mainwindow/ContactRestoreDlg.h"
+#include "ui/mainwindow/ImportCommands.h"
 #include "ui/mainwindow/LanguageSelection.h"
 #include "ui/mainwindow/MainMenus.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -29,6 +35,7 @@
 #include "ui/settings/SimpleDialogs.h"
 #include "ui/settings/SuspendRequestDlg.h"
 #include "ui/settings/audiowizard/AudioWizard.h"
+#include "ui/settings/audiowizard/AudioWizardPage.h"
 #include "ui/settings/audiowizard/BandwidthTestDlg.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/ProblemReportDlg.h"
@@ -101,6 +108,14 @@ void RegisterProgramResources(CQuennixDlg& window) {
     ui::contacts::RegisterContactMenus();
     RegisterLanguageMenuResource();
     ui::settings::RegisterOptionsTexts();
+    ui::settings::RegisterDashboardTexts();
+    ui::settings::RegisterAudioWizardStrings();
+    ui::account::EnsureProfileTexts();
+    ui::account::RegisterLiveUpdateTexts();
+    ui::contacts::RegisterContactDialogTexts();
+    ui::contacts::ImportString(0);  // registers the import dialog's texts
+    RegisterImportTexts();
+    RegisterAddContactTexts();
     win::RegisterDialogResource(kMainWindowDialog, MainWindowTemplate(window));
     win::UINT id = kFirstDialog;
     for (const win::DialogTemplate& t : DialogTemplates()) win::RegisterDialogResource(id++, t);
