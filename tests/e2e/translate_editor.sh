@@ -96,6 +96,7 @@ wait_until grep -q "CTranslateDlg - shown with" "$log" || fail "the editor did n
 listed=$(grep -o "CTranslateDlg - shown with [0-9]*" "$log" | tail -n 1 | awk '{print $NF}')
 wait_until shown "Language editor" || fail "no editor window"
 editor=$(window_named "Language editor")
+wait_until drawn "$editor" 120x24+0+0 || fail "the editor's menu bar is not drawn"
 import -window "$editor" "$root/editor.png" 2>/dev/null
 editor_file_item 3
 choose_file "Save As" "$root/all.csv"
