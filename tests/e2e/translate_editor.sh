@@ -8,7 +8,7 @@
 #   seperated file..."), saved as German.lang (File > "Save As...") and put
 #   into force (Tools > "Activate Current Translation") is the main
 #   window's language after a restart: its menu and tab captions are the
-#   German ones.
+#   German ones, and so are the options sheet's caption and page.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: translate_editor.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -29,6 +29,7 @@ e2e_store_account alice "$tool"
 window_named() { xwininfo -root -tree | awk -v t="\"$1\": " 'index($0, t) {print $1; exit}'; }
 shown() { [ -n "$(window_named "$1")" ]; }
 gone() { [ -z "$(window_named "$1")" ]; }
+gone_named() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 count() { grep -c -- "$2" "$1" 2>/dev/null || true; }
 more_than() { [ "$(count "$1" "$2")" -gt "$3" ]; }
 main_window() {
@@ -110,7 +111,8 @@ done
 echo "Tools > Edit Language File... lists $listed texts, the main window's, its menus' and the options sheet's: ok"
 
 # ---- A translation made with the editor: imported, saved, put into force.
-printf '"%s","%s"\r\n' Dialpad Wählblock Contacts Kontakte Options... Optionen... Tools Extras >"$root/de.csv"
+printf '"%s","%s"\r\n' Dialpad Wählblock Contacts Kontakte Options... Optionen... Tools Extras \
+  "%s - Options" "%s - Optionen" General Allgemein >"$root/de.csv"
 editor_file_item 4
 choose_file "Open" "$root/de.csv"
 # The language's name, in its field (the first of the editor).
@@ -144,7 +146,14 @@ menu_picture "$root/menu-german.png"
 # "Options..." and "Tools" were.
 differing=$(compare -metric AE "$root/menu-english.png" "$root/menu-german.png" null: 2>&1)
 [ "${differing%%.*}" -gt 100 ] 2>/dev/null || fail "the window menu is drawn as in English ($differing pixels differ)"
-xdotool key Escape
+# Optionen... (a click on the first item): the options sheet in German too.
+eval "$(xdotool getwindowgeometry --shell "$(popup_window)")"
+xdotool mousemove $((X + 40)) $((Y + 16)) click 1
+sheet=$(e2e_window " - Optionen$") || fail "the options sheet's caption is not translated"
+e2e_window "^Allgemein$" >/dev/null || fail "the options sheet's first page is not translated"
+import -window "$sheet" "$root/options-german.png" 2>/dev/null
+xdotool windowfocus --sync "$sheet" key Escape
+wait_until gone_named " - Optionen$" || fail "Escape left the options sheet open"
 if [ -n "${TALMO_E2E_PICTURES:-}" ]; then
   mkdir -p "$TALMO_E2E_PICTURES" && cp "$root"/*.png "$TALMO_E2E_PICTURES/"
 fi
