@@ -13,6 +13,8 @@
 #include "ui/account/ProfileTexts.h"
 #include "ui/account/RelogonDlg.h"
 #include "ui/account/TestVersionDlg.h"
+#include "ui/account/VerifyCodePages.h"
+#include "ui/account/VerifyWizard.h"
 #include "ui/account/update/LiveUpdateDlg.h"
 #include "ui/contacts/ApproveContactDlgs.h"
 #include "ui/contacts/ContactDialogServices.h"
@@ -36,6 +38,7 @@
 #include "ui/settings/SuspendRequestDlg.h"
 #include "ui/settings/audiowizard/AudioWizard.h"
 #include "ui/settings/audiowizard/AudioWizardPage.h"
+#include "ui/settings/audiowizard/AudioWizardPages.h"
 #include "ui/settings/audiowizard/BandwidthTestDlg.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/ProblemReportDlg.h"
@@ -51,7 +54,7 @@ constexpr win::UINT kMainWindowDialog = 64200;
 constexpr win::UINT kFirstDialog = 64201;
 
 std::vector<win::DialogTemplate> DialogTemplates() {
-    return {
+    std::vector<win::DialogTemplate> templates = {
         ui::settings::COptionsSheetV2::Template(),
         ui::settings::COptionsPageGeneral::Template(),
         ui::settings::COptionsPagePrivacy::Template(),
@@ -88,6 +91,10 @@ std::vector<win::DialogTemplate> DialogTemplates() {
         ui::skin::CSelectSkinDlg::Template(),
         CContactRestoreDlg::Template(),
     };
+    for (auto more : {ui::account::LogonPageTemplates(), ui::account::VerifyWizardTemplates(),
+                      ui::account::VerifyCodePageTemplates(), ui::settings::AudioWizardPageTemplates()})
+        for (win::DialogTemplate& t : more) templates.push_back(std::move(t));
+    return templates;
 }
 
 // The main window's own texts that its skin gives: the buttons' captions.
