@@ -111,6 +111,11 @@ win::DialogTemplate MainWindowTemplate(CQuennixDlg& window) {
 }  // namespace
 
 void RegisterProgramResources(CQuennixDlg& window) {
+    win::RegisterDialogResource(kMainWindowDialog, MainWindowTemplate(window));
+    RegisterProgramResources();
+}
+
+void RegisterProgramResources() {
     RegisterMainMenus();
     ui::contacts::RegisterContactMenus();
     RegisterLanguageMenuResource();
@@ -123,7 +128,6 @@ void RegisterProgramResources(CQuennixDlg& window) {
     ui::contacts::ImportString(0);  // registers the import dialog's texts
     RegisterImportTexts();
     RegisterAddContactTexts();
-    win::RegisterDialogResource(kMainWindowDialog, MainWindowTemplate(window));
     win::UINT id = kFirstDialog;
     for (const win::DialogTemplate& t : DialogTemplates()) win::RegisterDialogResource(id++, t);
     ui::shell::RegisterStringResources();

@@ -13,7 +13,9 @@ inline constexpr const char* kCaptionedSkinButtons[] = {"offhook",       "onhook
                                                         "show.sms",      "show.calllist", "show.activecalls"};
 
 // Registers (again) every dialog template, the menus and the whole string
-// table, with the captions `window`'s skin gives its buttons.
+// table.
+void RegisterProgramResources();
+// The same, with the captions `window`'s skin gives its buttons.
 void RegisterProgramResources(CQuennixDlg& window);
 
 }  // namespace ui::mainwindow
