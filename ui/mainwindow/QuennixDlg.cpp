@@ -285,8 +285,11 @@ bool CQuennixDlg::Make() {
     }
     RegisterKernelNotifyTexts();
     SetOfflineText(CKernelNotifications::SignedOutOfflineText());
-    std::string hint = ui::shell::LoadTranslatedString(791);
-    if (hint.empty()) hint = "Name or number";
+    // The number entry's own hint: shorter than the forwarding field's
+    // "Type phone number or username...", which the entry cuts.
+    if (ui::shell::LoadResourceString(kTextNumberHint).empty())
+        ui::shell::SetResourceString(kTextNumberHint, "Name or number");
+    const std::string hint = ui::shell::LoadTranslatedString(kTextNumberHint);
     if (win::CEdit* edit = m_numberEntry->GetNumberEdit()) ui::shell::SetEditCueBanner(edit->GetSafeHwnd(), hint);
     SetStatus(kStatusOffline);
     ShowPage(kPageDialpad);

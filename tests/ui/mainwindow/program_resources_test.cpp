@@ -55,9 +55,9 @@ TEST(ProgramResources, TheEditorListsTheMainMenusTheOptionsSheetAndItsStrings) {
         wanted.push_back(t.caption);
         for (const win::DialogItem& item : t.items) wanted.push_back(item.text);
     }
-    for (uint32_t id : {ui::settings::kTextGeneral303, ui::settings::kTextPrivacy239,
-                        ui::settings::kTextSoundDevices242, ui::settings::kTextCallSettings409,
-                        ui::settings::kTextSheetTitle299})
+    for (uint32_t id :
+         {ui::settings::kTextGeneral303, ui::settings::kTextPrivacy239, ui::settings::kTextSoundDevices242,
+          ui::settings::kTextCallSettings409, ui::settings::kTextSheetTitle299})
         wanted.push_back(ui::shell::LoadResourceString(id));
     wanted.insert(wanted.end(), {"Select Language", "Load custom language file...", "English"});
 
