@@ -334,6 +334,8 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/mainwindow/MainWindowOption
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/mainwindow/ProgramCommandsHost.cpp
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/mainwindow/ProgramResources.cpp
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # The getting-started wizard and its test-call page, over the logon pages,
 # the audio wizard's pages, the bandwidth test and the main window's calls.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/core/sync/Synchronization.h"
 #include "kernel/session/UserServerSession.h"
 #include "ui/controls/CaptionDialog.h"
 #include "ui/controls/GdiImageCtrl.h"

@@ -194,6 +194,8 @@ DialogTemplate SuggestionsTemplate() {
 
 }  // namespace
 
+std::vector<DialogTemplate> LogonPageTemplates() { return {ExistingTemplate(), NewTemplate(), SuggestionsTemplate()}; }
+
 // ------------------------------------------------------------------ pages
 
 CLogonPage::CLogonPage(CLogonDlgV2& host, DialogTemplate dialogTemplate)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win/controls/TabControl.h"
 #include "ui/account/CaptchaCtrl.h"
@@ -254,5 +255,8 @@ private:
     bool m_noticePending = false;
     int m_pendingFocus = 0;
 };
+
+// The logon dialog's pages: existing user, new user and the name suggestions.
+std::vector<platform::win::DialogTemplate> LogonPageTemplates();
 
 }  // namespace ui::account

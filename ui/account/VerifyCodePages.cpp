@@ -99,6 +99,10 @@ CVerifyWizardState& State() { return CVerifyWizardState::GetInstance(); }
 
 }  // namespace
 
+std::vector<DialogTemplate> VerifyCodePageTemplates() {
+    return {SmsTemplate(), NarratorTemplate(), HaveCodeTemplate()};
+}
+
 // ---- the code entry
 
 CVerifyCodePage::CVerifyCodePage(DialogTemplate dialogTemplate, int codeId, int statusId, int pictureId,

@@ -11,6 +11,7 @@
 // copy of a text in lParam). Leaving a page stops its timer and cancels its
 // requests.
 #include <string>
+#include <vector>
 
 #include "ui/account/VerifyWizard.h"
 
@@ -133,5 +134,8 @@ public:
     bool OnSetActive() override;
     bool OnKillActive() override;
 };
+
+// The verification code pages: SMS, narrator and a code received.
+std::vector<platform::win::DialogTemplate> VerifyCodePageTemplates();
 
 }  // namespace ui::account

@@ -78,6 +78,8 @@ std::string InternationalForm(const std::string& number, int32_t country) {
 
 }  // namespace
 
+std::vector<DialogTemplate> VerifyWizardTemplates() { return {MethodTemplate(), ReadyTemplate()}; }
+
 // ---- state
 
 CVerifyWizardState& CVerifyWizardState::GetInstance() {

@@ -196,4 +196,7 @@ std::unique_ptr<CWizardSheet> MakeVerificationWizard();
 // Whether `number` may be verified (digits after cleaning, a known country).
 bool IsVerifiableNumber(const std::string& number);
 
+// The verification wizard's method and ready pages.
+std::vector<platform::win::DialogTemplate> VerifyWizardTemplates();
+
 }  // namespace ui::account

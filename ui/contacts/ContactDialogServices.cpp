@@ -195,15 +195,15 @@ constexpr TText kTexts[] = {
     {9701, "The search text is too long: the search looks at 39 characters at most. Please shorten it."},
 };
 
-void PutTexts() {
+}  // namespace
+
+void RegisterContactDialogTexts() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (const TText& t : kTexts)
             if (ui::shell::LoadResourceString(t.id).empty()) ui::shell::SetResourceString(t.id, t.text);
     });
 }
-
-}  // namespace
 
 IContactKernel& ContactKernel() {
     static CProgramContactKernel program;
@@ -222,7 +222,7 @@ TContactMessageBox SetContactMessageBox(TContactMessageBox function) {
 }
 
 std::string ContactString(uint32_t id) {
-    PutTexts();
+    RegisterContactDialogTexts();
     return ui::shell::LoadTranslatedString(id);
 }
 

@@ -62,4 +62,7 @@ inline uint16_t ReplyId(platform::win::WPARAM wParam) { return static_cast<uint1
 inline uint16_t ReplyStatus(platform::win::WPARAM wParam) { return static_cast<uint16_t>(wParam & 0xFFFF); }
 std::unique_ptr<CVoipSignalingMessageV2> TakeReply(platform::win::LPARAM lParam);
 
+// The contact dialogs' texts into the string table.
+void RegisterContactDialogTexts();
+
 }  // namespace ui::contacts

@@ -6,11 +6,13 @@
 #include "platform/text/Url.h"
 #include "platform/win/dialogs/Dialog.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "settings/Translator.h"
 #include "ui/contacts/ContactDialogServices.h"
 #include "ui/contacts/ContactMenu.h"
 #include "ui/contacts/ContactTips.h"
 #include "ui/contacts/ContactsPage.h"
 #include "ui/contacts/SmsVcardDlg.h"
+#include "ui/controls/WindowTranslation.h"
 #include "ui/shell/Helpers.h"
 
 namespace ui::contacts {
@@ -88,6 +90,7 @@ void CContactsPage::OnContextMenu(platform::gdi::POINT screen) {
     win::HMENU menu = BuildMenu();
     if (menu == nullptr) return;
     CLogTraceFacade::GetInstance().LogFormat("Contacts - the list's menu is shown");
+    ui::controls::TranslateMenu(theTranslator(), menu, nullptr, false);
     const win::UINT chosen = static_cast<win::UINT>(win::TrackPopupMenu(
         menu, win::TPM_LEFTALIGN | win::TPM_LEFTBUTTON | win::TPM_RETURNCMD, screen.x, screen.y, 0, m_hWnd));
     win::DestroyMenu(menu);

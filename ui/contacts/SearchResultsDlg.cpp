@@ -9,10 +9,12 @@
 #include "platform/win/dialogs/Menu.h"
 #include "protocol/signaling/names/CountryNames.h"
 #include "protocol/signaling/names/LanguageNames.h"
+#include "settings/Translator.h"
 #include "ui/contacts/ContactDialogServices.h"
 #include "ui/contacts/ContactListModel.h"
 #include "ui/contacts/ContactMenu.h"
 #include "ui/contacts/SkinForm.h"
+#include "ui/controls/WindowTranslation.h"
 
 namespace ui::contacts {
 
@@ -228,6 +230,7 @@ void CSearchResultsDlg::ShowRowMenu(platform::gdi::POINT screen) {
     Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
         "Contacts - the menu of the found user %s is shown",
         m_rows[static_cast<size_t>(SelectedRow())]->m_UserName.c_str());
+    ui::controls::TranslateMenu(theTranslator(), menu, nullptr, false);
     const auto chosen = static_cast<int>(win::TrackPopupMenu(
         menu, win::TPM_LEFTALIGN | win::TPM_LEFTBUTTON | win::TPM_RETURNCMD, screen.x, screen.y, 0, m_hWnd));
     win::DestroyMenu(menu);

@@ -78,9 +78,33 @@ void TranslateOwnText(CTranslator& translator, HWND hwnd, bool keepOriginals) {
     if (text != shown) SetWindowText(hwnd, text);
 }
 
+void TranslateMenuItem(CTranslator& translator, HMENU menu, int position, bool keepOriginals) {
+    const auto at = static_cast<UINT>(position);
+    std::string shown;
+    if (GetMenuString(menu, at, &shown, MF_BYPOSITION) == 0 || shown.empty()) return;
+    const HMENU sub = GetSubMenu(menu, position);
+    const UINT id = GetMenuItemID(menu, position);
+    const uint64_t number = sub != nullptr ? static_cast<uint64_t>(reinterpret_cast<uintptr_t>(sub)) : id;
+    const std::string text = translator.ReplaceText(reinterpret_cast<uintptr_t>(menu), number, shown, keepOriginals);
+    if (text == shown) return;
+    const UINT state = GetMenuState(menu, at, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT);
+    ModifyMenu(menu, at, MF_BYPOSITION | state | (sub != nullptr ? MF_POPUP : MF_STRING),
+               sub != nullptr ? reinterpret_cast<UINT_PTR>(sub) : id, text);
+}
+
 }  // namespace
 
+void TranslateMenu(CTranslator& translator, HMENU menu, HWND window, bool keepOriginals) {
+    if (menu == nullptr || !IsMenu(menu)) return;
+    const int count = GetMenuItemCount(menu);
+    for (int p = 0; p < count; ++p) TranslateMenuItem(translator, menu, p, keepOriginals);
+    for (int p = 0; p < count; ++p)
+        if (const HMENU sub = GetSubMenu(menu, p)) TranslateMenu(translator, sub, window, keepOriginals);
+    if (window != nullptr) DrawMenuBar(window);
+}
+
 void TranslateWindow(CTranslator& translator, HWND hwnd, bool keepOriginals) {
+    if (const HMENU menu = GetMenu(hwnd)) TranslateMenu(translator, menu, hwnd, keepOriginals);
     for (HWND child : GetChildWindows(hwnd)) TranslateWindow(translator, child, keepOriginals);
     if (!IsWindow(hwnd)) return;
     using platform::text::EqualsNoCase;

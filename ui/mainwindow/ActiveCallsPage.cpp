@@ -7,7 +7,9 @@
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/Menu.h"
+#include "settings/Translator.h"
 #include "ui/controls/SkinProgressCtrl.h"
+#include "ui/controls/WindowTranslation.h"
 #include "ui/mainwindow/MainMenus.h"
 #include "ui/shell/Helpers.h"
 #include "ui/skin/SkinXml.h"
@@ -364,6 +366,7 @@ void CChildDlgActiveCalls::ShowCallMenu(int32_t callId, platform::gdi::POINT poi
         win::DeleteMenu(menu, kCommandHold, win::MF_BYCOMMAND);
     win::DeleteMenu(menu, m_calls.IsInConference(callId) ? kCommandAddToConference : kCommandRemoveFromConference,
                     win::MF_BYCOMMAND);
+    ui::controls::TranslateMenu(theTranslator(), menu, nullptr, false);
     if (!m_owner.menuShown || m_owner.menuShown(menu))
         win::TrackPopupMenu(menu, win::TPM_LEFTBUTTON, point.x, point.y, 0, m_hWnd);
     win::DestroyMenu(menu);

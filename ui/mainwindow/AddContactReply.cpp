@@ -25,11 +25,6 @@ constexpr TAddContactText kAddContactTexts[] = {
     {574, "Unable to add contact"},
 };
 
-void RegisterAddContactTexts() {
-    for (const TAddContactText& t : kAddContactTexts)
-        if (ui::shell::LoadResourceString(t.id).empty()) ui::shell::SetResourceString(t.id, t.text);
-}
-
 std::string AddedName(const CVoipSignalingMessageV2& reply) {
     if (reply.UsernameV1Present) return reply.UsernameV1.Username;
     if (reply.UserInfoV2Present) return reply.UserInfoV2.Username;
@@ -37,6 +32,11 @@ std::string AddedName(const CVoipSignalingMessageV2& reply) {
 }
 
 }  // namespace
+
+void RegisterAddContactTexts() {
+    for (const TAddContactText& t : kAddContactTexts)
+        if (ui::shell::LoadResourceString(t.id).empty()) ui::shell::SetResourceString(t.id, t.text);
+}
 
 std::string AddContactResultText(uint32_t status, const CVoipSignalingMessageV2* reply) {
     RegisterAddContactTexts();

@@ -29,4 +29,7 @@ private:
     THost m_host;
 };
 
+// The add-contact replies' texts into the string table.
+void RegisterAddContactTexts();
+
 }  // namespace ui::mainwindow

@@ -8,7 +8,9 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/Menu.h"
+#include "settings/Translator.h"
 #include "ui/contacts/ContactDialogs.h"
+#include "ui/controls/WindowTranslation.h"
 #include "ui/mainwindow/CallUiTexts.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinXml.h"
@@ -247,6 +249,7 @@ void CChildDlgHistory::OnContextMenu(platform::gdi::POINT point) {
             win::AppendMenu(menu, win::MF_STRING, static_cast<win::UINT_PTR>(id), MenuText(id));
     }
     if (items.defaultItem != 0) win::SetMenuDefaultItem(menu, static_cast<win::UINT>(items.defaultItem), 0);
+    ui::controls::TranslateMenu(theTranslator(), menu, nullptr, false);
     Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("CallList - the entry's menu is shown (%zu items)",
                                                                 items.items.size());
     win::TrackPopupMenu(menu, win::TPM_LEFTBUTTON, point.x, point.y, 0, m_hWnd);

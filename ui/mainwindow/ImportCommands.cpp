@@ -40,12 +40,12 @@ constexpr struct {
     {kTextSkypeError, "Error %d: Could not connect with Skype.\r\nPlease (re)start Skype before using this option."},
 };
 
-void EnsureImportTexts() {
+}  // namespace
+
+void RegisterImportTexts() {
     for (const auto& t : kTexts)
         if (ui::shell::LoadResourceString(t.id).empty()) ui::shell::SetResourceString(t.id, t.text);
 }
-
-}  // namespace
 
 void CImportCommands::Tell(const std::string& text, uint32_t type) { m_host.ShowMessage(text, "", type); }
 
@@ -82,7 +82,7 @@ void CImportCommands::OnImportFromMsn() {
 }
 
 void CImportCommands::OnMsnImportResult(int code, const TImportedContacts* contacts) {
-    EnsureImportTexts();
+    RegisterImportTexts();
     const TImportedContacts none;
     if (code == 1 && !m_manualMsn) {
         OfferedMsnResult(contacts != nullptr ? *contacts : none);
@@ -124,7 +124,7 @@ void CImportCommands::OpenWithList(int source, int mode, const TImportedContacts
 }
 
 void CImportCommands::OnImportFromSkype() {
-    EnsureImportTexts();
+    RegisterImportTexts();
     if (m_host.IsVoipApiRunning() && ui::shell::HasCommandLineSwitch("VoipApi")) {
         Tell(LoadTranslatedString(kTextSkypeNotAvailable), win::MB_ICONINFORMATION);
         return;
@@ -147,7 +147,7 @@ bool CImportCommands::IsShowingResult(int source) {
 }
 
 void CImportCommands::OnSkypeImportResult(int code, const TImportedContacts* contacts) {
-    EnsureImportTexts();
+    RegisterImportTexts();
     if (code == 1) {
         if (IsShowingResult(kSourceSkype)) return;
         if (!m_offers.IsSkypeImportStarted()) m_host.StartDialog(kSourceSkype, kImportSkypeTool);
@@ -170,7 +170,7 @@ void CImportCommands::OnImportFromOutlook() {
 }
 
 void CImportCommands::OnOutlookImportResult(int code, const TImportedContacts* contacts) {
-    EnsureImportTexts();
+    RegisterImportTexts();
     std::string text, caption;
     if (code == 1) {
         if (IsShowingResult(kSourceOutlook)) return;

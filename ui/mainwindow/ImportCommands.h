@@ -80,4 +80,7 @@ private:
     bool m_manualMsn = false;
 };
 
+// The import commands' texts into the string table.
+void RegisterImportTexts();
+
 }  // namespace ui::mainwindow

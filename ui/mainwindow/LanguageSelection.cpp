@@ -9,12 +9,14 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/FileDialog.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "platform/win/dialogs/ResourceLayout.h"
 #include "settings/MainWindowSettings.h"
 #include "settings/Translator.h"
 #include "ui/controls/SkinButton2.h"
 #include "ui/controls/WindowTranslation.h"
 #include "ui/mainwindow/MainWindowChatHistory.h"
 #include "ui/mainwindow/MainWindowCommands.h"
+#include "ui/mainwindow/ProgramResources.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/shell/WindowHelpers.h"
 
@@ -106,6 +108,11 @@ void CLanguageSelection::LoadCustom() {
     Applied();
 }
 
+void CLanguageSelection::EditorActivated(const std::string& path) {
+    if (!path.empty()) m_settings.SelectedLanguageFile = path;
+    Applied();
+}
+
 void CLanguageSelection::Applied() {
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - language %s",
                                              ActiveFile().empty() ? "English" : FileName(ActiveFile()).c_str());
@@ -113,10 +120,31 @@ void CLanguageSelection::Applied() {
     if (m_window.save) m_window.save();
 }
 
+namespace {
+
+constexpr win::UINT kLanguageMenuResource = 64140;
+constexpr const char* kTextSelectLanguage = "Select Language";
+constexpr const char* kTextEnglish = "English";
+constexpr const char* kTextLoadCustom = "Load custom language file...";
+
+}  // namespace
+
+void RegisterLanguageMenuResource() {
+    win::MenuTemplateItem popup;
+    popup.text = kTextSelectLanguage;
+    popup.items.resize(3);
+    popup.items[0].text = kTextEnglish;
+    popup.items[0].id = static_cast<win::UINT>(kCmdLanguageEnglish);
+    popup.items[1].flags = win::MF_SEPARATOR;
+    popup.items[2].text = kTextLoadCustom;
+    popup.items[2].id = static_cast<win::UINT>(kCmdLoadCustomLanguage);
+    win::RegisterMenuResource(kLanguageMenuResource, {popup});
+}
+
 void CLanguageSelection::AddMenu(win::HMENU menu) {
     win::HMENU sub = win::CreatePopupMenu();
     const std::string active = FileName(ActiveFile());
-    win::AppendMenu(sub, win::MF_STRING | (active.empty() ? win::MF_CHECKED : 0), kCmdLanguageEnglish, "English");
+    win::AppendMenu(sub, win::MF_STRING | (active.empty() ? win::MF_CHECKED : 0), kCmdLanguageEnglish, kTextEnglish);
     for (size_t i = 0; i < m_catalogue.GetCount() && i <= static_cast<size_t>(kCmdLanguageLast - kCmdLanguageFirst);
          ++i) {
         std::string name, path;
@@ -127,7 +155,7 @@ void CLanguageSelection::AddMenu(win::HMENU menu) {
                         static_cast<win::UINT_PTR>(kCmdLanguageFirst + static_cast<int>(i)), name);
     }
     win::AppendMenu(sub, win::MF_SEPARATOR, 0);
-    win::AppendMenu(sub, win::MF_STRING, kCmdLoadCustomLanguage, "Load custom language file...");
+    win::AppendMenu(sub, win::MF_STRING, kCmdLoadCustomLanguage, kTextLoadCustom);
     win::SetMenuDefaultItem(sub, kCmdLanguageEnglish, 0);
     // Before Exit, and before the separator above it.
     const int count = win::GetMenuItemCount(menu);
@@ -135,7 +163,7 @@ void CLanguageSelection::AddMenu(win::HMENU menu) {
     if (at > 0 && (win::GetMenuState(menu, static_cast<win::UINT>(at - 1), win::MF_BYPOSITION) & win::MF_SEPARATOR))
         --at;
     win::InsertMenu(menu, static_cast<win::UINT>(at), win::MF_BYPOSITION | win::MF_POPUP,
-                    reinterpret_cast<win::UINT_PTR>(sub), "Select Language");
+                    reinterpret_cast<win::UINT_PTR>(sub), kTextSelectLanguage);
 }
 
 std::unique_ptr<CLanguageSelection> MakeLanguageSelection(CQuennixDlg& window) {
@@ -144,8 +172,7 @@ std::unique_ptr<CLanguageSelection> MakeLanguageSelection(CQuennixDlg& window) {
     w.translate = [hwnd, &window] {
         ui::controls::TranslateWindow(theTranslator(), hwnd, true);
         // The skin's buttons draw the skin's caption, not their window text.
-        for (const char* id : {"offhook", "onhook", "show.start", "show.contacts", "show.dialpad", "show.directcall",
-                               "show.sms", "show.calllist", "show.activecalls"}) {
+        for (const char* id : kCaptionedSkinButtons) {
             ui::skin::CSkinDialog::TSkinElement* element = nullptr;
             if (!window.FindSkinElement(id, &element) || element->text.empty()) continue;
             auto* button = dynamic_cast<ui::controls::CSkinButton2*>(window.GetSkinControl(id));

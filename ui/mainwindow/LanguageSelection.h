@@ -47,6 +47,11 @@ public:
     // the menu's last item.
     void AddMenu(platform::win::HMENU menu);
 
+    // The translation editor put its translation into force (already in the
+    // translator): the windows are translated again, and a file it was saved
+    // to becomes the language chosen.
+    void EditorActivated(const std::string& path);
+
     // The active language file ("" for English).
     std::string ActiveFile() const;
     const CLanguageCatalogue& Catalogue() const { return m_catalogue; }
@@ -63,6 +68,10 @@ private:
 };
 
 class CQuennixDlg;
+
+// The language menu's own texts as a menu resource (the catalogue's names
+// are the languages' own).
+void RegisterLanguageMenuResource();
 // The main window's: its window tree and menu translated, its settings
 // saved, the file-open dialog and a message box.
 std::unique_ptr<CLanguageSelection> MakeLanguageSelection(CQuennixDlg& window);

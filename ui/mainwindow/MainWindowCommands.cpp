@@ -13,6 +13,7 @@
 #include "ui/mainwindow/MainMenus.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/ProgramResources.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/settings/translate/TranslateDlg.h"
 #include "ui/shell/Helpers.h"
@@ -77,7 +78,10 @@ int WebPageOfCommand(int id) {
 class CProgramTranslateHost final : public ui::settings::ITranslateHost {
 public:
     explicit CProgramTranslateHost(CQuennixDlg& window) : m_window(window) {}
-    std::vector<std::string> EditorTexts() override { return ui::settings::ProgramEditorTexts(); }
+    std::vector<std::string> EditorTexts() override {
+        RegisterProgramResources(m_window);
+        return ui::settings::ProgramEditorTexts();
+    }
     const CLanguageCatalogue* Catalogue() override {
         CLanguageSelection* selection = m_window.GetLanguageSelection();
         return selection != nullptr ? &selection->Catalogue() : nullptr;
@@ -94,6 +98,11 @@ public:
         return ui::shell::AppMessageBox(owner, text, caption.c_str(), type);
     }
     void Activated(const std::string& path) override {
+        // As a language chosen from the menu, the skin's captions too.
+        if (CLanguageSelection* selection = m_window.GetLanguageSelection()) {
+            selection->EditorActivated(path);
+            return;
+        }
         ui::controls::TranslateWindow(theTranslator(), m_window.m_hWnd, true);
         win::InvalidateWindow(m_window.m_hWnd);
         if (path.empty()) return;

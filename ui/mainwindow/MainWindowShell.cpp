@@ -1,6 +1,7 @@
 #include "ui/mainwindow/MainWindowShell.h"
 
 #include <cstring>
+#include <utility>
 
 #include "TalmoVersion.h"
 #include "account/update/VersionChecker.h"
@@ -11,6 +12,8 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/WindowMessages.h"
 #include "platform/win/controls/ControlMessages.h"
+#include "settings/Translator.h"
+#include "ui/controls/WindowTranslation.h"
 #include "ui/mainwindow/ActiveCallsPage.h"
 #include "ui/mainwindow/AudioDeviceChanges.h"
 #include "ui/mainwindow/CallSounds.h"
@@ -26,6 +29,7 @@
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/mainwindow/VoipApiControl.h"
 #include "ui/shell/CommandLine.h"
+#include "ui/shell/Helpers.h"
 #include "ui/skin/SkinXml.h"
 
 namespace ui::mainwindow {
@@ -62,6 +66,23 @@ const char* ReasonOfExitCode(int code) {
     }
 }
 
+// The questions before a handed-over call or SMS goes out.
+constexpr uint32_t kTextCallCaption = 313;
+constexpr uint32_t kTextCallQuestion = 314;
+constexpr uint32_t kTextSmsCaption = 64313;
+constexpr uint32_t kTextSmsQuestion = 64314;
+
+void RegisterHandOverTexts() {
+    const std::pair<uint32_t, const char*> texts[] = {
+        {kTextCallCaption, "Call number from website with %s"},
+        {kTextCallQuestion, "Do you want to call %s with %s?\r\n%s"},
+        {kTextSmsCaption, "Send SMS with %s"},
+        {kTextSmsQuestion, "Do you want to send this SMS to %s with %s?\r\n\r\n%s"},
+    };
+    for (const auto& [id, text] : texts)
+        if (ui::shell::LoadResourceString(id).empty()) ui::shell::SetResourceString(id, text);
+}
+
 }  // namespace
 
 CMainWindowShell::CMainWindowShell(CQuennixDlg& window, IShellHost& host, CChildDlgActiveCalls& page)
@@ -73,6 +94,7 @@ CMainWindowShell::CMainWindowShell(CQuennixDlg& window, IShellHost& host, CChild
       m_taskbarCreated(win::RegisterWindowMessage("TaskbarCreated")),
       m_deviceChange(win::RegisterWindowMessage("winmm_devicechange")) {
     RegisterMainMenus();
+    RegisterHandOverTexts();
     m_slots.fill(-1);
 }
 
@@ -174,8 +196,8 @@ void CMainWindowShell::OnHandOver(int kind, const THandOverRequest& request) {
     m_handOver->SetConfirming(true);
     ShowMainWindow();
     const std::string question =
-        platform::text::Format("Do you want to call %s with %s?\r\n%s", request.number.c_str(), TALMO_PRODUCT_NAME, "");
-    const std::string caption = platform::text::Format("Call number from website with %s", TALMO_PRODUCT_NAME);
+        ui::shell::FormatTranslatedString(kTextCallQuestion, request.number.c_str(), TALMO_PRODUCT_NAME, "");
+    const std::string caption = ui::shell::FormatTranslatedString(kTextCallCaption, TALMO_PRODUCT_NAME);
     const bool agreed = m_host.Ask(m_window.m_hWnd, question, caption.c_str(), nullptr);
     m_handOver->SetConfirming(false);
     log.LogFormat("MainWindow - the call to %s was %s", request.number.c_str(), agreed ? "agreed" : "declined");
@@ -195,10 +217,9 @@ void CMainWindowShell::ConfirmHandedOverSms(const THandOverRequest& request) {
     log.LogFormat("MainWindow - handed over: an SMS of %zu characters to %s", request.text.size(),
                   request.number.c_str());
     ShowMainWindow();
-    const std::string question =
-        platform::text::Format("Do you want to send this SMS to %s with %s?\r\n\r\n%s", request.number.c_str(),
-                               TALMO_PRODUCT_NAME, request.text.c_str());
-    const std::string caption = platform::text::Format("Send SMS with %s", TALMO_PRODUCT_NAME);
+    const std::string question = ui::shell::FormatTranslatedString(kTextSmsQuestion, request.number.c_str(),
+                                                                   TALMO_PRODUCT_NAME, request.text.c_str());
+    const std::string caption = ui::shell::FormatTranslatedString(kTextSmsCaption, TALMO_PRODUCT_NAME);
     const bool agreed = m_host.Ask(m_window.m_hWnd, question, caption.c_str(), nullptr);
     const bool sent = agreed && m_window.SendSms(request.number, std::string(), std::string(), request.text);
     log.LogFormat("MainWindow - the SMS to %s was %s", request.number.c_str(),
@@ -330,6 +351,8 @@ std::vector<TCallMenuEntry> CMainWindowShell::ActiveCallEntries() const {
 }
 
 void CMainWindowShell::TrackMenu(win::HMENU menu, platform::gdi::POINT point, win::UINT flags) {
+    // Made anew for each showing: translated once, into the language in force.
+    ui::controls::TranslateMenu(theTranslator(), menu, nullptr, false);
     if (!m_menuObserver || m_menuObserver(menu)) win::TrackPopupMenu(menu, flags, point.x, point.y, 0, m_window.m_hWnd);
     win::DestroyMenu(menu);
 }

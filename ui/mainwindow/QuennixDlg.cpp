@@ -42,6 +42,7 @@
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/HeaderFreeDays.h"
 #include "ui/mainwindow/HotKeys.h"
+#include "ui/mainwindow/KernelNotifications.h"
 #include "ui/mainwindow/KernelNotifyWindow.h"
 #include "ui/mainwindow/LanguageSelection.h"
 #include "ui/mainwindow/LinkNotices.h"
@@ -283,9 +284,13 @@ bool CQuennixDlg::Make() {
         DestroyWindow();
         return false;
     }
-    SetOfflineText("Talmo is not signed in.\r\nClick here to sign in.");
-    std::string hint = ui::shell::LoadTranslatedString(791);
-    if (hint.empty()) hint = "Name or number";
+    RegisterKernelNotifyTexts();
+    SetOfflineText(CKernelNotifications::SignedOutOfflineText());
+    // The number entry's own hint: shorter than the forwarding field's
+    // "Type phone number or username...", which the entry cuts.
+    if (ui::shell::LoadResourceString(kTextNumberHint).empty())
+        ui::shell::SetResourceString(kTextNumberHint, "Name or number");
+    const std::string hint = ui::shell::LoadTranslatedString(kTextNumberHint);
     if (win::CEdit* edit = m_numberEntry->GetNumberEdit()) ui::shell::SetEditCueBanner(edit->GetSafeHwnd(), hint);
     SetStatus(kStatusOffline);
     ShowPage(kPageDialpad);

@@ -32,18 +32,6 @@ constexpr double kDelayBox[4] = {0.384341, 0.7544448, 0.62, 0.86};
 constexpr double kSmallBox[4] = {0.386667, 0.76, 0.613333, 0.853333};
 constexpr const char* kNoValue = "- -";
 
-void RegisterDashboardTexts() {
-    static const std::pair<uint32_t, const char*> kTexts[] = {
-        {824, "Dashboard (VoiceEngine version %d.%02d)"},
-        {828, "Audio delay"},
-        {878,
-         "This meter indicates the total audiodelay\r\nexperienced during a call.\r\nThe value is expressed in "
-         "milliseconds.\r\n\r\nPress the right mouse button for more options."},
-    };
-    for (const auto& [id, text] : kTexts)
-        if (ui::shell::LoadResourceString(id).empty()) ui::shell::SetResourceString(id, text);
-}
-
 DialogItem Item(const char* className, const char* text, int id, int x, int y, int cx, int cy, DWORD style = 0) {
     return DialogItem{className, text, id, x, y, cx, cy, WS_CHILD | WS_VISIBLE | style, 0};
 }
@@ -55,6 +43,18 @@ void ShowGauge(CSpeedMeterCtrl* gauge, double value, const std::string& text) {
 }
 
 }  // namespace
+
+void RegisterDashboardTexts() {
+    static const std::pair<uint32_t, const char*> kTexts[] = {
+        {824, "Dashboard (VoiceEngine version %d.%02d)"},
+        {828, "Audio delay"},
+        {878,
+         "This meter indicates the total audiodelay\r\nexperienced during a call.\r\nThe value is expressed in "
+         "milliseconds.\r\n\r\nPress the right mouse button for more options."},
+    };
+    for (const auto& [id, text] : kTexts)
+        if (ui::shell::LoadResourceString(id).empty()) ui::shell::SetResourceString(id, text);
+}
 
 TDashboardSource KernelDashboardSource() {
     TDashboardSource source;

@@ -126,4 +126,7 @@ private:
     size_t m_drawnPoints = 0;
 };
 
+// The dashboard's texts into the string table.
+void RegisterDashboardTexts();
+
 }  // namespace ui::settings

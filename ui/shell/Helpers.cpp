@@ -22,6 +22,7 @@
 
 #include "platform/net/Interfaces.h"
 #include "platform/text/Format.h"
+#include "platform/win/dialogs/ResourceLayout.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/DesktopIntegration.h"
 #include "ui/shell/ErrorReport.h"
@@ -155,6 +156,15 @@ bool IsSafeName(std::string_view name) {
 void SetResourceString(uint32_t id, std::string text) {
     const std::lock_guard<std::mutex> lock(g_textMutex);
     g_strings[id] = std::move(text);
+}
+
+void RegisterStringResources() {
+    std::map<uint32_t, std::string> strings;
+    {
+        const std::lock_guard<std::mutex> lock(g_textMutex);
+        strings = g_strings;
+    }
+    platform::win::RegisterStringTableResources(strings);
 }
 
 void SetTranslator(TranslateFunction translator) {

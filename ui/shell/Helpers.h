@@ -17,6 +17,9 @@ namespace ui::shell {
 
 // Puts a text into the string table (the program's own texts).
 void SetResourceString(uint32_t id, std::string text);
+// Registers the whole string table as the program's string-table resources
+// (platform/win/dialogs/ResourceLayout.h), where a translator's tools read it.
+void RegisterStringResources();
 // Gives the translation of a text in the current language, or false.
 using TranslateFunction = std::function<bool(const std::string& original, std::string& translated)>;
 void SetTranslator(TranslateFunction translator);

@@ -9,6 +9,7 @@
 
 #include "platform/win/controls/PlainLook.h"
 #include "platform/win/dialogs/Menu.h"
+#include "platform/win/dialogs/ResourceLayout.h"
 
 namespace platform::win {
 
@@ -63,6 +64,7 @@ bool IsRadio(const DialogItem& item) {
 }  // namespace
 
 void RegisterDialogTemplate(UINT id, DialogTemplate dialogTemplate) {
+    RegisterDialogResource(id, dialogTemplate);
     Templates& t = GetTemplates();
     const std::lock_guard<std::mutex> lock(t.mutex);
     t.all.push_back(std::make_unique<const DialogTemplate>(std::move(dialogTemplate)));

@@ -8,6 +8,7 @@
 
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/controls/PlainLook.h"
+#include "platform/win/dialogs/ResourceLayout.h"
 
 struct platform::win::HACCEL__ {
     std::vector<ACCEL> entries;
@@ -803,6 +804,8 @@ UINT GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT /*flags*/) {
 }
 
 void RegisterMenuTemplate(UINT id, std::vector<MenuTemplateItem> items) {
+    // Also in the resource layout, where the program's texts are read from.
+    RegisterMenuResource(id, items);
     Registry& r = GetRegistry();
     const std::lock_guard<std::mutex> lock(r.mutex);
     r.menuTemplates[id] = std::move(items);

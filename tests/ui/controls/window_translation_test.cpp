@@ -1,5 +1,5 @@
 // A dialog's window tree translated English -> German -> French -> English
-// and translated once.
+// and translated once; its menu bar with it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/Control.h"
+#include "platform/win/dialogs/Menu.h"
 #include "settings/Translator.h"
 #include "ui/controls/WindowTranslation.h"
 
@@ -32,7 +33,8 @@ const Pairs kGerman = Pairs({{"Options", "Optionen"},
                              {"Large", "Groß"},
                              {"Number", "Nummer"},
                              {"Ready", "Bereit"},
-                             {"%d calls", "%s Anrufe"}});
+                             {"%d calls", "%s Anrufe"},
+                             {"File", "Datei"}});
 const Pairs kFrench = Pairs({{"Options", "Options FR"},
                              {"Save", "Enregistrer"},
                              {"Typed text", "Texte tapé"},
@@ -146,6 +148,44 @@ TEST_F(WindowTranslation, TranslatedOnceWithoutOriginals) {
     translator.Unload();
     ui::controls::TranslateWindow(translator, m_dialog.m_hWnd, false);
     EXPECT_EQ(GetWindowText(m_button), "Speichern");
+}
+
+// The menu bar: File (a sub-menu) with Save (checked), a separator and
+// Options (greyed).
+TEST_F(WindowTranslation, TheMenuBarFollowsTheLanguageKeepingCommandsAndStates) {
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING | MF_CHECKED, 10, "Save");
+    AppendMenu(file, MF_SEPARATOR, 0);
+    AppendMenu(file, MF_STRING | MF_GRAYED, 11, "Options");
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "File");
+    ASSERT_TRUE(SetMenu(m_dialog.m_hWnd, bar));
+    auto texts = [&] {
+        std::string top, save, options;
+        GetMenuString(bar, 0, &top, MF_BYPOSITION);
+        GetMenuString(file, 10, &save, MF_BYCOMMAND);
+        GetMenuString(file, 11, &options, MF_BYCOMMAND);
+        return std::vector<std::string>{top, save, options};
+    };
+    CTranslator translator;
+    Install(translator, kGerman);
+    ui::controls::TranslateWindow(translator, m_dialog.m_hWnd, true);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Datei", "Speichern", "Optionen"}));
+    EXPECT_EQ(GetSubMenu(bar, 0), file);
+    EXPECT_EQ(GetMenuItemID(file, 0), 10u);
+    EXPECT_EQ(GetMenuItemID(file, 1), 0u);
+    EXPECT_TRUE(GetMenuState(file, 10, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_TRUE(GetMenuState(file, 11, MF_BYCOMMAND) & MF_GRAYED);
+
+    Install(translator, kFrench);
+    ui::controls::TranslateWindow(translator, m_dialog.m_hWnd, true);
+    // "File" has no French text: it goes back to English.
+    EXPECT_EQ(texts(), (std::vector<std::string>{"File", "Enregistrer", "Options FR"}));
+    translator.Unload();
+    ui::controls::TranslateWindow(translator, m_dialog.m_hWnd, true);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"File", "Save", "Options"}));
+    SetMenu(m_dialog.m_hWnd, nullptr);
+    DestroyMenu(bar);
 }
 
 }  // namespace

@@ -105,14 +105,6 @@ constexpr TText kTexts[] = {
 };
 // clang-format on
 
-void EnsureTexts() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const TText& t : kTexts)
-            if (ui::shell::LoadResourceString(t.id).empty()) ui::shell::SetResourceString(t.id, t.text);
-    });
-}
-
 // The folder or file is the user's, not read-only, and he may write it.
 bool IsUsersAndWritable(const std::string& path) {
     struct stat info {};
@@ -132,6 +124,14 @@ std::string Kilobytes(uint32_t received, uint32_t size) {
 }
 
 }  // namespace
+
+void RegisterLiveUpdateTexts() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const TText& t : kTexts)
+            if (ui::shell::LoadResourceString(t.id).empty()) ui::shell::SetResourceString(t.id, t.text);
+    });
+}
 
 struct CDlgLiveUpdateV2::TEvent {
     enum class EKind {
@@ -164,7 +164,7 @@ CDlgLiveUpdateV2::CDlgLiveUpdateV2(TServices services, win::HWND owner)
       m_owner(owner),
       m_checker(m_services.checker != nullptr ? *m_services.checker : VersionChecker::CVersionChecker::GetInstance()),
       m_wrapper(m_services.wrapper != nullptr ? *m_services.wrapper : CWebRequestZupWrapper::GetInstance()) {
-    EnsureTexts();
+    RegisterLiveUpdateTexts();
 }
 
 CDlgLiveUpdateV2::~CDlgLiveUpdateV2() {

@@ -229,4 +229,7 @@ int RunLiveUpdate(platform::win::HWND owner, bool updateMode, int32_t reason, IL
 std::unique_ptr<ILiveUpdateHost> MakeProgramLiveUpdateHost(
     std::function<void(int exitCode, const std::string& reason)> exit);
 
+// The live update's texts into the string table.
+void RegisterLiveUpdateTexts();
+
 }  // namespace ui::account

@@ -169,6 +169,11 @@ DialogTemplate VerifyTemplate() {
 
 }  // namespace
 
+std::vector<DialogTemplate> AudioWizardPageTemplates() {
+    return {WelcomeTemplate(), NoAudioTemplate(),    FinishTemplate(),
+            SpeakerTemplate(), MicrophoneTemplate(), VerifyTemplate()};
+}
+
 // ------------------------------------------------------------------ texts only
 
 CAudioWizardWelcomeDlg::CAudioWizardWelcomeDlg() : CAudioWizardPage(WelcomeTemplate()) {}

@@ -5,6 +5,7 @@
 // user and plays him back, and the finish page.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "ui/settings/audiowizard/AudioWizardPage.h"
@@ -205,5 +206,8 @@ private:
     std::string m_microphone, m_speaker, m_folder;
     std::unique_ptr<CAudioTest> m_test;
 };
+
+// The audio wizard's pages.
+std::vector<platform::win::DialogTemplate> AudioWizardPageTemplates();
 
 }  // namespace ui::settings

@@ -16,6 +16,7 @@
 #include "platform/win/dialogs/Dialog.h"
 #include "platform/win/dialogs/Menu.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "platform/win/dialogs/ResourceLayout.h"
 #include "settings/Translator.h"
 #include "ui/controls/WindowTranslation.h"
 #include "ui/shell/Helpers.h"
@@ -34,6 +35,13 @@ constexpr const char* kPlacement = "TranslateDlg";
 constexpr uint32_t kTextNewLanguage = 410;
 constexpr uint32_t kTextOriginalColumn = 278;
 constexpr uint32_t kTextTranslatedColumn = 279;
+constexpr uint32_t kTextApplyChanges = 64401;
+constexpr uint32_t kTextChangesCaption = 64402;
+constexpr uint32_t kTextNotTaken = 64403;
+constexpr uint32_t kTextSaveChanges = 64404;
+constexpr uint32_t kTextNotSaved = 64405;
+constexpr uint32_t kTextNotRead = 64406;
+constexpr uint32_t kTextNotOpened = 64407;
 constexpr const char* kLangFilter = "Language files (*.lang)|*.lang|All Files (*.*)|*.*||";
 constexpr const char* kCsvFilter = "Comma Seperated File (*.csv)|*.csv||";
 
@@ -42,6 +50,13 @@ void EnsureTexts() {
         {kTextNewLanguage, "<New Language>"},
         {kTextOriginalColumn, "Original text"},
         {kTextTranslatedColumn, "Translated text"},
+        {kTextApplyChanges, "You have made changes.\r\nShould these changes be applied?"},
+        {kTextChangesCaption, "Changes in the translation"},
+        {kTextNotTaken, "These translations were not taken:"},
+        {kTextSaveChanges, "You have made changes, should the changes be saved"},
+        {kTextNotSaved, "The language file could not be saved:"},
+        {kTextNotRead, "The language file could not be read:"},
+        {kTextNotOpened, "The file could not be opened."},
     };
     for (const auto& [id, text] : texts)
         if (ui::shell::LoadResourceString(id).empty()) ui::shell::SetResourceString(id, text);
@@ -64,6 +79,57 @@ void SetTextIfOther(win::HWND window, const std::string& text) {
 
 void SetItemText(win::HWND dialog, int id, const std::string& text) {
     if (win::GetDlgItemText(dialog, id) != text) win::SetDlgItemText(dialog, id, text);
+}
+
+// The editor's controls (beside its translation box and menu): class, id,
+// skin element, text and style.
+struct TControl {
+    const char* className;
+    int id;
+    const char* skinId;
+    const char* text;
+    win::DWORD style;
+};
+
+const std::vector<TControl>& EditorControls() {
+    using W = CTranslateWindow;
+    static const std::vector<TControl> controls = {
+        {"Static", 1262, "translate.namelabel", "Language name:", 0},
+        {"Edit", W::kNameId, "translate.name", "", win::WS_TABSTOP | win::ES_AUTOHSCROLL},
+        {"Static", 1417, "translate.namehint", "(This name will appear in the language menu)", 0},
+        {"Static", 1264, "translate.revisionlabel", "Language revision:", 0},
+        {"Edit", W::kRevisionId, "translate.revision", "", win::WS_TABSTOP | win::ES_AUTOHSCROLL | win::ES_NUMBER},
+        {"Static", 1418, "translate.revisionhint",
+         "(This is the version of this translation, raise this value with every release)", 0},
+        {"Static", 1265, "translate.languageslabel", "Available languages:", 0},
+        {"ComboBox", W::kLanguagesId, "translate.languages", "",
+         win::WS_TABSTOP | win::WS_VSCROLL | win::CBS_DROPDOWNLIST},
+        {"SysListView32", W::kListId, "translate.list", "",
+         win::WS_TABSTOP | win::WS_BORDER | win::LVS_REPORT | win::LVS_SHOWSELALWAYS},
+        {"Edit", W::kOriginalId, "translate.original", "",
+         win::ES_MULTILINE | win::ES_READONLY | win::WS_VSCROLL | win::WS_DISABLED},
+        {"Static", 1263, "translate.help",
+         "Use CTRL + ENTER for multiline-strings.\r\nUse CTRL + UP/DOWN to navigate through the items.\r\nUse "
+         "CTRL + Z to copy the original text into the translationbox.",
+         0},
+    };
+    return controls;
+}
+
+std::vector<win::MenuTemplateItem> EditorMenu() {
+    using W = CTranslateWindow;
+    auto item = [](const char* text, int id) {
+        return win::MenuTemplateItem{text, static_cast<win::UINT>(id), win::MF_STRING, {}};
+    };
+    return {
+        win::MenuTemplateItem{"File",
+                              0,
+                              win::MF_POPUP,
+                              {item("Open...", W::kCmdOpen), item("Save", W::kCmdSave),
+                               item("Save As...", W::kCmdSaveAs), win::MenuTemplateItem{"", 0, win::MF_SEPARATOR, {}},
+                               item("Export to comma seperated file...", W::kCmdExportCsv),
+                               item("Import from comma seperated file...", W::kCmdImportCsv)}},
+        win::MenuTemplateItem{"Tools", 0, win::MF_POPUP, {item("Activate Current Translation", W::kCmdActivate)}}};
 }
 
 }  // namespace
@@ -118,34 +184,7 @@ bool CTranslateWindow::Make() {
                                  win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX,
                              win::RECT{0, 0, 720, 540}, nullptr, kCaption))
         return false;
-    struct TControl {
-        const char* className;
-        int id;
-        const char* skinId;
-        const char* text;
-        win::DWORD style;
-    };
-    const TControl controls[] = {
-        {"Static", 1262, "translate.namelabel", "Language name:", 0},
-        {"Edit", kNameId, "translate.name", "", win::WS_TABSTOP | win::ES_AUTOHSCROLL},
-        {"Static", 1417, "translate.namehint", "(This name will appear in the language menu)", 0},
-        {"Static", 1264, "translate.revisionlabel", "Language revision:", 0},
-        {"Edit", kRevisionId, "translate.revision", "", win::WS_TABSTOP | win::ES_AUTOHSCROLL | win::ES_NUMBER},
-        {"Static", 1418, "translate.revisionhint",
-         "(This is the version of this translation, raise this value with every release)", 0},
-        {"Static", 1265, "translate.languageslabel", "Available languages:", 0},
-        {"ComboBox", kLanguagesId, "translate.languages", "",
-         win::WS_TABSTOP | win::WS_VSCROLL | win::CBS_DROPDOWNLIST},
-        {"SysListView32", kListId, "translate.list", "",
-         win::WS_TABSTOP | win::WS_BORDER | win::LVS_REPORT | win::LVS_SHOWSELALWAYS},
-        {"Edit", kOriginalId, "translate.original", "",
-         win::ES_MULTILINE | win::ES_READONLY | win::WS_VSCROLL | win::WS_DISABLED},
-        {"Static", 1263, "translate.help",
-         "Use CTRL + ENTER for multiline-strings.\r\nUse CTRL + UP/DOWN to navigate through the items.\r\nUse "
-         "CTRL + Z to copy the original text into the translationbox.",
-         0},
-    };
-    for (const TControl& c : controls) {
+    for (const TControl& c : EditorControls()) {
         const win::HWND h = win::CreateControl(c.className, win::WS_CHILD | win::WS_VISIBLE | c.style, 0,
                                                win::RECT{0, 0, 40, 24}, m_hWnd, c.id, c.text);
         if (h == nullptr) return false;
@@ -178,18 +217,9 @@ bool CTranslateWindow::Make() {
 }
 
 void CTranslateWindow::MakeMenu() {
-    m_menu = win::CreateMenu();
-    win::HMENU file = win::CreatePopupMenu();
-    win::AppendMenu(file, win::MF_STRING, kCmdOpen, Translated("Open..."));
-    win::AppendMenu(file, win::MF_STRING, kCmdSave, Translated("Save"));
-    win::AppendMenu(file, win::MF_STRING, kCmdSaveAs, Translated("Save As..."));
-    win::AppendMenu(file, win::MF_SEPARATOR, 0);
-    win::AppendMenu(file, win::MF_STRING, kCmdExportCsv, Translated("Export to comma seperated file..."));
-    win::AppendMenu(file, win::MF_STRING, kCmdImportCsv, Translated("Import from comma seperated file..."));
-    win::HMENU tools = win::CreatePopupMenu();
-    win::AppendMenu(tools, win::MF_STRING, kCmdActivate, Translated("Activate Current Translation"));
-    win::AppendMenu(m_menu, win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(file), Translated("File"));
-    win::AppendMenu(m_menu, win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(tools), Translated("Tools"));
+    RegisterTranslateEditorResources();
+    // Translated with the window.
+    m_menu = win::LoadMenu(kMenuId);
     win::SetMenu(m_hWnd, m_menu);
 }
 
@@ -245,6 +275,16 @@ void CTranslateWindow::FillList() {
     }
     m_filling = false;
     ShowRowTranslation(-1);
+}
+
+void RegisterTranslateEditorResources() {
+    win::DialogTemplate t;
+    t.caption = kCaption;
+    for (const TControl& c : EditorControls())
+        t.items.push_back(
+            win::DialogItem{c.className, c.text, c.id, 0, 0, 0, 0, win::WS_CHILD | win::WS_VISIBLE | c.style, 0});
+    win::RegisterDialogResource(CTranslateWindow::kTemplateId, t);
+    win::RegisterMenuTemplate(CTranslateWindow::kMenuId, EditorMenu());
 }
 
 bool CTranslateWindow::IsShown() const { return m_hWnd != nullptr && win::IsWindowVisible(m_hWnd) != 0; }
@@ -389,8 +429,9 @@ void CTranslateWindow::OnSelectionChanged() {
     if (m_current >= 0 && m_current != row) {
         const std::string box = win::GetDlgItemText(m_hWnd, kTranslationId);
         if (box != m_table->Rows()[static_cast<size_t>(m_current)].translation &&
-            m_host.Ask(m_hWnd, Translated("You have made changes.\r\nShould these changes be applied?"),
-                       Translated("Changes in the translation"), win::MB_ICONQUESTION | win::MB_YESNO) == win::IDYES)
+            m_host.Ask(m_hWnd, ui::shell::LoadTranslatedString(kTextApplyChanges),
+                       ui::shell::LoadTranslatedString(kTextChangesCaption),
+                       win::MB_ICONQUESTION | win::MB_YESNO) == win::IDYES)
             StoreTranslation();
     }
     if (m_current != row || selected < 0) ShowRowTranslation(selected);
@@ -442,15 +483,15 @@ void CTranslateWindow::Tell(const std::string& text) {
 void CTranslateWindow::TellRefusals() {
     const auto& refusals = m_table->Refusals();
     if (refusals.empty()) return;
-    std::string text = Translated("These translations were not taken:");
+    std::string text = ui::shell::LoadTranslatedString(kTextNotTaken);
     for (const std::string& refusal : refusals) text += "\r\n" + refusal;
     Tell(text);
 }
 
 bool CTranslateWindow::QuerySave() {
     if (!m_table || !m_table->IsModified()) return true;
-    const int answer = m_host.Ask(m_hWnd, Translated("You have made changes, should the changes be saved"),
-                                  Translated(kCaption), win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    const int answer = m_host.Ask(m_hWnd, ui::shell::LoadTranslatedString(kTextSaveChanges), Translated(kCaption),
+                                  win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
     if (answer == win::IDCANCEL) return false;
     // A save that failed keeps the editor as it is: nothing is lost.
     return answer != win::IDYES || OnSave();
@@ -461,7 +502,7 @@ bool CTranslateWindow::OnSave() {
     if (m_path.empty()) return OnSaveAs();
     ReadFields();
     const bool saved = m_table->SaveLangFile(m_path);
-    if (!saved) Tell(Translated("The language file could not be saved:") + "\r\n" + m_path);
+    if (!saved) Tell(ui::shell::LoadTranslatedString(kTextNotSaved) + "\r\n" + m_path);
     UpdateCaption();
     return saved;
 }
@@ -480,7 +521,7 @@ bool CTranslateWindow::OnSaveAs() {
 
 bool CTranslateWindow::LoadFile(const std::string& path) {
     if (!m_table->LoadLangFile(path)) {
-        Tell(Translated("The language file could not be read:") + "\r\n" + path);
+        Tell(ui::shell::LoadTranslatedString(kTextNotRead) + "\r\n" + path);
         return false;
     }
     m_path = path;
@@ -545,7 +586,7 @@ void CTranslateWindow::OnImportCsv() {
 void CTranslateWindow::OnExportCsv() {
     std::string path;
     if (!m_table || !m_host.AskPath(m_hWnd, false, kCsvFilter, "csv", path)) return;
-    if (!m_table->ExportCsv(path, ListSeparator())) Tell(Translated("The file could not be opened."));
+    if (!m_table->ExportCsv(path, ListSeparator())) Tell(ui::shell::LoadTranslatedString(kTextNotOpened));
 }
 
 void CTranslateWindow::OnActivate() {

@@ -60,6 +60,9 @@ public:
         kCmdActivate = 32836,
     };
     static constexpr platform::win::UINT_PTR kCaptionTimer = 1;
+    // The editor's dialog and menu resources.
+    static constexpr platform::win::UINT kTemplateId = 747;
+    static constexpr platform::win::UINT kMenuId = 749;
 
     explicit CTranslateWindow(ITranslateHost& host);
     ~CTranslateWindow() override;
@@ -161,5 +164,9 @@ private:
 // The separator of spreadsheet files in the user's locale: ";" where the
 // decimal point is a comma, else ",".
 std::string ListSeparator();
+
+// Registers the editor's dialog (its controls' texts) and its menu as the
+// program's resources.
+void RegisterTranslateEditorResources();
 
 }  // namespace ui::settings
