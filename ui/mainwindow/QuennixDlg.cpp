@@ -286,10 +286,9 @@ bool CQuennixDlg::Make() {
     }
     RegisterKernelNotifyTexts();
     SetOfflineText(CKernelNotifications::SignedOutOfflineText());
-    // The number entry's own hint: shorter than the forwarding field's
-    // "Type phone number or username...", which the entry cuts.
+    // The number entry's hint is the forwarding field's text.
     if (ui::shell::LoadResourceString(kTextNumberHint).empty())
-        ui::shell::SetResourceString(kTextNumberHint, "Name or number");
+        ui::shell::SetResourceString(kTextNumberHint, "Type phone number or username...");
     const std::string hint = ui::shell::LoadTranslatedString(kTextNumberHint);
     if (win::CEdit* edit = m_numberEntry->GetNumberEdit()) ui::shell::SetEditCueBanner(edit->GetSafeHwnd(), hint);
     SetStatus(kStatusOffline);

@@ -129,8 +129,8 @@ public:
     // Text 391 on stderr and in a message box: without a skin nothing can be shown.
     void ShowNoSkinMessage();
     static constexpr uint32_t kTextNoSkin = 391;
-    // The number entry's hint (the program's own text).
-    static constexpr uint32_t kTextNumberHint = 64791;
+    // The number entry's hint, shared with the forwarding field.
+    static constexpr uint32_t kTextNumberHint = 791;
     void SaveWindowPosition();
     void RestoreWindowPosition();
 
