@@ -368,6 +368,7 @@ struct CX11BackEnd::State {
     void Configured(XConfigureEvent e);
     void ScreenConfigured(XConfigureEvent e);
     void Framed(::Window w);
+    void FocusShown(::Window w);
     // A window manager of the freedesktop hints runs (it names its check
     // window on the root).
     bool HasWindowManager();
@@ -751,6 +752,23 @@ void CX11BackEnd::State::Framed(::Window w) {
     e.height = static_cast<int>(height);
     e.serial = LastKnownRequestProcessed(display);
     Configured(e);
+}
+
+// The server gives the keyboard to no window that is not viewable, so the
+// focus set while a window (or the popup it lies in) was still hidden goes
+// to it once it shows.
+void CX11BackEnd::State::FocusShown(::Window w) {
+    const HWND shown = HandleOf(w);
+    const HWND focus = GetFocus();
+    if (shown == nullptr || focus == nullptr) return;
+    HWND at = focus;
+    while (at != nullptr && at != shown) at = (GetWindowStyle(at) & WS_CHILD) ? GetParent(at) : nullptr;
+    if (at == nullptr) return;
+    const ::Window target = XWindowOf(focus);
+    XWindowAttributes a;
+    if (target == 0 || !XGetWindowAttributes(display, target, &a) || a.map_state != IsViewable) return;
+    XSetInputFocus(display, target, RevertToParent, CurrentTime);
+    XFlush(display);
 }
 
 void CX11BackEnd::OnStyleChanged(HWND hwnd) {
@@ -2004,6 +2022,7 @@ void CX11BackEnd::State::Handle(XEvent& e) {
             break;
         case MapNotify:
             Framed(e.xmap.window);
+            FocusShown(e.xmap.window);
             break;
         case DestroyNotify:
             if (e.xdestroywindow.window == tipIcon) HideTip();

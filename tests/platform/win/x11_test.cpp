@@ -184,6 +184,24 @@ TEST_F(X11, ClicksAndKeysArriveAsWindowMessages) {
     w.DestroyWindow();
 }
 
+TEST_F(X11, APopupFocusedBeforeItShowsTakesTheKeyboardWhenItShows) {
+    CRecorder w(gdi::RGB(60, 60, 160));
+    CRecorder field(gdi::RGB(240, 240, 240));
+    ASSERT_TRUE(CreateWindowEx(&w, 0, WS_POPUP, RECT{40, 40, 240, 140}, nullptr, "Talmo popup"));
+    ASSERT_TRUE(CreateWindowEx(&field, 0, WS_CHILD | WS_VISIBLE, RECT{10, 10, 110, 40}, w.m_hWnd));
+    SetFocus(field.m_hWnd);
+    ShowWindow(w.m_hWnd, SW_SHOW);
+    const unsigned long id = s_backEnd->GetXWindow(field.m_hWnd);
+    auto focused = [] { return std::strtoul(Command("xdotool getwindowfocus").c_str(), nullptr, 10); };
+    ASSERT_TRUE(PumpUntil([&] { return focused() == id; })) << focused() << " is not " << id;
+    Command("xdotool key k");
+    ASSERT_TRUE(PumpUntil([&] { return field.Has(WM_KEYUP, 'K'); }));
+    // The keyboard back on the popup itself, so that it goes back to the
+    // screen (not nowhere) when the popup goes.
+    SetFocus(w.m_hWnd);
+    w.DestroyWindow();
+}
+
 TEST_F(X11, CaptureTakesTheMouseOutsideTheWindow) {
     CRecorder w(gdi::RGB(90, 90, 90));
     Show(w, RECT{10, 10, 110, 110}, "Talmo capture");
