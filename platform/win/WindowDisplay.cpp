@@ -151,8 +151,8 @@ void CollectTree(Display& d, HWND hwnd, std::vector<HWND>& out) {
         if (DisplayState* c = Find(d, child); c != nullptr && (c->style & WS_CHILD)) CollectTree(d, child, out);
 }
 
-const std::array<Cursor, 6> kCursors = {Cursor::Arrow, Cursor::IBeam, Cursor::Wait,
-                                        Cursor::Cross, Cursor::Hand,  Cursor::SizeAll};
+const std::array<Cursor, 8> kCursors = {Cursor::Arrow, Cursor::IBeam,   Cursor::Wait,     Cursor::Cross,
+                                        Cursor::Hand,  Cursor::SizeAll, Cursor::SizeNWSE, Cursor::SizeWE};
 
 }  // namespace
 

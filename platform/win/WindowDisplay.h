@@ -231,6 +231,7 @@ enum class Cursor {
     Hand = 32649,
     SizeAll = 32646,
     SizeNWSE = 32642,  // a lower-right corner being sized
+    SizeWE = 32644,    // a column's edge being moved left or right
 };
 using HCURSOR = const Cursor*;
 HCURSOR LoadCursor(Cursor cursor);

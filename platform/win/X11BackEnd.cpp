@@ -976,6 +976,9 @@ void CX11BackEnd::OnCursor(Cursor cursor) {
         case Cursor::SizeAll:
             shape = XC_fleur;
             break;
+        case Cursor::SizeWE:
+            shape = XC_sb_h_double_arrow;
+            break;
     }
     ::Window w = 0;
     ::Cursor x = 0;

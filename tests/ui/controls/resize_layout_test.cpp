@@ -112,7 +112,11 @@ TEST(ResizeLayout, TheGripIsTheLowerRightSquareAndOnlyAPressOnItStartsSizing) {
     EXPECT_FALSE(layout.OnSetCursor());
     // Pressed on the grip and dragged by (30, 20): the window grows by it.
     SetInputCursorPos(POINT{195, 95});
+    SetCursor(nullptr);
     EXPECT_TRUE(layout.OnSetCursor());
+    const HCURSOR sizing = SetCursor(nullptr);  // the corner's sizing arrow
+    ASSERT_NE(sizing, nullptr);
+    EXPECT_EQ(*sizing, Cursor::SizeNWSE);
     layout.OnLButtonDown(195, 95);
     EXPECT_EQ(GetCapture(), sheet.host.m_hWnd);
     EXPECT_TRUE(layout.OnMouseMessage(WM_MOUSEMOVE, MakeLParam(225, 115)));
