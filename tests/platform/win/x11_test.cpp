@@ -188,6 +188,15 @@ TEST_F(X11, APopupFocusedBeforeItShowsTakesTheKeyboardWhenItShows) {
     CRecorder w(gdi::RGB(60, 60, 160));
     CRecorder field(gdi::RGB(240, 240, 240));
     ASSERT_TRUE(CreateWindowEx(&w, 0, WS_POPUP, RECT{40, 40, 240, 140}, nullptr, "Talmo popup"));
+    // At the end the keyboard goes back to the popup itself, so that it
+    // returns to the screen (not nowhere) when the popup goes.
+    struct Closer {
+        CRecorder& w;
+        ~Closer() {
+            SetFocus(w.m_hWnd);
+            w.DestroyWindow();
+        }
+    } closer{w};
     ASSERT_TRUE(CreateWindowEx(&field, 0, WS_CHILD | WS_VISIBLE, RECT{10, 10, 110, 40}, w.m_hWnd));
     SetFocus(field.m_hWnd);
     ShowWindow(w.m_hWnd, SW_SHOW);
@@ -196,10 +205,6 @@ TEST_F(X11, APopupFocusedBeforeItShowsTakesTheKeyboardWhenItShows) {
     ASSERT_TRUE(PumpUntil([&] { return focused() == id; })) << focused() << " is not " << id;
     Command("xdotool key k");
     ASSERT_TRUE(PumpUntil([&] { return field.Has(WM_KEYUP, 'K'); }));
-    // The keyboard back on the popup itself, so that it goes back to the
-    // screen (not nowhere) when the popup goes.
-    SetFocus(w.m_hWnd);
-    w.DestroyWindow();
 }
 
 TEST_F(X11, CaptureTakesTheMouseOutsideTheWindow) {
