@@ -46,6 +46,7 @@ struct DisplayState {
     DWORD classStyle = 0;
     int id = 0;  // a control's id in its dialog
     bool urgent = false;
+    uint64_t shownAt = 0;  // when it was shown last, in the display's count
 };
 
 struct Pending {
@@ -71,6 +72,7 @@ struct Display {
     std::string clipboard;
     HWND pointer = nullptr;       // the window under the pointer
     HWND leaveTracked = nullptr;  // asked for WM_MOUSELEAVE
+    uint64_t shows = 0;           // windows shown so far
     // The last button press, for double clicks.
     struct Press {
         HWND hwnd = nullptr;
@@ -426,6 +428,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (s == nullptr) return 0;
         was = s->visible;
         s->visible = show;
+        if (show && !was) s->shownAt = ++d.shows;
         if (was != show) {
             std::vector<HWND> tree;
             CollectTree(d, hwnd, tree);
@@ -582,6 +585,44 @@ HWND ChildWindowFromPoint(HWND parent, POINT point) {
         return *it;
     }
     return parent;
+}
+
+namespace {
+
+// The program's visible top-level window at a point of the screen: the
+// always-on-top ones above the others, and of those alike the one shown last.
+HWND OwnTopLevelAt(POINT screen) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    HWND found = nullptr;
+    std::pair<bool, uint64_t> highest{false, 0};
+    for (const auto& [hwnd, s] : d.windows) {
+        if ((s.style & WS_CHILD) || !s.visible) continue;
+        const POINT o = ScreenOrigin(d, hwnd);
+        const POINT local{screen.x - o.x, screen.y - o.y};
+        if (local.x < 0 || local.y < 0 || local.x >= Width(s.rect) || local.y >= Height(s.rect)) continue;
+        if (s.shape && !gdi::PtInRegion(s.shape.get(), local.x, local.y)) continue;
+        const std::pair<bool, uint64_t> height{(s.exStyle & WS_EX_TOPMOST) != 0, s.shownAt};
+        if (found == nullptr || height > highest) found = hwnd, highest = height;
+    }
+    return found;
+}
+
+}  // namespace
+
+HWND WindowFromPoint(POINT screen) {
+    HWND at = nullptr;
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    if (backEnd == nullptr || !backEnd->OnWindowAtPoint(screen, &at)) at = OwnTopLevelAt(screen);
+    // Down through the children under the point.
+    for (HWND inner = at; inner != nullptr;) {
+        at = inner;
+        POINT local = screen;
+        ScreenToClient(at, &local);
+        inner = ChildWindowFromPoint(at, local);
+        if (inner == at) break;
+    }
+    return at;
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {

@@ -1180,6 +1180,28 @@ int CX11BackEnd::OnKeyboardRepeatDelay() {
     return static_cast<int>(delay);
 }
 
+bool CX11BackEnd::OnWindowAtPoint(POINT screen, HWND* window) {
+    State& s = *m_state;
+    if (!s.Live() || window == nullptr) return false;
+    // From the screen down through the windows there, the topmost at each
+    // level (a manager's frame first): the first of ours is the program's
+    // window at the point; none of ours on the way is another program's.
+    ::Window from = s.root, child = 0;
+    int x = screen.x, y = screen.y;
+    *window = nullptr;
+    while (XTranslateCoordinates(s.display, from, from, x, y, &x, &y, &child) && child != 0) {
+        int cx = 0, cy = 0;
+        ::Window ignored = 0;
+        if (!XTranslateCoordinates(s.display, from, child, x, y, &cx, &cy, &ignored)) break;
+        if (const HWND ours = s.HandleOf(child)) {
+            *window = ours;
+            break;
+        }
+        from = child, x = cx, y = cy;
+    }
+    return true;
+}
+
 bool CX11BackEnd::OnMonitors(std::vector<Monitor>* monitors) {
     State& s = *m_state;
     if (!s.Live()) return false;

@@ -207,6 +207,31 @@ TEST_F(X11, APopupFocusedBeforeItShowsTakesTheKeyboardWhenItShows) {
     ASSERT_TRUE(PumpUntil([&] { return field.Has(WM_KEYUP, 'K'); }));
 }
 
+// Another program's window over ours: the screen shows that one there.
+TEST_F(X11, WindowFromPointIsWhatTheScreenShows) {
+    CRecorder w(gdi::RGB(120, 40, 40));
+    CRecorder child(gdi::RGB(40, 120, 40));
+    Show(w, RECT{300, 200, 500, 300}, "Talmo under");
+    ASSERT_TRUE(CreateWindowEx(&child, 0, WS_CHILD | WS_VISIBLE, RECT{100, 50, 190, 90}, w.m_hWnd));
+    ASSERT_TRUE(PumpUntil([&] { return child.m_paints > 0; }));
+    EXPECT_EQ(WindowFromPoint(POINT{310, 210}), w.m_hWnd);
+    EXPECT_EQ(WindowFromPoint(POINT{450, 280}), child.m_hWnd);
+    EXPECT_EQ(WindowFromPoint(POINT{600, 400}), nullptr);
+    ::Display* d = XOpenDisplay(XServer::Get().Display().c_str());
+    ASSERT_NE(d, nullptr);
+    XSetWindowAttributes a;
+    a.override_redirect = True;
+    const ::Window other = XCreateWindow(d, DefaultRootWindow(d), 420, 260, 60, 30, 0, CopyFromParent, InputOutput,
+                                         CopyFromParent, CWOverrideRedirect, &a);
+    XMapRaised(d, other);
+    XSync(d, False);
+    EXPECT_EQ(WindowFromPoint(POINT{450, 280}), nullptr);
+    EXPECT_EQ(WindowFromPoint(POINT{410, 280}), child.m_hWnd);
+    XDestroyWindow(d, other);
+    XCloseDisplay(d);
+    w.DestroyWindow();
+}
+
 TEST_F(X11, CaptureTakesTheMouseOutsideTheWindow) {
     CRecorder w(gdi::RGB(90, 90, 90));
     Show(w, RECT{10, 10, 110, 110}, "Talmo capture");
