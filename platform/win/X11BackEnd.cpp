@@ -317,6 +317,9 @@ struct CX11BackEnd::State {
     std::map<::Window, unsigned long> placementSerials;
     std::vector<HotKey> hotKeys;
     ::Window pointerWindow = 0;
+    // The window the program gave the focus while the server could not
+    // show it yet: it takes the keyboard when it shows.
+    HWND refusedFocus = nullptr;
     std::map<Cursor, ::Cursor> cursors;
     // Notification-area icons by their X window.
     struct TrayIcon {
@@ -755,18 +758,26 @@ void CX11BackEnd::State::Framed(::Window w) {
 }
 
 // The server gives the keyboard to no window that is not viewable, so the
-// focus set while a window (or the popup it lies in) was still hidden goes
-// to it once it shows.
+// focus given while a window (or the popup it lies in) was still hidden goes
+// to it once it shows, if the program has not moved it since.
 void CX11BackEnd::State::FocusShown(::Window w) {
     const HWND shown = HandleOf(w);
-    const HWND focus = GetFocus();
-    if (shown == nullptr || focus == nullptr) return;
+    HWND focus = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        focus = refusedFocus;
+    }
+    if (shown == nullptr || focus == nullptr || GetFocus() != focus) return;
     HWND at = focus;
     while (at != nullptr && at != shown) at = (GetWindowStyle(at) & WS_CHILD) ? GetParent(at) : nullptr;
     if (at == nullptr) return;
     const ::Window target = XWindowOf(focus);
     XWindowAttributes a;
     if (target == 0 || !XGetWindowAttributes(display, target, &a) || a.map_state != IsViewable) return;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (refusedFocus == focus) refusedFocus = nullptr;
+    }
     XSetInputFocus(display, target, RevertToParent, CurrentTime);
     XFlush(display);
 }
@@ -933,8 +944,12 @@ void CX11BackEnd::OnFocus(HWND hwnd) {
     const ::Window w = s.XWindowOf(hwnd);
     if (w == 0) return;
     XWindowAttributes a;
-    if (XGetWindowAttributes(s.display, w, &a) && a.map_state == IsViewable)
-        XSetInputFocus(s.display, w, RevertToParent, CurrentTime);
+    const bool viewable = XGetWindowAttributes(s.display, w, &a) && a.map_state == IsViewable;
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.refusedFocus = viewable ? nullptr : hwnd;
+    }
+    if (viewable) XSetInputFocus(s.display, w, RevertToParent, CurrentTime);
     XFlush(s.display);
 }
 
