@@ -372,6 +372,7 @@ struct CX11BackEnd::State {
     void ScreenConfigured(XConfigureEvent e);
     void Framed(::Window w);
     void FocusShown(::Window w);
+    void ReleaseFocusWithin(::Window w);
     // A window manager of the freedesktop hints runs (it names its check
     // window on the root).
     bool HasWindowManager();
@@ -863,8 +864,30 @@ void CX11BackEnd::OnWindowDestroyed(HWND hwnd) {
             }
         }
     }
+    if (!(GetWindowStyle(hwnd) & WS_CHILD)) s.ReleaseFocusWithin(w);
     XDestroyWindow(s.display, w);
     XFlush(s.display);
+}
+
+// A keyboard focus that went from a child back to its top-level window has
+// nowhere to go when that one goes too: the server would send the keys
+// nowhere. It goes back to the screen first (a window manager then gives it
+// to its choice).
+void CX11BackEnd::State::ReleaseFocusWithin(::Window w) {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    for (::Window at = focus; at != 0 && at != root && at != PointerRoot;) {
+        if (at == w) {
+            XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+            return;
+        }
+        ::Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, at, &rootReturn, &parent, &children, &count)) return;
+        if (children != nullptr) XFree(children);
+        at = parent;
+    }
 }
 
 void CX11BackEnd::OnPlacementChanged(HWND hwnd) {
