@@ -405,10 +405,12 @@ TEST_F(X11, TrayIconDocksInTheNotificationAreaAndReportsClicks) {
         if (image != nullptr) XDestroyImage(image);
         return value;
     };
-    EXPECT_TRUE(PumpUntil([&] { return pixel(14, 14) == 0xDC0000 && pixel(1, 1) == 0xFFFFFF; }))
-        << std::hex << pixel(14, 14) << " " << pixel(1, 1);
-    EXPECT_EQ(pixel(5, 14), 0xFFFFFFu);
-    EXPECT_EQ(pixel(6, 14), 0xDC0000u);
+    // (Waited for whole: the new size's picture may come in more than one part.)
+    EXPECT_TRUE(PumpUntil([&] {
+        return pixel(14, 14) == 0xDC0000 && pixel(1, 1) == 0xFFFFFF && pixel(5, 14) == 0xFFFFFF &&
+               pixel(6, 14) == 0xDC0000;
+    })) << std::hex
+        << pixel(14, 14) << " " << pixel(1, 1) << " " << pixel(5, 14) << " " << pixel(6, 14);
     Command("xdotool mousemove 315 410 click 1");
     ASSERT_TRUE(PumpUntil([&] { return owner.Has(callback, 5) && owner.m_input.back().lParam == WM_LBUTTONUP; }));
     EXPECT_EQ(owner.Find(callback)->lParam, static_cast<LPARAM>(WM_LBUTTONDOWN));
