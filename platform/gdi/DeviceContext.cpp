@@ -512,19 +512,60 @@ CPoint CDC::MoveTo(int x, int y) {
     return old;
 }
 
+namespace {
+
+bool Inside(const RECT& box, int x, int y) { return x >= box.left && x < box.right && y >= box.top && y < box.bottom; }
+
+// Cuts the segment from (x0, y0) to (x1, y1) to the box (Liang-Barsky);
+// false when no part of it lies there.
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, const RECT& box) {
+    const double dx = x1 - x0, dy = y1 - y0;
+    double enter = 0.0, leave = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - box.left, box.right - 1 - x0, y0 - box.top, box.bottom - 1 - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        if (enter > leave) return false;
+    }
+    const double sx = x0, sy = y0;
+    x0 = sx + enter * dx, y0 = sy + enter * dy;
+    x1 = sx + leave * dx, y1 = sy + leave * dy;
+    return true;
+}
+
+}  // namespace
+
 BOOL CDC::LineTo(int x, int y) {
     if (!m_valid) return 0;
     const PenObject* pen = m_penObject != nullptr ? m_penObject->GetSafeHandle() : nullptr;
-    if (pen != nullptr && pen->style == PS_NULL) {
-        m_pen = CPoint(x, y);
-        return 1;
-    }
+    const CPoint from = m_pen;
+    m_pen = CPoint(x, y);
+    if ((pen != nullptr && pen->style == PS_NULL) || m_bitmap == nullptr) return 1;
     const COLORREF colour = pen != nullptr ? pen->colour : 0;
     const int w = pen != nullptr ? pen->width : 1;
+    // Only the stretch that can touch the bitmap is walked: a line from far
+    // outside would take a step for every pixel on its way.
+    RECT reach{0, 0, m_bitmap->width, m_bitmap->height};
+    DPtoLP(&reach);
+    reach = RECT{reach.left - w - 1, reach.top - w - 1, reach.right + w + 1, reach.bottom + w + 1};
+    int x0 = from.x;
+    int y0 = from.y;
+    if (!Inside(reach, x0, y0) || !Inside(reach, x, y)) {
+        double ax = x0, ay = y0, bx = x, by = y;
+        if (!ClipSegment(ax, ay, bx, by, reach)) return 1;
+        x0 = static_cast<int>(std::lround(ax)), y0 = static_cast<int>(std::lround(ay));
+        x = static_cast<int>(std::lround(bx)), y = static_cast<int>(std::lround(by));
+    }
     const COLORREF keep = m_bkColour;
     // Bresenham, last point excluded.
-    int x0 = m_pen.x;
-    int y0 = m_pen.y;
     const int dx = std::abs(x - x0);
     const int dy = -std::abs(y - y0);
     const int stepX = x0 < x ? 1 : -1;
@@ -543,7 +584,6 @@ BOOL CDC::LineTo(int x, int y) {
         }
     }
     m_bkColour = keep;
-    m_pen = CPoint(x, y);
     return 1;
 }
 

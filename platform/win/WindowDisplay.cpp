@@ -46,7 +46,8 @@ struct DisplayState {
     DWORD classStyle = 0;
     int id = 0;  // a control's id in its dialog
     bool urgent = false;
-    uint8_t alpha = 255;  // a layered window's opacity
+    uint8_t alpha = 255;   // a layered window's opacity
+    uint64_t shownAt = 0;  // when it was shown last, in the display's count
 };
 
 struct Pending {
@@ -72,6 +73,7 @@ struct Display {
     std::string clipboard;
     HWND pointer = nullptr;       // the window under the pointer
     HWND leaveTracked = nullptr;  // asked for WM_MOUSELEAVE
+    uint64_t shows = 0;           // windows shown so far
     // The last button press, for double clicks.
     struct Press {
         HWND hwnd = nullptr;
@@ -152,8 +154,8 @@ void CollectTree(Display& d, HWND hwnd, std::vector<HWND>& out) {
         if (DisplayState* c = Find(d, child); c != nullptr && (c->style & WS_CHILD)) CollectTree(d, child, out);
 }
 
-const std::array<Cursor, 6> kCursors = {Cursor::Arrow, Cursor::IBeam, Cursor::Wait,
-                                        Cursor::Cross, Cursor::Hand,  Cursor::SizeAll};
+const std::array<Cursor, 8> kCursors = {Cursor::Arrow, Cursor::IBeam,   Cursor::Wait,     Cursor::Cross,
+                                        Cursor::Hand,  Cursor::SizeAll, Cursor::SizeNWSE, Cursor::SizeWE};
 
 }  // namespace
 
@@ -427,6 +429,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (s == nullptr) return 0;
         was = s->visible;
         s->visible = show;
+        if (show && !was) s->shownAt = ++d.shows;
         if (was != show) {
             std::vector<HWND> tree;
             CollectTree(d, hwnd, tree);
@@ -607,6 +610,44 @@ HWND ChildWindowFromPoint(HWND parent, POINT point) {
         return *it;
     }
     return parent;
+}
+
+namespace {
+
+// The program's visible top-level window at a point of the screen: the
+// always-on-top ones above the others, and of those alike the one shown last.
+HWND OwnTopLevelAt(POINT screen) {
+    Display& d = GetDisplay();
+    const std::lock_guard<std::mutex> lock(d.mutex);
+    HWND found = nullptr;
+    std::pair<bool, uint64_t> highest{false, 0};
+    for (const auto& [hwnd, s] : d.windows) {
+        if ((s.style & WS_CHILD) || !s.visible) continue;
+        const POINT o = ScreenOrigin(d, hwnd);
+        const POINT local{screen.x - o.x, screen.y - o.y};
+        if (local.x < 0 || local.y < 0 || local.x >= Width(s.rect) || local.y >= Height(s.rect)) continue;
+        if (s.shape && !gdi::PtInRegion(s.shape.get(), local.x, local.y)) continue;
+        const std::pair<bool, uint64_t> height{(s.exStyle & WS_EX_TOPMOST) != 0, s.shownAt};
+        if (found == nullptr || height > highest) found = hwnd, highest = height;
+    }
+    return found;
+}
+
+}  // namespace
+
+HWND WindowFromPoint(POINT screen) {
+    HWND at = nullptr;
+    IDisplayBackEnd* backEnd = DisplayBackEnd();
+    if (backEnd == nullptr || !backEnd->OnWindowAtPoint(screen, &at)) at = OwnTopLevelAt(screen);
+    // Down through the children under the point.
+    for (HWND inner = at; inner != nullptr;) {
+        at = inner;
+        POINT local = screen;
+        ScreenToClient(at, &local);
+        inner = ChildWindowFromPoint(at, local);
+        if (inner == at) break;
+    }
+    return at;
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {

@@ -187,6 +187,12 @@ std::string GetWindowText(HWND hwnd);
 // The visible child of `parent` under a point of its client area, or
 // `parent` itself; null when the point is outside.
 HWND ChildWindowFromPoint(HWND parent, POINT point);
+// The window of this program that the screen shows at a point of the
+// screen: the deepest visible child of the top-level window there; null
+// when another program's window (or none) is there. Without a display the
+// program's own visible top-level windows are all there is, the always-on-
+// top ones above the others.
+HWND WindowFromPoint(POINT screen);
 
 // Painting. InvalidateRect asks for WM_PAINT; BeginPaint, in that handler,
 // gives a context on the back buffer (after WM_ERASEBKGND when asked);
@@ -246,6 +252,7 @@ enum class Cursor {
     Hand = 32649,
     SizeAll = 32646,
     SizeNWSE = 32642,  // a lower-right corner being sized
+    SizeWE = 32644,    // a column's edge being moved left or right
 };
 using HCURSOR = const Cursor*;
 HCURSOR LoadCursor(Cursor cursor);
@@ -463,6 +470,9 @@ public:
         bool primary = false;
     };
     virtual bool OnMonitors(std::vector<Monitor>*) { return false; }
+    // The program's top-level window the screen shows at a point (null for
+    // another program's window or none); false when the back end can't tell.
+    virtual bool OnWindowAtPoint(POINT /*screen*/, HWND* /*window*/) { return false; }
     virtual bool OnTrayIcon(int /*0 add, 1 modify, 2 delete*/, HWND, UINT, UINT, HBITMAP, const std::string&) {
         return false;
     }

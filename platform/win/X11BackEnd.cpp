@@ -327,6 +327,9 @@ struct CX11BackEnd::State {
     std::map<::Window, unsigned long> placementSerials;
     std::vector<HotKey> hotKeys;
     ::Window pointerWindow = 0;
+    // The window the program gave the focus while the server could not
+    // show it yet: it takes the keyboard when it shows.
+    HWND refusedFocus = nullptr;
     std::map<Cursor, ::Cursor> cursors;
     // Notification-area icons by their X window.
     struct TrayIcon {
@@ -378,6 +381,8 @@ struct CX11BackEnd::State {
     void Configured(XConfigureEvent e);
     void ScreenConfigured(XConfigureEvent e);
     void Framed(::Window w);
+    void FocusShown(::Window w);
+    void ReleaseFocusWithin(::Window w);
     // A window manager of the freedesktop hints runs (it names its check
     // window on the root).
     bool HasWindowManager();
@@ -779,6 +784,31 @@ void CX11BackEnd::State::Framed(::Window w) {
     Configured(e);
 }
 
+// The server gives the keyboard to no window that is not viewable, so the
+// focus given while a window (or the popup it lies in) was still hidden goes
+// to it once it shows, if the program has not moved it since.
+void CX11BackEnd::State::FocusShown(::Window w) {
+    const HWND shown = HandleOf(w);
+    HWND focus = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        focus = refusedFocus;
+    }
+    if (shown == nullptr || focus == nullptr || GetFocus() != focus) return;
+    HWND at = focus;
+    while (at != nullptr && at != shown) at = (GetWindowStyle(at) & WS_CHILD) ? GetParent(at) : nullptr;
+    if (at == nullptr) return;
+    const ::Window target = XWindowOf(focus);
+    XWindowAttributes a;
+    if (target == 0 || !XGetWindowAttributes(display, target, &a) || a.map_state != IsViewable) return;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (refusedFocus == focus) refusedFocus = nullptr;
+    }
+    XSetInputFocus(display, target, RevertToParent, CurrentTime);
+    XFlush(display);
+}
+
 void CX11BackEnd::OnStyleChanged(HWND hwnd) {
     State& s = *m_state;
     const ::Window w = s.XWindowOf(hwnd);
@@ -927,9 +957,31 @@ void CX11BackEnd::OnWindowDestroyed(HWND hwnd) {
         }
     }
     s.HandOnFocus(w);
+    if (!(GetWindowStyle(hwnd) & WS_CHILD)) s.ReleaseFocusWithin(w);
     XDestroyWindow(s.display, w);
     if (colormap != 0) XFreeColormap(s.display, colormap);
     XFlush(s.display);
+}
+
+// A keyboard focus that went from a child back to its top-level window has
+// nowhere to go when that one goes too: the server would send the keys
+// nowhere. It goes back to the screen first (a window manager then gives it
+// to its choice).
+void CX11BackEnd::State::ReleaseFocusWithin(::Window w) {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    for (::Window at = focus; at != 0 && at != root && at != PointerRoot;) {
+        if (at == w) {
+            XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+            return;
+        }
+        ::Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, at, &rootReturn, &parent, &children, &count)) return;
+        if (children != nullptr) XFree(children);
+        at = parent;
+    }
 }
 
 void CX11BackEnd::OnPlacementChanged(HWND hwnd) {
@@ -1045,8 +1097,12 @@ void CX11BackEnd::OnFocus(HWND hwnd) {
     const ::Window w = s.XWindowOf(hwnd);
     if (w == 0) return;
     XWindowAttributes a;
-    if (XGetWindowAttributes(s.display, w, &a) && a.map_state == IsViewable)
-        XSetInputFocus(s.display, w, RevertToParent, CurrentTime);
+    const bool viewable = XGetWindowAttributes(s.display, w, &a) && a.map_state == IsViewable;
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.refusedFocus = viewable ? nullptr : hwnd;
+    }
+    if (viewable) XSetInputFocus(s.display, w, RevertToParent, CurrentTime);
     XFlush(s.display);
 }
 
@@ -1087,6 +1143,9 @@ void CX11BackEnd::OnCursor(Cursor cursor) {
             break;
         case Cursor::SizeAll:
             shape = XC_fleur;
+            break;
+        case Cursor::SizeWE:
+            shape = XC_sb_h_double_arrow;
             break;
     }
     ::Window w = 0;
@@ -1287,6 +1346,28 @@ int CX11BackEnd::OnKeyboardRepeatDelay() {
     unsigned int delay = 0, interval = 0;
     if (!XkbGetAutoRepeatRate(s.display, XkbUseCoreKbd, &delay, &interval)) return -1;
     return static_cast<int>(delay);
+}
+
+bool CX11BackEnd::OnWindowAtPoint(POINT screen, HWND* window) {
+    State& s = *m_state;
+    if (!s.Live() || window == nullptr) return false;
+    // From the screen down through the windows there, the topmost at each
+    // level (a manager's frame first): the first of ours is the program's
+    // window at the point; none of ours on the way is another program's.
+    ::Window from = s.root, child = 0;
+    int x = screen.x, y = screen.y;
+    *window = nullptr;
+    while (XTranslateCoordinates(s.display, from, from, x, y, &x, &y, &child) && child != 0) {
+        int cx = 0, cy = 0;
+        ::Window ignored = 0;
+        if (!XTranslateCoordinates(s.display, from, child, x, y, &cx, &cy, &ignored)) break;
+        if (const HWND ours = s.HandleOf(child)) {
+            *window = ours;
+            break;
+        }
+        from = child, x = cx, y = cy;
+    }
+    return true;
 }
 
 bool CX11BackEnd::OnMonitors(std::vector<Monitor>* monitors) {
@@ -2168,6 +2249,7 @@ void CX11BackEnd::State::Handle(XEvent& e) {
             break;
         case MapNotify:
             Framed(e.xmap.window);
+            FocusShown(e.xmap.window);
             break;
         case DestroyNotify:
             if (e.xdestroywindow.window == tipIcon) HideTip();

@@ -85,6 +85,7 @@ public:
     bool OnBeep(DWORD frequency, DWORD milliseconds) override;
     int OnBitsPerPixel() override;
     bool OnMonitors(std::vector<Monitor>* monitors) override;
+    bool OnWindowAtPoint(POINT screen, HWND* window) override;
     bool OnSetClipboard(const std::string& text) override;
     bool OnTrayIcon(int operation, HWND owner, UINT id, UINT callbackMessage, HBITMAP icon,
                     const std::string& tip) override;

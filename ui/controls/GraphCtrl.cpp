@@ -1,5 +1,6 @@
 #include "ui/controls/GraphCtrl.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/win/controls/PlainLook.h"
@@ -92,9 +93,20 @@ bool CGraphCtrl::IsPlottable() const {
            m_xStep > 0.0 && m_yStep > 0.0;
 }
 
-int CGraphCtrl::X(double v) const { return static_cast<int>((v - m_xMin) * m_xScale + m_plotRect.left); }
+namespace {
 
-int CGraphCtrl::Y(double v) const { return static_cast<int>((m_yMax - v) * m_yScale + m_plotRect.top); }
+// A plot position as a pixel: one far outside the control stays far outside
+// (and a number that is none lands there too) instead of overflowing.
+int Pixel(double v) {
+    constexpr double kFar = 1 << 22;
+    return std::isnan(v) ? static_cast<int>(kFar) : static_cast<int>(std::clamp(v, -kFar, kFar));
+}
+
+}  // namespace
+
+int CGraphCtrl::X(double v) const { return Pixel((v - m_xMin) * m_xScale + m_plotRect.left); }
+
+int CGraphCtrl::Y(double v) const { return Pixel((m_yMax - v) * m_yScale + m_plotRect.top); }
 
 void CGraphCtrl::DrawAxes(CDC& dc) {
     if (IsPlottable()) {
@@ -139,7 +151,11 @@ void CGraphCtrl::DrawPoints(CDC& dc) {
     const int r = m_pointRadius;
     for (size_t i = 0; i < m_points.size(); ++i) {
         const int px = X(m_points[i].x), py = Y(m_points[i].y);
-        if (r > 0) dc.Ellipse(px - r, py - r, px + r, py + r);
+        // Only dots that can show (the control is the plot and its margin).
+        const RECT dot{px - r, py - r, px + r, py + r};
+        const RECT control{m_plotRect.left - 10, m_plotRect.top - 10, m_plotRect.right + 10, m_plotRect.bottom + 10};
+        platform::gdi::CRect seen;
+        if (r > 0 && seen.IntersectRect(dot, control)) dc.Ellipse(dot.left, dot.top, dot.right, dot.bottom);
         if (m_connect && i > 0) {
             dc.MoveTo(px, py);
             dc.LineTo(X(m_points[i - 1].x), Y(m_points[i - 1].y));

@@ -20,6 +20,19 @@ std::string LowerCaseLinkText(std::string text) {
     return text;
 }
 
+// The field's characters as the edit counts them: a line break (CR LF as
+// the window text gives it) is one character.
+std::u32string EditCharacters(HWND hwnd) {
+    const std::u32string text = DecodeText(GetWindowText(hwnd));
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') continue;
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
 }  // namespace
 
 CHyperEdit::CHyperEdit()
@@ -79,7 +92,7 @@ bool CHyperEdit::OpenLink(const std::string& link) {
 
 std::vector<std::pair<size_t, size_t>> CHyperEdit::FindLinks() const {
     std::vector<std::pair<size_t, size_t>> links;
-    const std::u32string text = DecodeText(GetWindowText(m_hWnd));
+    const std::u32string text = EditCharacters(m_hWnd);
     std::u32string word;
     // The position just after the end separates too.
     for (size_t i = 0; i <= text.size(); ++i) {
@@ -103,7 +116,7 @@ int CHyperEdit::LineHeight() const {
 }
 
 bool CHyperEdit::BelowText(gdi::POINT point) {
-    const size_t length = DecodeText(GetWindowText(m_hWnd)).size();
+    const size_t length = EditCharacters(m_hWnd).size();
     if (length == 0) return true;
     const LRESULT last = SendMessage(m_hWnd, EM_POSFROMCHAR, length - 1, 0);
     return GetYLParam(last) + LineHeight() < point.y;
@@ -112,7 +125,7 @@ bool CHyperEdit::BelowText(gdi::POINT point) {
 std::string CHyperEdit::LinkAt(gdi::POINT point) {
     const size_t position =
         LoWord(static_cast<uintptr_t>(SendMessage(m_hWnd, EM_CHARFROMPOS, 0, MakeLParam(point.x, point.y))));
-    const std::u32string text = DecodeText(GetWindowText(m_hWnd));
+    const std::u32string text = EditCharacters(m_hWnd);
     for (const auto& [start, length] : FindLinks())
         if (start <= position && position < start + length) return EncodeText(text.substr(start, length));
     return {};
@@ -127,7 +140,7 @@ void CHyperEdit::PaintLinks(gdi::CDC& dc) {
     if (!IsWindowVisible(m_hWnd)) return;
     gdi::RECT area;
     SendMessage(m_hWnd, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
-    const std::u32string text = DecodeText(GetWindowText(m_hWnd));
+    const std::u32string text = EditCharacters(m_hWnd);
     const LRESULT selection = SendMessage(m_hWnd, EM_GETSEL, 0, 0);
     const size_t selStart = LoWord(static_cast<uintptr_t>(selection));
     const size_t selEnd = HiWord(static_cast<uintptr_t>(selection));

@@ -33,7 +33,8 @@ public:
     // anything else or when the desktop's handler can't be started.
     static bool OpenLink(const std::string& link);
 
-    // The links of the text as (start, length) in characters.
+    // The links of the text as (start, length) in the edit's characters (a
+    // line break is one, as in its positions and selection).
     std::vector<std::pair<size_t, size_t>> FindLinks() const;
     // The link under a point of the client area (empty when none).
     std::string LinkAt(platform::gdi::POINT point);

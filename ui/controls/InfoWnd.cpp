@@ -30,10 +30,13 @@ std::string FormatText(const char* format, va_list args) {
     return std::string(buffer.data(), static_cast<size_t>(needed));
 }
 
-bool Contains(HWND hwnd, POINT screen) {
-    RECT rect;
-    return hwnd != nullptr && IsWindowVisible(hwnd) && GetWindowRect(hwnd, &rect) &&
-           platform::gdi::CRect(rect).PtInRect(screen);
+// Whether `under` (the window the screen shows at a point) is `hwnd` or
+// lies within it.
+bool IsWithin(HWND under, HWND hwnd) {
+    for (HWND at = under; hwnd != nullptr && at != nullptr;
+         at = (GetWindowStyle(at) & WS_CHILD) ? GetParent(at) : nullptr)
+        if (at == hwnd) return true;
+    return false;
 }
 
 std::atomic<int> g_faders{0};
@@ -177,8 +180,11 @@ CInfoWnd::Under CInfoWnd::WindowUnderCursor(POINT* cursor) const {
     POINT at;
     GetCursorPos(&at);
     if (cursor != nullptr) *cursor = at;
-    if (Contains(m_hWnd, at)) return Under::Popup;
-    if (Contains(m_owner, at)) return Under::Owner;
+    // What the screen shows there: a window of another program over the
+    // owner hides it.
+    const HWND under = WindowFromPoint(at);
+    if (IsWithin(under, m_hWnd)) return Under::Popup;
+    if (IsWithin(under, m_owner)) return Under::Owner;
     return Under::Other;
 }
 

@@ -87,7 +87,7 @@ void CHeaderCtrl::OnMouseMove(int x) {
     }
     // The system asks the window for its cursor before each move.
     if (SendMessage(m_hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hWnd), 0) == 0)
-        SetCursor(LoadCursor(DividerAt(x) >= 0 ? Cursor::SizeAll : Cursor::Arrow));
+        SetCursor(LoadCursor(DividerAt(x) >= 0 ? Cursor::SizeWE : Cursor::Arrow));
 }
 
 LRESULT CHeaderCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -6,7 +6,12 @@ using namespace platform::win;
 
 bool PaintParentBackground(HWND hwnd, CDC& dc, const RECT& client) {
     HWND parent = GetParent(hwnd);
-    HBITMAP behind = parent != nullptr ? GetWindowBackBuffer(parent) : nullptr;
+    if (parent == nullptr) return false;
+    // A parent that still waits for its paint (one shown after its children
+    // were made) is painted first: its picture is not yet what it shows.
+    MSG pending;
+    if (PeekMessage(&pending, parent, WM_PAINT, WM_PAINT, PM_NOREMOVE)) UpdateWindow(parent);
+    HBITMAP behind = GetWindowBackBuffer(parent);
     if (behind == nullptr) return false;
     RECT rect;
     GetWindowRect(hwnd, &rect);

@@ -128,8 +128,11 @@ void CResizeLayout::DrawSizeGrip(gdi::CDC* paintDc) {
     gdi::RECT client;
     GetClientRect(m_hWnd, &client);
     if (gdi::CRect(client).IsRectEmpty()) return;
-    if (!m_gripRect.IsRectEmpty()) InvalidateRect(m_hWnd, &m_gripRect, 0);
-    m_gripRect = gdi::CRect(client.right - kGripSize, client.bottom - kGripSize, client.right, client.bottom);
+    const gdi::CRect grip(client.right - kGripSize, client.bottom - kGripSize, client.right, client.bottom);
+    // Only a grip that moved leaves an old one to paint over: asking again
+    // for the same square would paint for ever.
+    if (!m_gripRect.IsRectEmpty() && m_gripRect != grip) InvalidateRect(m_hWnd, &m_gripRect, 0);
+    m_gripRect = grip;
     gdi::CDC* dc = paintDc != nullptr ? paintDc : GetDC(m_hWnd);
     if (dc == nullptr) return;
     // Three rows of dots along the diagonal.

@@ -434,6 +434,9 @@ void CGdiImage::AnimationThread(CGdiImage* self) {
 
 bool CGdiImage::AnimationStep() {
     m_runEvent.Wait();
+    // Each step shows the next frame and keeps it for that frame's own delay.
+    const auto shown = static_cast<size_t>(m_frameCounter);
+    m_activeFrame = static_cast<uint32_t>(shown);
     if (CDC* dc = platform::win::GetDC(m_animationWindow)) {
         if (const gdi::Bitmap* frame = ActiveFrame()) {
             const gdi::RECT whole{0, 0, GetWidth(), GetHeight()};
@@ -442,11 +445,9 @@ bool CGdiImage::AnimationStep() {
         }
         platform::win::ReleaseDC(m_animationWindow, dc);
     }
-    m_activeFrame = static_cast<uint32_t>(m_frameCounter);
     if (++m_frameCounter == static_cast<int32_t>(m_frameCount)) m_frameCounter = 0;
-    const size_t next = static_cast<size_t>(m_frameCounter);
     // A picture without a delay for this frame shows it for 0.1 s.
-    const uint32_t delay = next < m_frameDelays.size() ? m_frameDelays[next] : 10;
+    const uint32_t delay = shown < m_frameDelays.size() ? m_frameDelays[shown] : 10;
     return !g_frameWait.load()(m_stopEvent, delay * 10);
 }
 

@@ -67,9 +67,16 @@ void CListView::Notify(UINT code, intptr_t item, int subItem, POINT point) {
 }
 
 bool CListView::ChangeState(size_t index, UINT state, UINT mask) {
+    const UINT next = (m_items[index].state & ~mask) | (state & mask);
+    if (next == m_items[index].state) return true;
+    // One item has the focus, and under single selection one is selected:
+    // the item that takes either takes it from the others first.
+    const UINT gained = next & ~m_items[index].state;
+    const UINT unique = LVIS_FOCUSED | ((GetStyle() & LVS_SINGLESEL) ? LVIS_SELECTED : 0);
+    if (gained & unique)
+        for (size_t i = 0; i < m_items.size(); ++i)
+            if (i != index && (m_items[i].state & gained & unique)) ChangeState(i, 0, gained & unique);
     Item& item = m_items[index];
-    const UINT next = (item.state & ~mask) | (state & mask);
-    if (next == item.state) return true;
     NMLISTVIEW info;
     info.iItem = static_cast<int>(index);
     info.uOldState = item.state;

@@ -31,7 +31,6 @@ struct MenuData {
     };
     std::vector<Item> items;
     bool popup = true;
-    int defaultItem = -1;
 };
 
 struct Registry {
@@ -149,9 +148,7 @@ constexpr int kBarItemPadding = 10;
 int ItemHeight(const MenuData::Item& item) { return (item.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight; }
 
 gdi::CFont* ItemFont(HMENU menu, size_t index) {
-    return Data(menu)->defaultItem == static_cast<int>(index) || (Data(menu)->items[index].flags & MF_DEFAULT)
-               ? look::BoldBodyFont()
-               : look::BodyFont();
+    return (Data(menu)->items[index].flags & MF_DEFAULT) ? look::BoldBodyFont() : look::BodyFont();
 }
 
 int MeasureText(const std::string& text, gdi::CFont* font) {
@@ -783,24 +780,28 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     return it.flags | (it.popup != nullptr ? MF_POPUP : 0);
 }
 
+// The default is a state of the item itself, so that it stays with the
+// item when others are inserted or removed before it.
 BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
     if (!Live(menu)) return 0;
-    if (item == static_cast<UINT>(-1)) {
-        Data(menu)->defaultItem = -1;
-        return 1;
+    int index = -1;
+    if (item != static_cast<UINT>(-1)) {
+        HMENU owner = nullptr;
+        index = FindItem(menu, item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND, &owner);
+        if (index < 0 || owner != menu) return 0;
     }
-    HMENU owner = nullptr;
-    const int index = FindItem(menu, item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND, &owner);
-    if (index < 0 || owner != menu) return 0;
-    Data(menu)->defaultItem = index;
+    std::vector<MenuData::Item>& items = Data(menu)->items;
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].flags = static_cast<int>(i) == index ? items[i].flags | MF_DEFAULT : items[i].flags & ~MF_DEFAULT;
     return 1;
 }
 
 UINT GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT /*flags*/) {
     if (!Live(menu)) return static_cast<UINT>(-1);
-    const int index = Data(menu)->defaultItem;
-    if (index < 0 || static_cast<size_t>(index) >= Data(menu)->items.size()) return static_cast<UINT>(-1);
-    return byPosition ? static_cast<UINT>(index) : Data(menu)->items[static_cast<size_t>(index)].id;
+    const std::vector<MenuData::Item>& items = Data(menu)->items;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].flags & MF_DEFAULT) return byPosition ? static_cast<UINT>(i) : items[i].id;
+    return static_cast<UINT>(-1);
 }
 
 void RegisterMenuTemplate(UINT id, std::vector<MenuTemplateItem> items) {

@@ -54,6 +54,33 @@ TEST(Gdi, FillsLinesAndRectanglesInLogicalCoordinates) {
     EXPECT_EQ(CRect(box), CRect(1, 1, 9, 7));
 }
 
+// A line from or to far outside the bitmap draws the pixels it has on the
+// bitmap, at once: only its stretch near the bitmap is walked.
+TEST(Gdi, LinesFromFarOutsideDrawTheirPartOnTheBitmap) {
+    Canvas c(20, 10, RGB(0, 0, 0));
+    CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
+    c.dc.SelectObject(&pen);
+    auto lit = [&](int x, int y) { return GetBitmapPixel(c.bitmap, x, y) == 0xFFFFFFFFu; };
+    // Across the whole range of coordinates: the whole row.
+    c.dc.MoveTo(INT32_MIN + 1, 5);
+    c.dc.LineTo(INT32_MAX, 5);
+    for (int x = 0; x < 20; ++x) EXPECT_TRUE(lit(x, 5)) << x;
+    EXPECT_EQ(c.dc.MoveTo(0, 0), CPoint(INT32_MAX, 5));  // the pen ends where it was sent
+    // From far up and left to (6, 6): the diagonal up to, not with, its end.
+    c.dc.FillSolidRect(0, 0, 20, 10, RGB(0, 0, 0));
+    c.dc.MoveTo(-100000000, -100000000);
+    c.dc.LineTo(6, 6);
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(lit(i, i)) << i;
+    EXPECT_FALSE(lit(6, 6));
+    EXPECT_FALSE(lit(1, 0));
+    // Passing by outside: nothing.
+    c.dc.FillSolidRect(0, 0, 20, 10, RGB(0, 0, 0));
+    c.dc.MoveTo(-1000000000, -5);
+    c.dc.LineTo(1000000000, -5);
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 10; ++y) EXPECT_FALSE(lit(x, y)) << x << "," << y;
+}
+
 TEST(Gdi, EllipsesChordsAndArcsStayInsideTheirBox) {
     const COLORREF white = RGB(255, 255, 255), red = RGB(200, 0, 0), blue = RGB(0, 0, 200);
     // Smooth edges: the outline's pixels are the pen's colour within a few steps.

@@ -138,6 +138,40 @@ TEST(ListViewMessages, ItemsColumnsAndTexts) {
     EXPECT_EQ(SendMessage(view, LVM_GETITEMCOUNT, 0, 0), 3);
 }
 
+// What the program sets is told as a click is, and under single selection
+// selecting one item clears the other; one item has the focus in any list.
+TEST(ListViewMessages, ASelectionSetByTheProgramKeepsOneSelectedAndOneFocusedAndIsTold) {
+    Sheet sheet(400, 300);
+    HWND single = sheet.Add("SysListView32", LVS_REPORT | LVS_SINGLESEL, RECT{0, 0, 400, 140}, 7);
+    HWND multi = sheet.Add("SysListView32", LVS_REPORT, RECT{0, 150, 400, 290}, 8);
+    Fill(single);
+    Fill(multi);
+    auto set = [](HWND view, int index, UINT state) {
+        LVITEM item;
+        item.state = state;
+        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        return SendMessage(view, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    };
+    auto state = [](HWND view, int index) {
+        return static_cast<UINT>(
+            SendMessage(view, LVM_GETITEMSTATE, static_cast<WPARAM>(index), LVIS_SELECTED | LVIS_FOCUSED));
+    };
+    EXPECT_EQ(set(single, 0, LVIS_SELECTED | LVIS_FOCUSED), 1);
+    sheet.host.notes.clear();
+    EXPECT_EQ(set(single, 2, LVIS_SELECTED | LVIS_FOCUSED), 1);
+    EXPECT_EQ(SendMessage(single, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    EXPECT_EQ(state(single, 0), 0u);
+    EXPECT_EQ(state(single, 2), LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(sheet.host.notes, (std::vector<Note>{Notify(7, LVN_ITEMCHANGING), Notify(7, LVN_ITEMCHANGED),
+                                                   Notify(7, LVN_ITEMCHANGING), Notify(7, LVN_ITEMCHANGED)}));
+    // Several may be selected in the other list, but the focus moves.
+    set(multi, 1, LVIS_SELECTED | LVIS_FOCUSED);
+    set(multi, 3, LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(SendMessage(multi, LVM_GETSELECTEDCOUNT, 0, 0), 2);
+    EXPECT_EQ(state(multi, 1), LVIS_SELECTED);
+    EXPECT_EQ(SendMessage(multi, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 3);
+}
+
 TEST(ListViewMessages, SelectionAndChecksNotifyAndMayBeRefused) {
     Sheet sheet(400, 300);
     HWND view = sheet.Add("SysListView32", LVS_REPORT, RECT{0, 0, 400, 200}, 7);

@@ -85,6 +85,33 @@ TEST(WindowDisplay, ChildCoordinatesMapThroughTheirParents) {
     EXPECT_TRUE(GetChildWindows(top.m_hWnd).empty());
 }
 
+TEST(WindowDisplay, WindowFromPointIsTheDeepestVisibleWindowOfTheTopmostThere) {
+    CSolid lower(RGB(200, 0, 0)), upper(RGB(0, 200, 0)), onTop(RGB(0, 0, 200));
+    CSolid child(RGB(9, 9, 9)), inner(RGB(90, 90, 90)), hidden(RGB(1, 1, 1));
+    ASSERT_TRUE(CreateWindowEx(&onTop, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, RECT{0, 0, 20, 20}, nullptr));
+    ASSERT_TRUE(CreateWindowEx(&lower, 0, WS_POPUP | WS_VISIBLE, RECT{10, 10, 110, 110}, nullptr));
+    ASSERT_TRUE(CreateWindowEx(&upper, 0, WS_POPUP | WS_VISIBLE, RECT{60, 60, 160, 160}, nullptr));
+    ASSERT_TRUE(CreateWindowEx(&child, 0, WS_CHILD | WS_VISIBLE, RECT{10, 10, 50, 50}, lower.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&inner, 0, WS_CHILD | WS_VISIBLE, RECT{5, 5, 15, 15}, child.m_hWnd));
+    ASSERT_TRUE(CreateWindowEx(&hidden, 0, WS_CHILD, RECT{0, 0, 100, 100}, upper.m_hWnd));
+    const struct {
+        POINT at;
+        HWND window;
+    } cases[] = {
+        {{40, 40}, child.m_hWnd},  // (20, 20) in the child of `lower`
+        {{26, 26}, inner.m_hWnd},  // (1, 1) in the child's child
+        {{15, 15}, onTop.m_hWnd},  // always on top, though shown first
+        {{80, 80}, upper.m_hWnd},  // shown after `lower`; its hidden child passed over
+        {{100, 30}, lower.m_hWnd}, {{300, 300}, nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WindowFromPoint(c.at), c.window) << c.at.x << "," << c.at.y;
+    // Shown again, `lower` comes to the top.
+    ShowWindow(lower.m_hWnd, SW_HIDE);
+    ShowWindow(lower.m_hWnd, SW_SHOW);
+    EXPECT_EQ(WindowFromPoint(POINT{80, 80}), lower.m_hWnd);
+    for (CSolid* w : {&onTop, &lower, &upper}) w->DestroyWindow();
+}
+
 TEST(WindowDisplay, PaintsIntoTheBackBufferAndComposesChildren) {
     CSolid top(RGB(200, 0, 0)), child(RGB(0, 0, 200));
     ASSERT_TRUE(CreateWindowEx(&top, 0, WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 30}, nullptr));

@@ -186,6 +186,54 @@ TEST_F(X11, ClicksAndKeysArriveAsWindowMessages) {
     w.DestroyWindow();
 }
 
+TEST_F(X11, APopupFocusedBeforeItShowsTakesTheKeyboardWhenItShows) {
+    CRecorder w(gdi::RGB(60, 60, 160));
+    CRecorder field(gdi::RGB(240, 240, 240));
+    ASSERT_TRUE(CreateWindowEx(&w, 0, WS_POPUP, RECT{40, 40, 240, 140}, nullptr, "Talmo popup"));
+    // At the end the keyboard goes back to the popup itself, so that it
+    // returns to the screen (not nowhere) when the popup goes.
+    struct Closer {
+        CRecorder& w;
+        ~Closer() {
+            SetFocus(w.m_hWnd);
+            w.DestroyWindow();
+        }
+    } closer{w};
+    ASSERT_TRUE(CreateWindowEx(&field, 0, WS_CHILD | WS_VISIBLE, RECT{10, 10, 110, 40}, w.m_hWnd));
+    SetFocus(field.m_hWnd);
+    ShowWindow(w.m_hWnd, SW_SHOW);
+    const unsigned long id = s_backEnd->GetXWindow(field.m_hWnd);
+    auto focused = [] { return std::strtoul(Command("xdotool getwindowfocus").c_str(), nullptr, 10); };
+    ASSERT_TRUE(PumpUntil([&] { return focused() == id; })) << focused() << " is not " << id;
+    Command("xdotool key k");
+    ASSERT_TRUE(PumpUntil([&] { return field.Has(WM_KEYUP, 'K'); }));
+}
+
+// Another program's window over ours: the screen shows that one there.
+TEST_F(X11, WindowFromPointIsWhatTheScreenShows) {
+    CRecorder w(gdi::RGB(120, 40, 40));
+    CRecorder child(gdi::RGB(40, 120, 40));
+    Show(w, RECT{300, 200, 500, 300}, "Talmo under");
+    ASSERT_TRUE(CreateWindowEx(&child, 0, WS_CHILD | WS_VISIBLE, RECT{100, 50, 190, 90}, w.m_hWnd));
+    ASSERT_TRUE(PumpUntil([&] { return child.m_paints > 0; }));
+    EXPECT_EQ(WindowFromPoint(POINT{310, 210}), w.m_hWnd);
+    EXPECT_EQ(WindowFromPoint(POINT{450, 280}), child.m_hWnd);
+    EXPECT_EQ(WindowFromPoint(POINT{600, 400}), nullptr);
+    ::Display* d = XOpenDisplay(XServer::Get().Display().c_str());
+    ASSERT_NE(d, nullptr);
+    XSetWindowAttributes a;
+    a.override_redirect = True;
+    const ::Window other = XCreateWindow(d, DefaultRootWindow(d), 420, 260, 60, 30, 0, CopyFromParent, InputOutput,
+                                         CopyFromParent, CWOverrideRedirect, &a);
+    XMapRaised(d, other);
+    XSync(d, False);
+    EXPECT_EQ(WindowFromPoint(POINT{450, 280}), nullptr);
+    EXPECT_EQ(WindowFromPoint(POINT{410, 280}), child.m_hWnd);
+    XDestroyWindow(d, other);
+    XCloseDisplay(d);
+    w.DestroyWindow();
+}
+
 TEST_F(X11, CaptureTakesTheMouseOutsideTheWindow) {
     CRecorder w(gdi::RGB(90, 90, 90));
     Show(w, RECT{10, 10, 110, 110}, "Talmo capture");
@@ -448,10 +496,12 @@ TEST_F(X11, TrayIconDocksInTheNotificationAreaAndReportsClicks) {
         if (image != nullptr) XDestroyImage(image);
         return value;
     };
-    EXPECT_TRUE(PumpUntil([&] { return pixel(14, 14) == 0xDC0000 && pixel(1, 1) == 0xFFFFFF; }))
-        << std::hex << pixel(14, 14) << " " << pixel(1, 1);
-    EXPECT_EQ(pixel(5, 14), 0xFFFFFFu);
-    EXPECT_EQ(pixel(6, 14), 0xDC0000u);
+    // (Waited for whole: the new size's picture may come in more than one part.)
+    EXPECT_TRUE(PumpUntil([&] {
+        return pixel(14, 14) == 0xDC0000 && pixel(1, 1) == 0xFFFFFF && pixel(5, 14) == 0xFFFFFF &&
+               pixel(6, 14) == 0xDC0000;
+    })) << std::hex
+        << pixel(14, 14) << " " << pixel(1, 1) << " " << pixel(5, 14) << " " << pixel(6, 14);
     Command("xdotool mousemove 315 410 click 1");
     ASSERT_TRUE(PumpUntil([&] { return owner.Has(callback, 5) && owner.m_input.back().lParam == WM_LBUTTONUP; }));
     EXPECT_EQ(owner.Find(callback)->lParam, static_cast<LPARAM>(WM_LBUTTONDOWN));

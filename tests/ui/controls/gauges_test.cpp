@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -169,6 +170,25 @@ TEST(GraphPicture, PointsJoinedWithTicksOnBothAxes) {
     for (int i = 0; i < 8; ++i) graph.AddPoint(i, ys[i], i == 7);
     graph.AddPoint(12, 2, true);  // beyond the range: drawn outside the plot
     EXPECT_TRUE(Matches(sheet, "graph_points_joined"));
+    graph.DestroyWindow();
+}
+
+TEST(GraphPicture, PointsFarBeyondTheRangeAreJoinedToTheEdgeAtOnce) {
+    controltest::Sheet sheet(224, 164);
+    CGraphCtrl graph;
+    ASSERT_TRUE(graph.Create(WS_CHILD | WS_VISIBLE, RECT{12, 12, 212, 152}, sheet.host.m_hWnd, 1));
+    graph.SetXRange(-2, 10);
+    graph.SetYRange(-4, 8);
+    graph.SetConnect(true);
+    graph.SetPointRadius(0);
+    graph.AddPoint(0, 2, false);
+    graph.AddPoint(1e300, 2, false);  // no pixel holds it
+    graph.AddPoint(-1e300, -1e300, false);
+    graph.AddPoint(std::nan(""), 1, true);
+    HBITMAP picture = sheet.Render();  // returns
+    // The line from (0, 2) runs right to the control's edge.
+    EXPECT_GT(CountPixels(picture, RGB(180, 0, 0)), 150);
+    platform::gdi::DeleteObject(picture);
     graph.DestroyWindow();
 }
 

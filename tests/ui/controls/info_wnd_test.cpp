@@ -78,6 +78,23 @@ TEST_F(InfoPopup, AutoShowKeepsAtLeast100msAndPollsAtHalfOfIt) {
     EXPECT_FALSE(m_popup.IsVisible());
 }
 
+// Over the owner counts what the screen shows there: a child of the owner
+// is the owner's, a window over it is not.
+TEST_F(InfoPopup, AWindowOverTheOwnerUnderThePointerClosesTheHint) {
+    controltest::CHost field, cover;
+    ASSERT_TRUE(CreateWindowEx(&field, 0, WS_CHILD | WS_VISIBLE, RECT{10, 10, 60, 30}, m_owner.m_hWnd));
+    ASSERT_TRUE(m_popup.Create(m_owner.m_hWnd));
+    Pointer(POINT{120, 120});  // on the owner's child
+    m_popup.ShowAt(POINT{300, 300}, 0, "%s", "Your <b>balance</b> is low.");
+    Advance(300);
+    EXPECT_TRUE(m_popup.IsVisible());
+    // Another window comes up over the owner, under the pointer.
+    ASSERT_TRUE(CreateWindowEx(&cover, 0, WS_POPUP | WS_VISIBLE, RECT{110, 110, 200, 135}, nullptr));
+    Advance(CInfoWnd::kLeaveCheckPeriod);
+    EXPECT_FALSE(m_popup.IsVisible());
+    cover.DestroyWindow();
+}
+
 TEST_F(InfoPopup, SlidesOpenInTenStepsOf25ms) {
     ASSERT_TRUE(m_popup.Create(m_owner.m_hWnd));
     Pointer(POINT{150, 120});

@@ -187,6 +187,39 @@ TEST(LabelControls, ALinkLabelAColouredLabelAndAGradientTitle) {
     for (CStatic* c : std::vector<CStatic*>{&title, &empty, &link, &label}) c->DestroyWindow();
 }
 
+// A window made hidden with its labels in it paints after them once it
+// shows: the labels must show the window's background, not what its
+// picture held before it was painted.
+TEST(LabelControls, LabelsInAWindowShownLaterShowItsBackgroundFromTheFirstShowing) {
+    class CPanel : public CWindow {
+    public:
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message != WM_PAINT) return CWindow::WindowProc(message, wParam, lParam);
+            PAINTSTRUCT ps;
+            gdi::CDC* dc = BeginPaint(m_hWnd, &ps);
+            RECT r;
+            GetClientRect(m_hWnd, &r);
+            dc->FillSolidRect(r, gdi::RGB(30, 120, 200));
+            EndPaint(m_hWnd, &ps);
+            return 0;
+        }
+    } panel;
+    ASSERT_TRUE(CreateWindowEx(&panel, 0, WS_POPUP, RECT{0, 0, 200, 60}, nullptr));
+    CMyStatic label;
+    ASSERT_TRUE(label.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 190, 30}, panel.m_hWnd, 1, ""));
+    CMyHyperLink link;
+    ASSERT_TRUE(link.Create(WS_CHILD | WS_VISIBLE, RECT{10, 34, 190, 54}, panel.m_hWnd, 2, ""));
+    ShowWindow(panel.m_hWnd, SW_SHOW);
+    controltest::Sheet::Pump();
+    HBITMAP picture = RenderWindow(panel.m_hWnd);
+    for (const POINT p : {POINT{12, 12}, POINT{100, 28}, POINT{12, 36}, POINT{188, 52}})
+        EXPECT_EQ(gdi::GetBitmapPixel(picture, p.x, p.y) & 0xFFFFFF, 0x1E78C8u) << p.x << "," << p.y;
+    gdi::DeleteObject(picture);
+    link.DestroyWindow();
+    label.DestroyWindow();
+    panel.DestroyWindow();
+}
+
 // ------------------------------------------------------------ themed controls
 
 TEST(ThemedControls, CheckRadioSliderProgressAndField) {

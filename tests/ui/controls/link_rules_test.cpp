@@ -53,6 +53,25 @@ TEST(LinkEdit, LinksEndAtSeparatorsAndAtTheEndOfTheText) {
     edit.DestroyWindow();
 }
 
+TEST(LinkEdit, InSeveralLinesALinkLiesAtTheEditsOwnPositions) {
+    controltest::Sheet sheet(300, 120);
+    CHyperEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, RECT{0, 0, 300, 120}, sheet.host.m_hWnd, 1,
+                            "see\r\nwww.example.net\r\n\r\nand http://x.y"));
+    // Each line break is one character of the edit.
+    const std::vector<std::pair<size_t, size_t>> expected = {{4, 15}, {25, 10}};
+    EXPECT_EQ(edit.FindLinks(), expected);
+    // The pointer on the first and on the last letter of each link finds it.
+    for (const auto& [start, length] : expected) {
+        const std::string link = start == 4 ? "www.example.net" : "http://x.y";
+        for (const size_t at : {start, start + length - 1}) {
+            const LRESULT p = SendMessage(edit.m_hWnd, EM_POSFROMCHAR, at, 0);
+            EXPECT_EQ(edit.LinkAt(POINT{GetXLParam(p) + 1, GetYLParam(p) + 2}), link) << at;
+        }
+    }
+    edit.DestroyWindow();
+}
+
 TEST(LinkEdit, LinksAreUnderlinedInTheLinkColourAndASelectionKeepsItsLook) {
     controltest::Sheet sheet(344, 96);
     CHyperEdit edit;

@@ -163,19 +163,18 @@ TEST(PictureControl, AnAnimatedPictureKeepsPlayingWhileTheControlIsRepainted) {
         ASSERT_TRUE(control.LoadFromFile(gif));
         EXPECT_TRUE(control.GetImage().IsAnimated());
         auto pixel = [&] { return gdi::GetBitmapPixel(GetWindowBackBuffer(control.m_hWnd), 1, 1) & 0xFFFFFF; };
-        // Each step shows a frame; repainting the control between them does
-        // not stop the animation: red, lime and blue come in their order.
+        // Each step shows the next frame, the first one once; repainting the
+        // control between them does not stop the animation: red, lime and
+        // blue come in their order and start again.
         std::vector<uint32_t> seen;
         for (int i = 0; i < 5; ++i) {
             StepFrames::WaitFor(i + 1);  // a frame is drawn, its delay runs
-            if (seen.empty() || seen.back() != pixel()) seen.push_back(pixel());
+            seen.push_back(pixel());
             InvalidateRect(control.m_hWnd, nullptr, 1);
             controltest::Sheet::Pump();
             StepFrames::Allow(i + 1);
         }
-        ASSERT_GE(seen.size(), 3u);
-        EXPECT_EQ(std::vector<uint32_t>(seen.begin(), seen.begin() + 3),
-                  (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF}));
+        EXPECT_EQ(seen, (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000, 0x00FF00}));
         control.DestroyWindow();
     }
     CGdiImage::SetFrameWait(nullptr);

@@ -112,7 +112,11 @@ TEST(ResizeLayout, TheGripIsTheLowerRightSquareAndOnlyAPressOnItStartsSizing) {
     EXPECT_FALSE(layout.OnSetCursor());
     // Pressed on the grip and dragged by (30, 20): the window grows by it.
     SetInputCursorPos(POINT{195, 95});
+    SetCursor(nullptr);
     EXPECT_TRUE(layout.OnSetCursor());
+    const HCURSOR sizing = SetCursor(nullptr);  // the corner's sizing arrow
+    ASSERT_NE(sizing, nullptr);
+    EXPECT_EQ(*sizing, Cursor::SizeNWSE);
     layout.OnLButtonDown(195, 95);
     EXPECT_EQ(GetCapture(), sheet.host.m_hWnd);
     EXPECT_TRUE(layout.OnMouseMessage(WM_MOUSEMOVE, MakeLParam(225, 115)));
@@ -121,6 +125,40 @@ TEST(ResizeLayout, TheGripIsTheLowerRightSquareAndOnlyAPressOnItStartsSizing) {
     RECT r;
     GetWindowRect(sheet.host.m_hWnd, &r);
     EXPECT_TRUE(Same(r, RECT{0, 0, 230, 120})) << Text(r);
+}
+
+// A dialog that hands its paint to the layout, as a resizable dialog does.
+class CGripHost : public controltest::CHost {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_PAINT) return CHost::WindowProc(message, wParam, lParam);
+        ++paints;
+        PAINTSTRUCT ps;
+        platform::gdi::CDC* dc = BeginPaint(m_hWnd, &ps);
+        layout.OnPaint(dc);
+        EndPaint(m_hWnd, &ps);
+        return 0;
+    }
+    CResizeLayout layout;
+    int paints = 0;
+};
+
+TEST(ResizeLayout, PaintingTheGripAsksForNoFurtherPaintUnlessTheGripMoved) {
+    CGripHost host;
+    ASSERT_TRUE(CreateWindowEx(&host, 0, WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr));
+    host.layout.Init(host.m_hWnd);
+    MSG msg;
+    for (int i = 0; i < 10 && PeekMessage(&msg, host.m_hWnd, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessage(&msg);
+    EXPECT_TRUE(controltest::NoPaintPending(host.m_hWnd));
+    EXPECT_LE(host.paints, 2);
+    // Grown: the old grip's square is painted over once.
+    MoveWindow(host.m_hWnd, 0, 0, 240, 120, 1);
+    host.layout.Resize();
+    for (int i = 0; i < 10 && PeekMessage(&msg, host.m_hWnd, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessage(&msg);
+    EXPECT_TRUE(controltest::NoPaintPending(host.m_hWnd));
+    EXPECT_EQ(host.layout.GetGripRect(),
+              platform::gdi::CRect(240 - CResizeLayout::kGripSize, 120 - CResizeLayout::kGripSize, 240, 120));
+    host.DestroyWindow();
 }
 
 }  // namespace resize_layout_test

@@ -66,6 +66,22 @@ TEST(LockableHeaderTest, ALockedHeaderIgnoresDragsAndDoubleClicksOnItsDividers) 
     }
 }
 
+TEST(LockableHeaderTest, OverADividerThePointerIsTheLeftRightArrowAndElsewhereThePlainOne) {
+    HeaderFixture f;
+    const struct {
+        int x;
+        platform::win::Cursor cursor;
+    } cases[] = {
+        {121, platform::win::Cursor::SizeWE}, {60, platform::win::Cursor::Arrow}, {220, platform::win::Cursor::SizeWE}};
+    for (const auto& c : cases) {
+        SetCursor(nullptr);
+        SendMessage(f.header.m_hWnd, WM_MOUSEMOVE, 0, MakeLParam(c.x, 10));
+        const platform::win::HCURSOR shown = SetCursor(nullptr);
+        ASSERT_NE(shown, nullptr) << c.x;
+        EXPECT_EQ(*shown, c.cursor) << c.x;
+    }
+}
+
 TEST(LockableHeaderTest, ShowsItsColumnsWithTheirDividers) {
     HeaderFixture f;
     EXPECT_TRUE(Matches(f.sheet, "header_columns"));

@@ -257,7 +257,7 @@ std::string MakeGif(const std::string& dir) {
     return gif;
 }
 
-TEST(GdiImageAnimation, FrameDelaysAreThoseIdentifyReportsAndEachStepWaitsTheNextOne) {
+TEST(GdiImageAnimation, FrameDelaysAreThoseIdentifyReportsAndEachFrameKeepsItsOwn) {
     const std::string dir = TempDir();
     const std::string gif = MakeGif(dir);
     std::string identify;
@@ -285,8 +285,8 @@ TEST(GdiImageAnimation, FrameDelaysAreThoseIdentifyReportsAndEachStepWaitsTheNex
         }
     }
     CGdiImage::SetFrameWait(nullptr);
-    // Frame 0 shown, then the delay of frame 1; frame 1, delay of 2; ...
-    EXPECT_EQ(FakeFrameTime::waits, (std::vector<uint32_t>{300, 200, 100, 300}));
+    // Each frame is shown for its own delay, frame 0 first and once.
+    EXPECT_EQ(FakeFrameTime::waits, (std::vector<uint32_t>{100, 300, 200, 100}));
     std::filesystem::remove_all(dir);
 }
 

@@ -162,6 +162,29 @@ TEST(Menus, ItemsByPositionAndByCommand) {
     DestroyMenu(bar);
 }
 
+TEST(Menus, TheDefaultItemStaysWithItsItemWhenOthersComeAndGo) {
+    HMENU file = MakeFileMenu();  // "Open" at position 0 is the default
+    EXPECT_TRUE(SetMenuDefaultItem(file, kSave, 0));
+    EXPECT_EQ(GetMenuDefaultItem(file, 0), kSave);
+    // An item put in before it moves it down; the default moves with it.
+    EXPECT_TRUE(InsertMenu(file, 0, MF_BYPOSITION | MF_STRING, kAbout, "A&bout"));
+    EXPECT_EQ(GetMenuDefaultItem(file, 0), kSave);
+    EXPECT_EQ(GetMenuDefaultItem(file, 1), 2u);
+    EXPECT_EQ(GetMenuState(file, kOpen, MF_BYCOMMAND) & MF_DEFAULT, 0u);
+    // Removed before it: it moves up, still the default.
+    EXPECT_TRUE(DeleteMenu(file, kOpen, MF_BYCOMMAND));
+    EXPECT_TRUE(DeleteMenu(file, kAbout, MF_BYCOMMAND));
+    EXPECT_EQ(GetMenuDefaultItem(file, 1), 0u);
+    EXPECT_EQ(GetMenuDefaultItem(file, 0), kSave);
+    // The default item itself gone: no default, not its neighbour.
+    EXPECT_TRUE(DeleteMenu(file, kSave, MF_BYCOMMAND));
+    EXPECT_EQ(GetMenuDefaultItem(file, 0), static_cast<UINT>(-1));
+    EXPECT_TRUE(SetMenuDefaultItem(file, kQuit, 0));
+    EXPECT_TRUE(SetMenuDefaultItem(file, static_cast<UINT>(-1), 0));
+    EXPECT_EQ(GetMenuDefaultItem(file, 1), static_cast<UINT>(-1));
+    EXPECT_TRUE(DestroyMenu(file));
+}
+
 TEST(Menus, PopupMenusFromTheKeyboard) {
     struct Case {
         const char* name;
