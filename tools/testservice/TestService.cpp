@@ -1856,8 +1856,17 @@ void CTestService::SendContactData(TClient& client) {
         status.UsernameV1.Username = name;
         status.UserstatusV2Present = true;
         status.UserstatusV2.Status = online != nullptr ? online->m_status : CVoipSignalingTypes::usOffline;
+        AddPictureChecksum(status, name);
         AddClientCapabilities(status, online != nullptr);
         SendToClient(client, status, 110);
+    }
+}
+
+// The user's display picture in his presence, once the user told its byte sum.
+void CTestService::AddPictureChecksum(Msg& status, const std::string& user) {
+    if (const TAccount* account = m_config.FindAccount(user); account != nullptr && account->m_pictureChecksum != 0) {
+        status.DisplayPictureChecksumV1Present = true;
+        status.DisplayPictureChecksumV1 = account->m_pictureChecksum;
     }
 }
 
@@ -1873,12 +1882,7 @@ void CTestService::TellWatchers(const TClient& client) {
         status.UsernameV1.Username = client.m_user;
         status.UserstatusV2Present = true;
         status.UserstatusV2.Status = client.m_status;
-        // The user's display picture, once the user told its byte sum.
-        if (const TAccount* user = m_config.FindAccount(client.m_user);
-            user != nullptr && user->m_pictureChecksum != 0) {
-            status.DisplayPictureChecksumV1Present = true;
-            status.DisplayPictureChecksumV1 = user->m_pictureChecksum;
-        }
+        AddPictureChecksum(status, client.m_user);
         AddClientCapabilities(status, client.m_status != CVoipSignalingTypes::usOffline);
         SendToClient(*watcher, status, 110);
     }

@@ -199,6 +199,7 @@ private:
     CVoipSignalingMessageV2 BalanceMessage(const TClient& client);
     void PushNotification(TClient& client, const std::string& text);
     void TellWatchers(const TClient& client);
+    void AddPictureChecksum(CVoipSignalingMessageV2& status, const std::string& user);
     void AnswerOnlineContacts(TClient& client);
     static void MarkVerifiedNumbers(const TAccount& account, CVoipSignalingMessageV2& answer);
     // The contacts online that list `client` learn its new display picture (35).

@@ -668,6 +668,21 @@ TEST_F(ServiceTest, FileTransferPiecesAndDisplayPicturesReachTheContact) {
     ASSERT_TRUE(bob->ReceiveType(presence, 110));
     EXPECT_TRUE(presence.DisplayPictureChecksumV1Present);
     EXPECT_EQ(presence.DisplayPictureChecksumV1, 2000u);
+
+    // Signing on later, bob finds it in alice's presence among his contacts'.
+    auto later = std::make_unique<ServiceClient>(Port());
+    ASSERT_TRUE(later->Connect());
+    Msg answer;
+    ASSERT_EQ(later->Logon("bob", "bob-test", answer), 1);
+    ASSERT_TRUE(later->ReceiveType(answer, 107));
+    bool found = false;
+    for (int i = 0; i < 8 && !found; ++i) {
+        ASSERT_TRUE(later->ReceiveType(presence, 110));
+        found = presence.UsernameV1.Username == "alice";
+    }
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(presence.DisplayPictureChecksumV1Present);
+    EXPECT_EQ(presence.DisplayPictureChecksumV1, 2000u);
 }
 
 TEST_F(ServiceTest, EchoUserTakesAPeerSessionAndReflectsItsMedia) {
