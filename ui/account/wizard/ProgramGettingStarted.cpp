@@ -9,6 +9,7 @@
 #include "ui/mainwindow/KernelCallHost.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/SignIn.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 
@@ -92,6 +93,16 @@ std::string CProgramGettingStartedHost::GetDataFolder() {
     std::string folder;
     ui::shell::GetAppDataFolder(folder);
     return folder;
+}
+
+bool CProgramGettingStartedHost::TakeLogonFailure(TLogonFailure& failure) {
+    ui::mainwindow::CSignIn* signIn = m_main.GetSignIn();
+    ui::mainwindow::TLogonFailureNotice notice;
+    if (signIn == nullptr || !signIn->TakeWizardLogonNotice(notice)) return false;
+    failure.text = notice.text;
+    failure.caption = notice.caption;
+    failure.style = notice.icon;
+    return true;
 }
 
 int RunGettingStarted(ui::mainwindow::CQuennixDlg& main, ui::mainwindow::IMainWindowHost& host) {

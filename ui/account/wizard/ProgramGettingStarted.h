@@ -35,6 +35,7 @@ public:
     int32_t GetConnectionMethod() override;
     CTavAsyncSocket* GetSocketEngine() override;
     std::string GetDataFolder() override;
+    bool TakeLogonFailure(TLogonFailure& failure) override;
 
 private:
     ui::mainwindow::CQuennixDlg& m_main;

@@ -274,9 +274,22 @@ TEST_F(GettingStarted, AnExistingUserLogsOn) {
     EXPECT_EQ(CStoredAccount::GetInstance().GetPassword(), "bob-test");
     Poll();
     EXPECT_EQ(m_wizard->GetCurrentStep(), Step::eBusy) << "still logging on";
+    // The main window's message of the failure, in a box of the wizard's,
+    // also when it comes after the page saw the logon end.
     m_host.calls.SendState(csNULL);
     Poll();
     ASSERT_EQ(m_wizard->GetCurrentStep(), Step::eIntroduction) << "a failed logon goes back";
+    EXPECT_TRUE(m_boxes.shown.empty());
+    m_host.failures.push_back({"The username/password is invalid.", "Talmo - (3)", MB_ICONERROR});
+    m_wizard->OnTimer(CGettingStarted::kLogonFailureTimer);
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_EQ(m_boxes.shown[0].text, "The username/password is invalid.");
+    EXPECT_EQ(m_boxes.shown[0].caption, "Talmo - (3)");
+    EXPECT_EQ(m_boxes.shown[0].type, MB_ICONERROR);
+    m_host.failures.push_back({"again", "Talmo - (3)", MB_ICONERROR});
+    m_wizard->OnTimer(CGettingStarted::kLogonFailureTimer);
+    EXPECT_EQ(m_boxes.shown.size(), 1u) << "one box per failed logon";
+    m_host.failures.clear();
     Press(CGettingStarted::kNextId);
     Press(CGettingStarted::kNextId);
     ASSERT_EQ(m_wizard->GetCurrentStep(), Step::eBusy);
