@@ -7,6 +7,7 @@
 #include "protocol/crypto/ProductInfo.h"
 #include "ui/account/wizard/GettingStarted.h"
 #include "ui/mainwindow/KernelCallHost.h"
+#include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/SignIn.h"
@@ -93,6 +94,12 @@ std::string CProgramGettingStartedHost::GetDataFolder() {
     std::string folder;
     ui::shell::GetAppDataFolder(folder);
     return folder;
+}
+
+// The test call shows the caller id every call of the main window shows.
+std::string CProgramGettingStartedHost::GetCallerId() {
+    ui::mainwindow::CMainWindowCalls* calls = m_main.GetCalls();
+    return calls != nullptr ? calls->StoredCallerId() : std::string();
 }
 
 bool CProgramGettingStartedHost::TakeLogonFailure(TLogonFailure& failure) {

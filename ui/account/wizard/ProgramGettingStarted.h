@@ -36,6 +36,7 @@ public:
     CTavAsyncSocket* GetSocketEngine() override;
     std::string GetDataFolder() override;
     bool TakeLogonFailure(TLogonFailure& failure) override;
+    std::string GetCallerId() override;
 
 private:
     ui::mainwindow::CQuennixDlg& m_main;

@@ -19,14 +19,19 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "settings/SettingsStore.h"
 #include "tests/audio/sounds/SoundsTestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/ui/account/AccountTestSupport.h"
 #include "tests/ui/account/wizard/GettingStartedTestSupport.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "tests/ui/settings/audiowizard/WizardTestSupport.h"
 #include "tools/testservice/BandwidthServer.h"
 #include "ui/account/wizard/GettingStarted.h"
+#include "ui/account/wizard/ProgramGettingStarted.h"
+#include "ui/mainwindow/QuennixDlg.h"
 #include "ui/shell/RegistryHelpers.h"
+#include "ui/skin/SkinXml.h"
 
 namespace {
 
@@ -482,6 +487,24 @@ TEST_F(GettingStarted, TheTestCallRunsToTheEchoUserAndStops) {
     EXPECT_EQ(page.GetStatus(), "Call ended");
     EXPECT_EQ(wizardtest::Text(page.m_hWnd, CTestCallDlg::kCallButtonId), "Make a free test call");
     EXPECT_TRUE(IsWindowEnabled(page.GetDlgItem(CTestCallDlg::kCallButtonId)));
+}
+
+// The program's test call shows the caller id the main window's calls show.
+TEST(ProgramGettingStartedHost, TheTestCallShowsTheStoredCallerId) {
+    testsupport::ScopedTalmoHome home{"talmo-wizard-caller-id"};
+    ui::skin::RegisterBuiltinSkin();
+    struct CCallingHost final : mainwindowtest::CTestMainWindowHost {
+        ui::mainwindow::ICallHost* GetCallHost() override { return &calls; }
+        ui::mainwindow::CNoCallHost calls;
+    } host;
+    auto main = std::make_unique<ui::mainwindow::CQuennixDlg>(host);
+    ASSERT_TRUE(main->Create(false));
+    ::settings::CSettingsQuennix::GetInstance().SetCallerId("+31611112222");
+    ui::account::CProgramGettingStartedHost wizardHost(*main, host);
+    EXPECT_EQ(wizardHost.GetCallerId(), "+31611112222");
+    ::settings::CSettingsQuennix::GetInstance().SetCallerId("");
+    main.reset();
+    ui::skin::CSkinXml::GetInstance().Unload();
 }
 
 }  // namespace
