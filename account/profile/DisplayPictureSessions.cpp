@@ -51,6 +51,9 @@ public:
         return !CP2PSession::WithSession(m_callId, [](CP2PSession&) {});
     }
 
+    // The contact whose picture this exchange is fetching, while it runs.
+    virtual const std::string* Fetching() const { return nullptr; }
+
     // IPictureTransfer over the session's transfer.
     bool SendFile(const std::string& path) override { return m_transfer.SendFile(m_callId, path, 2000); }
     void Accept(const std::string& path) override { m_transfer.Accept(path); }
@@ -118,6 +121,8 @@ public:
         static_cast<void>(session.release());  // its slot owns it
         return true;
     }
+
+    const std::string* Fetching() const override { return m_ended.load() ? nullptr : &m_peer; }
 
 private:
     static void OnSessionMessage(void* context, int32_t callId, const CVoipSignalingMessageV2& message) {
@@ -233,6 +238,9 @@ bool CDisplayPictureSessions::Fetch(const std::string& peer) {
     CFrameworkLock lock;  // before the exchanges' lock, as everywhere
     platform::MutexLock guard(m_lock);
     Reap();
+    // One fetch per contact at a time: the one under way brings the picture.
+    for (const auto& exchange : m_exchanges)
+        if (const std::string* fetching = exchange->Fetching(); fetching != nullptr && *fetching == peer) return true;
     if (!fetch->Start()) return false;
     m_exchanges.push_back(std::move(fetch));
     return true;

@@ -334,7 +334,7 @@ private:
     // The computer's sleep: signed off before it, signed in again after it.
     void WatchPower() {
         m_power = platform::power::OpenLogindPowerManager(g_productName);
-        m_powerHost = std::make_unique<ui::mainwindow::CProgramPowerWatchHost>(m_mainWindow.m_hWnd);
+        m_powerHost = std::make_unique<ui::mainwindow::CProgramPowerWatchHost>(m_mainWindow);
         m_powerWatch = std::make_unique<ui::mainwindow::CPowerWatch>(*m_powerHost, m_power.get());
         if (m_mainWindow.m_hWnd != nullptr && m_powerWatch->Create())
             CLogTraceFacade::GetInstance().LogFormat("talmo - Sleep and waking %s",

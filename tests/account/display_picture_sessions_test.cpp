@@ -169,4 +169,25 @@ TEST_F(DisplayPictureSessions, WhatBobServesAndWhatAlicesCacheKeeps) {
     }
 }
 
+// The contact list and a changed picture may both ask for bob's picture:
+// one fetch at a time, and a new one once it has ended.
+TEST_F(DisplayPictureSessions, ASecondFetchWhileOneRunsStartsNoSecondSession) {
+    std::ofstream(own, std::ios::binary) << PaddedPng(96, 0);
+    auto alice = Alice();
+    auto bob = Bob(true, true);
+    ASSERT_TRUE(alice->Fetch("bob"));
+    ASSERT_TRUE(alice->Fetch("bob"));
+    EXPECT_EQ(alice->CountRunning(), 1u);
+    host.Relay(*bob);
+    EXPECT_TRUE(fs::exists(cache / "bob.png"));
+    EXPECT_EQ(bob->CountServed(), 1u);
+    EXPECT_EQ(alice->CountRunning(), 0u);
+
+    ASSERT_TRUE(alice->Fetch("bob"));
+    EXPECT_EQ(alice->CountRunning(), 1u);
+    host.Relay(*bob);
+    EXPECT_EQ(bob->CountServed(), 2u);
+    EXPECT_EQ(alice->CountRunning(), 0u);
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #    message with "Buy credits here"; Close puts it away;
 #  - Tools > "Conduct a bandwidth test..." > Start with a test server whose
 #    name does not resolve: the dialog says that the test failed;
+#  - Tools > "Change Display Picture..." and OK on a picture of alice's
+#    folder tell the service the picture's byte sum;
 #  - with no web browser, Help > "Help..." and "Forgot Password..." say
 #    that the address could not be opened;
 #  - signed out, Account > "Register New User..." opens the logon dialog on
@@ -219,6 +221,29 @@ for _ in 1 2 3 4 5; do
 done
 gone "$bandwidth" || fail "Close left the bandwidth test"
 echo "Tools > Conduct a bandwidth test... > Start with no test server: the failure is told: ok"
+
+# ---- Tools > Change Display Picture...: the chooser offers the pictures of
+# alice's folder; OK on one makes it hers and tells the service its byte sum.
+pictures=$(find "$TALMO_HOME" -type d -name 'My Display Pictures' -print -quit)
+[ -n "$pictures" ] || fail "no folder of display pictures"
+convert -size 96x96 xc:'#3366aa' "$pictures/Talmo.png" || fail "no picture in alice's folder"
+from=$(($(lines) + 1))
+heard=$(($(wc -l <"$root/service.out") + 1))
+menu_keys Down Down Down Right
+xdotool key End Up Return
+chooser=$(e2e_window '^My Display Picture$') || fail "Change Display Picture... opened no chooser"
+wait_until logged_since "$from" "MainWindow - the picture chooser of alice opens" || fail "not the chooser of alice"
+look_at "$chooser" picture-chooser-menu
+# OK, right of the middle of its bottom row (Talmo, the first picture, is chosen).
+eval "$(xdotool getwindowgeometry --shell "$chooser")"
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$chooser" $((WIDTH - 130)) $((HEIGHT - 25)) click 1
+  wait_briefly gone "$chooser" && break
+done
+wait_until logged_since "$from" "MainWindow - own display picture, byte sum [0-9]* announced" ||
+  fail "the chosen picture was not announced"
+wait_until heard_since "$heard" '"dir":"in","type":35,' || fail "the service heard no byte sum of the picture"
+echo "Tools > Change Display Picture...: OK on a picture tells the service its byte sum: ok"
 
 # ---- Help > Help... and Forgot Password... with no web browser: the user is told.
 # The box that tells of an address not opened, looked at as $1 and closed.

@@ -8,7 +8,8 @@
 # call missed while he was away: both reach his call list, the text its
 # popup (the missed call waits behind it; under a compositing manager the
 # popup fades in as it slides up), the service has both acknowledged, and
-# the header shows his free days.
+# the header shows his free days; a double click shows the text in the
+# message viewer.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: call_list.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -162,5 +163,31 @@ wait_until logged_after "$mark" "MainWindow - the header shows: Freedays: 3" || 
 grep -q "^TYPE=QUEUEDMESSAGE" "$data/History_otto.dat" || fail "otto's history file has no message"
 import -window "$id" "$root/otto.png" 2>/dev/null
 echo "otto's kept text and missed call reach the call list, the text its popup (the missed call waits behind it), acknowledged; Freedays: 3: ok"
+
+# ---- A double click on the kept text's row shows it in the message viewer,
+# a popup whose corner is at the pointer. The rows are newest first (of
+# two at the same second, the first one stored).
+row=$(python3 - "$data/History_otto.dat" <<'PY'
+import sys
+entries = [e for e in open(sys.argv[1]).read().split("----------") if "TYPE=" in e]
+def field(entry, name):
+    return next(l.split("=", 1)[1] for l in entry.splitlines() if l.startswith(name + "="))
+def when(entry):
+    date, time = field(entry, "TIME" if "\nTIME=" in entry else "CALLSTARTTIME").split()
+    return tuple(int(x) for x in date.split("-") + time.split(":"))
+entries.sort(key=when, reverse=True)
+print([field(e, "TYPE") for e in entries].index("QUEUEDMESSAGE"))
+PY
+) || fail "the kept text is not in otto's history file"
+mark=$(wc -l <"$log")
+click 272 174
+xdotool mousemove --window "$id" 150 $((222 + row * 64)) click --repeat 2 --delay 80 1
+wait_until logged_after "$mark" "MainWindow - the message viewer shows: Talmo Service" || fail "no message viewer for the text"
+eval "$(xdotool getmouselocation --shell)"
+wait_until e2e_window_at "$X" "$Y" || fail "the message viewer is not at the pointer"
+import -window root "$root/otto-viewer.png" 2>/dev/null
+[ -n "${TALMO_E2E_SHOTS:-}" ] && cp "$root/otto-viewer.png" "$TALMO_E2E_SHOTS/call_list_viewer.png"
+grep -q "^READ=YES" "$data/History_otto.dat" || fail "the viewed text is not marked read"
+echo "a double click on the kept text shows it in the message viewer and marks it read: ok"
 stop_talmo
 echo "the live call list: ok"

@@ -6,6 +6,7 @@
 # at the service, F2 and Escape send nothing, carol dragged onto the group
 # is moved into it at the service, a double click on offline bob says he
 # cannot be called, Ctrl-clicking carol in the group after bob is refused,
+# deleting the group that holds carol is refused by the service and kept,
 # the window menu opens the user search, which finds mallory at the service
 # and adds him with a greeting, his row's menu shows his profile (a contact's, without "Add
 # contact") and calls him, an address nobody uses opens the invitation, the
@@ -82,6 +83,22 @@ click 60 250
 xdotool keydown ctrl mousemove $((X + 60)) $((Y + 232)) click 1 keyup ctrl
 refusal=$(e2e_window "^Talmo$" 20) || { shot ctrl; fail "no refusal of a selection across groups"; }
 xdotool windowfocus --sync "$refusal" key Return
+# "Friends" still holds carol: Delete on its header asks, Yes sends the
+# deletion (26), the service refuses it and the page keeps the group.
+wait_until sh -c "! xdotool search --onlyvisible --name '^Talmo\$' >/dev/null 2>&1" || fail "the refusal stays"
+xdotool windowfocus --sync "$window" mousemove $((X + 30)) $((Y + 214)) click 1
+xdotool key Delete
+question=$(e2e_window "^Talmo$" 20) || { shot delete; fail "Delete on the group header asked nothing"; }
+xdotool windowfocus --sync "$question" key Return
+wait_until sent 26 || { shot deleted; fail "Yes sent no deletion of the group"; }
+wait_until grep -q "MainWindow - message from the service: The selected group is not empty." "$log" ||
+  fail "the service's refusal was not told"
+grep -q "msgCONTACTGROUP_DELETED" "$log" && fail "a group holding carol was deleted"
+shot group-kept
+if told=$(e2e_window "^Talmo$" 5); then xdotool windowfocus --sync "$told" key Return; fi
+wait_until sh -c "! xdotool search --onlyvisible --name '^Talmo\$' >/dev/null 2>&1" || fail "the group's boxes stay"
+xdotool windowfocus --sync "$window" mousemove $((X + 30)) $((Y + 214)) click 1
+echo "a group that holds carol is kept when the service refuses its deletion: ok"
 # The window menu (after the list's own menu) still holds its Contacts
 # popup; its third item opens the user search.
 menus() { grep -c "MainWindow - window menu shown" "$log"; }

@@ -5,6 +5,7 @@
 # session to bob and takes the picture over the peer-to-peer file transfer
 # into its picture cache, which bob's contact tile shows. A picture of
 # 51,200 bytes is refused and leaves nothing; one of 51,199 bytes is kept.
+# A picture missing from the cache of a contact listed at logon is fetched.
 # Runs in a network and mount namespace of its own, as suspend.sh.
 #   usage: display_pictures.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -95,6 +96,23 @@ click 250 214                                # bob's row opens its tile
 wait_until tile_shows_picture || fail "bob's tile does not show his picture ($(magenta_in_window) pixels)"
 [ -n "${TALMO_E2E_SHOTS:-}" ] && cp "$root/screen.png" "$TALMO_E2E_SHOTS/display_pictures.png"
 echo "bob's tile in alice's contact list shows his picture: ok"
+
+kill -TERM "$program"
+wait "$program" || fail "talmo ended with status $?"
+
+# ---- bob is signed on with his picture before alice starts, and alice's
+# cache has lost it: listed at her logon, it is fetched at once.
+rm -f "$stored"
+bob "$root/bob.png" bob-logon &
+bob_pid=$!
+pids+=("$bob_pid")
+wait_until grep -qF "serving the picture" "$root/bob-logon.out" || fail "bob did not sign on with his picture"
+e2e_talmo -nosplash
+wait "$bob_pid" || fail "bob's third session: $? ($(tail -n 2 "$root/bob-logon.out"))"
+grep -qF "picture served to 1 session(s)" "$root/bob-logon.out" || fail "bob served no session at alice's logon"
+have_bobs_picture() { local file; file=$(picture_file) && [ -n "$file" ] && cmp -s "$file" "$root/bob.png"; }
+wait_until have_bobs_picture || fail "alice did not fetch bob's missing picture at her logon"
+echo "a picture missing from the cache is fetched at logon: ok"
 
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"

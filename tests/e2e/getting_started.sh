@@ -9,7 +9,8 @@
 #    shows the online view of the new account and a number typed into it
 #    reaches the service; the chosen audio devices are stored
 #    ("AudioDevices") and the verify page's recording is gone;
-#  - an existing user logs on from the wizard and Escape closes it;
+#  - an existing user with a wrong password is told so in a box of the
+#    wizard's, then logs on from the wizard, and Escape closes it;
 #  - the wizard and the main window carry the program's WM_CLASS, process,
 #    machine and icons (xprop), the wizard as a dialog transient for the
 #    main window.
@@ -233,7 +234,9 @@ PY
 [ -e "$recording" ] && fail "the verify page's recording was left behind"
 echo "Finish: \"AudioDevices\" written, no recording left: ok"
 
-# ---- An existing user logs on; Escape on an idle page closes the wizard.
+# ---- An existing user: a wrong password first, whose failure the wizard
+# tells in a box of its own and goes back; then the right one logs on;
+# Escape on an idle page closes the wizard.
 fresh_home home-existing
 start_program existing
 click_at 247 388
@@ -241,9 +244,27 @@ step 1
 click_at 425 97
 xdotool type --delay 20 newbie
 click_at 425 152
-xdotool type --delay 20 newbie-pw1
+xdotool type --delay 20 wrong-pw1
 step 4
-wait_until logged_since 1 "GettingStarted - step 4 reports success" || fail "the logon did not succeed"
+wait_until logged_since 1 "GettingStarted - step 4 reports failure" || fail "the wrong password did not fail"
+wait_until logged_since 1 "GettingStarted - the logon failed: Talmo - (" || fail "the wizard told no failed logon"
+box=$(window_named '^Talmo - \(') || fail "no box of the failed logon on the display"
+e2e_framed_dialog "$box" "$wizard" || fail "the failed logon's box is not the wizard's: $(xprop -id "$box" WM_TRANSIENT_FOR)"
+import -window "$box" "$root/logon-failed.png" 2>/dev/null
+eval "$(xdotool getwindowgeometry --shell "$box")"
+for _ in 1 2 3 4 5; do
+  xdotool mousemove --window "$box" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
+  wait_briefly gone "$box" && break
+done
+gone "$box" || fail "OK left the failed logon's box"
+echo "a wrong password: the wizard's own box tells the main window's message: ok"
+mark=$(($(lines) + 1))
+click_at 247 388
+click_until "${next[0]}" "${next[1]}" "GettingStarted - step 1:" "$mark" || fail "no logon page after the failure"
+field 97 newbie
+field 152 newbie-pw1
+step 4
+wait_until logged_since "$mark" "GettingStarted - step 4 reports success" || fail "the logon did not succeed"
 wait_until logged_since 1 "GettingStarted - step 5:" || fail "no bandwidth test after the logon"
 echo "an existing user logs on from the wizard: ok"
 mark=$(($(lines) + 1))

@@ -2,7 +2,8 @@
 # The computer's sleep, told by a stand-in logind on a private system bus:
 # the program signed on holds a sleep delay; going to sleep it signs off at
 # the test service and lets the delay go; waking, it signs on again and
-# takes the delay anew.
+# takes the delay anew, its SMS texts limited to one message until the
+# service tells the balance again.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: suspend.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -55,10 +56,24 @@ wait_until sh -c "! dbus-send --bus='$bus' --print-reply --dest=org.freedesktop.
   org.talmo.Test.Inhibitors | grep -q 'string \"delay:'" || fail "the delay was kept"
 echo "going to sleep: signed off, then the delay let go: ok"
 
+limited() { grep -c "MainWindow - SMS texts of one message" "$log"; }
+unlimited() { grep -c "MainWindow - SMS texts unlimited" "$log"; }
+single=$(limited)
+free=$(unlimited)
 test_call Sleep boolean:false >/dev/null || fail "no waking signal"
 wait_until sh -c "[ \$(grep -c '\"dir\":\"out\",\"type\":101' '$root/service.out') -gt $on ]" || fail "no sign-on after waking"
 wait_until delay_held || fail "signed on again, no sleep delay"
 echo "waking: signed on again, the delay held anew: ok"
+# Woken, the account counts as without credit (SMS texts of one message)
+# until the service tells alice's balance again.
+wait_until sh -c "[ \$(grep -c 'MainWindow - SMS texts of one message' '$log') -gt $single ]" ||
+  fail "waking did not limit the SMS texts"
+wait_until sh -c "[ \$(grep -c 'MainWindow - SMS texts unlimited' '$log') -gt $free ]" ||
+  fail "the balance after waking did not lift the SMS limit"
+last_single=$(grep -n "MainWindow - SMS texts of one message" "$log" | tail -1 | cut -d: -f1)
+last_free=$(grep -n "MainWindow - SMS texts unlimited" "$log" | tail -1 | cut -d: -f1)
+[ "$last_single" -lt "$last_free" ] || fail "the SMS limit came after the balance"
+echo "waking: SMS texts of one message until the balance: ok"
 
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"

@@ -72,6 +72,7 @@ constexpr uint64_t kZupKey = uint64_t{1} << 62;  // | socket << 16 | channel
 
 // Result codes of the answers.
 constexpr int32_t kResultOk = 1;
+constexpr int32_t kResultGroupNotEmpty = 38;  // a group still holding contacts or groups is kept
 constexpr int32_t kResultRefused = 2;
 constexpr int32_t kResultNumberUnknown = 30;
 constexpr int32_t kResultUserUnknown = 3;
@@ -1271,6 +1272,12 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             answer.ContactGroupV1Present = true;
             answer.ContactGroupV1 = message.ContactGroupV1;
             if (type == 24) answer.ContactGroupV1.Group = m_nextGroup++;
+            if (type != 26)
+                m_groupParents[client.m_user][answer.ContactGroupV1.Group] = answer.ContactGroupV1.ParentGroup;
+            else if (IsGroupInUse(client.m_user, message.ContactGroupV1.Group))
+                answer.ResultV1.ResultCode = kResultGroupNotEmpty;
+            else
+                m_groupParents[client.m_user].erase(message.ContactGroupV1.Group);
             answer.QueryIdV1Present = message.QueryIdV1Present;
             answer.QueryIdV1 = message.QueryIdV1;
             SendToClient(client, answer, type + 99);
@@ -1296,6 +1303,8 @@ void CTestService::HandleMessage(TClient& client, Msg& message) {
             SendToClient(client, answer, 132);
             break;
         case 31:  // a contact's group
+            if (message.ContactGroupNrV1Present)
+                m_contactGroupBits[client.m_user][message.UsernameV1.Username] = message.ContactGroupNrV1;
             answer.UsernameV1Present = true;
             answer.UsernameV1 = message.UsernameV1;
             answer.ContactGroupNrV1Present = true;
@@ -1856,8 +1865,27 @@ void CTestService::SendContactData(TClient& client) {
         status.UsernameV1.Username = name;
         status.UserstatusV2Present = true;
         status.UserstatusV2.Status = online != nullptr ? online->m_status : CVoipSignalingTypes::usOffline;
+        AddPictureChecksum(status, name);
         AddClientCapabilities(status, online != nullptr);
         SendToClient(client, status, 110);
+    }
+}
+
+bool CTestService::IsGroupInUse(const std::string& user, uint16_t group) const {
+    if (const auto contacts = m_contactGroupBits.find(user); contacts != m_contactGroupBits.end())
+        for (const auto& [name, bits] : contacts->second)
+            if (group < 64 && (bits >> group & 1) != 0) return true;
+    if (const auto groups = m_groupParents.find(user); groups != m_groupParents.end())
+        for (const auto& [number, parent] : groups->second)
+            if (parent != 0 && parent == group && number != group) return true;
+    return false;
+}
+
+// The user's display picture in his presence, once the user told its byte sum.
+void CTestService::AddPictureChecksum(Msg& status, const std::string& user) {
+    if (const TAccount* account = m_config.FindAccount(user); account != nullptr && account->m_pictureChecksum != 0) {
+        status.DisplayPictureChecksumV1Present = true;
+        status.DisplayPictureChecksumV1 = account->m_pictureChecksum;
     }
 }
 
@@ -1873,12 +1901,7 @@ void CTestService::TellWatchers(const TClient& client) {
         status.UsernameV1.Username = client.m_user;
         status.UserstatusV2Present = true;
         status.UserstatusV2.Status = client.m_status;
-        // The user's display picture, once the user told its byte sum.
-        if (const TAccount* user = m_config.FindAccount(client.m_user);
-            user != nullptr && user->m_pictureChecksum != 0) {
-            status.DisplayPictureChecksumV1Present = true;
-            status.DisplayPictureChecksumV1 = user->m_pictureChecksum;
-        }
+        AddPictureChecksum(status, client.m_user);
         AddClientCapabilities(status, client.m_status != CVoipSignalingTypes::usOffline);
         SendToClient(*watcher, status, 110);
     }

@@ -199,6 +199,7 @@ private:
     CVoipSignalingMessageV2 BalanceMessage(const TClient& client);
     void PushNotification(TClient& client, const std::string& text);
     void TellWatchers(const TClient& client);
+    void AddPictureChecksum(CVoipSignalingMessageV2& status, const std::string& user);
     void AnswerOnlineContacts(TClient& client);
     static void MarkVerifiedNumbers(const TAccount& account, CVoipSignalingMessageV2& answer);
     // The contacts online that list `client` learn its new display picture (35).
@@ -232,6 +233,12 @@ private:
     uint32_t m_nextSession = 0x1000;
     uint32_t m_nextMessageId = 1;
     uint16_t m_nextGroup = 1;
+    // Per user: the groups his contacts were put into (contact name to the
+    // group bits) and the parent of each group he made (0: none); a group
+    // holding either is not deleted.
+    std::map<std::string, std::map<std::string, uint64_t>> m_contactGroupBits;
+    std::map<std::string, std::map<uint16_t, uint16_t>> m_groupParents;
+    bool IsGroupInUse(const std::string& user, uint16_t group) const;
     std::map<uint64_t, std::unique_ptr<TClient>> m_clients;  // by endpoint or connection
     // The relay: (sender's endpoint, route byte) -> the receiver's endpoint,
     // and the pairs whose first relayed frame was logged.

@@ -312,12 +312,12 @@ void CChildDlgHistory::View() {
     const int32_t id = SelectedEntry();
     if (m_store == nullptr || id < 0 || !m_host.viewMessage) return;
     if (const CMessageRecord* message = m_store->GetMessageEntry(id)) {
-        m_host.viewMessage(message->m_sender, message->m_message);
+        m_host.viewMessage(message->m_sender, message->m_message, kQueuedMessageBackground);
         m_store->MarkEntrySeen(id);
         RefreshEntry(id);
         if (m_host.messageViewed) m_host.messageViewed(id);
     } else if (const CSmsRecord* sms = m_store->GetSmsEntry(id)) {
-        m_host.viewMessage(sms->GetDisplayName(), sms->GetMessage(true));
+        m_host.viewMessage(sms->GetDisplayName(), sms->GetMessage(true), kSmsBackground);
     }
 }
 

@@ -46,6 +46,9 @@ bool IsOwnRecording(const std::string& path, const std::string& folder);
 class CChildDlgHistory : public CMainPage {
 public:
     static constexpr int kListId = 1479;
+    // The viewer's backgrounds: a tool tip's for a queued message, a caption's for an SMS.
+    static constexpr platform::gdi::COLORREF kQueuedMessageBackground = platform::gdi::RGB(0xFF, 0xFF, 0xE1);
+    static constexpr platform::gdi::COLORREF kSmsBackground = platform::gdi::RGB(0xDD, 0xE6, 0xEE);
     static constexpr platform::win::UINT_PTR kTimerDayCheck = 1;
     static constexpr platform::win::UINT_PTR kTimerNameLookup = 2;
     static constexpr platform::win::UINT kDayCheckMs = 5000;
@@ -59,7 +62,9 @@ public:
             startCall;
         // A contact of that name is called through the contacts page; false: none.
         std::function<bool(const std::string& name)> callContact;
-        std::function<void(const std::string& title, const std::string& text)> viewMessage;
+        // The main window's message viewer, on the background the kind of message has.
+        std::function<void(const std::string& title, const std::string& text, platform::gdi::COLORREF background)>
+            viewMessage;
         std::function<void()> clearHistoryCommand;
         // A Yes/No question; true for Yes.
         std::function<bool(const std::string& question)> confirm;

@@ -56,6 +56,8 @@ public:
     // the last one are dropped.
     void OnCallButton();
     void OnDirectCallButton();
+    // The caller id the window's calls show (empty: the service's choice).
+    std::string StoredCallerId() { return CallerId(); }
     // What a press of Call would do now: answer the ringing call `ringing`
     // (-1 none), else call `number` (empty: nothing).
     struct TCallPress {

@@ -33,6 +33,8 @@ public:
     void ShowStartPageNotice(const std::string& text, int code);
     // The banners follow the account and the first digits of a number called.
     void RequestBannerFor(const std::string& numberPrefix);
+    // Until the next balance the account has no credit: SMS texts of one message.
+    void AssumeNoCredit() { SetNoCredit(); }
     // The message broadcast when the client signs off (0: none is sent).
     void SetLoggedOffMessage(uint32_t message) { m_loggedOffMessage = message; }
 

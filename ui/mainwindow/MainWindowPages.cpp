@@ -30,6 +30,7 @@
 namespace ui::mainwindow {
 
 namespace win = platform::win;
+namespace gdi = platform::gdi;
 using Tav::Ng::LogTrace::CLogTraceFacade;
 
 namespace {
@@ -194,8 +195,11 @@ void CMainWindowPages::ConnectCallListPage() {
         calls->Starter().StartCall(request);
         return true;
     };
-    host.viewMessage = [this](const std::string& title, const std::string& text) {
-        ui::shell::AppMessageBox(m_window.m_hWnd, text, title.c_str(), win::MB_OK);
+    host.viewMessage = [this](const std::string& title, const std::string& text, gdi::COLORREF background) {
+        m_viewer.Create(m_window.m_hWnd);
+        m_viewer.SetBkColor(background);
+        m_viewer.ShowMessage(title, text);
+        CLogTraceFacade::GetInstance().LogFormat("MainWindow - the message viewer shows: %s", title.c_str());
     };
     host.confirm = [this](const std::string& question) {
         return ui::shell::AppMessageBox(m_window.m_hWnd, question, nullptr, win::MB_YESNO | win::MB_ICONQUESTION) ==
@@ -263,13 +267,10 @@ void CMainWindowPages::OnKernelStatus(int32_t code, const CVoipSignalingMessageV
 void CMainWindowPages::OnContactsChanged() {
     CContactTable* contacts = m_host.GetContactTable();
     if (contacts == nullptr) return;
-    int total = 0, online = 0;
-    CContact contact;
-    for (bool more = contacts->ContactTable_GetFirstContact(contact); more;
-         more = contacts->ContactTable_GetNextContact(contact)) {
-        ++total;
-        if (contact.IsOnline()) ++online;
-    }
+    // Requests still waiting for the user's approval are no contacts yet;
+    // online are the users of the service among them.
+    const int total = contacts->ContactTable_CountContacts();
+    const int online = contacts->ContactTable_CountActiveP2PContacts();
     if (total == m_contacts && online == m_online) return;
     m_contacts = total;
     m_online = online;

@@ -10,6 +10,7 @@
 #include "chat/HistoryStore.h"
 #include "platform/win/Window.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "ui/controls/MessageViewer.h"
 #include "ui/mainwindow/OverlappedDlg.h"
 
 namespace ui::mainwindow {
@@ -48,6 +49,8 @@ public:
     void OnKernelStatus(int32_t code, const CVoipSignalingMessageV2* message);
     // After the window's contacts were copied from the tables.
     void OnContactsChanged();
+    // Where the call list shows a queued message or an SMS.
+    ui::controls::CMessageViewer& MessageViewer() { return m_viewer; }
 
 private:
     void ConnectStartPage();
@@ -55,6 +58,7 @@ private:
 
     CQuennixDlg& m_window;
     IMainWindowHost& m_host;
+    ui::controls::CMessageViewer m_viewer;
     std::unique_ptr<IOverlappedFrame> m_frame;
     IOverlappedFrame* m_previousFrame = nullptr;
     int m_contacts = -1;

@@ -7,6 +7,8 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/Dialog.h"
 #include "ui/mainwindow/MainMenus.h"
+#include "ui/mainwindow/MainWindowNotify.h"
+#include "ui/mainwindow/QuennixDlg.h"
 #include "ui/settings/SuspendRequestDlg.h"
 
 namespace ui::mainwindow {
@@ -75,6 +77,7 @@ void CPowerWatch::OnSuspend() {
 
 void CPowerWatch::OnResume() {
     m_goingToSleep = false;
+    m_host.AssumeNoCredit();
     if (!m_host.IsConnecting() && !m_host.IsLoggedOn()) {
         CLogTraceFacade::GetInstance().Log("MainWindow - the computer woke up: signing in");
         m_host.SignIn();
@@ -106,10 +109,14 @@ void CProgramPowerWatchHost::DisconnectForSleep() {
     CKernel::GetInstance().Disconnect(CPowerWatch::kSleepReasonCode, CPowerWatch::kSleepReasonText);
 }
 
-void CProgramPowerWatchHost::SignIn() { win::PostMessage(m_mainWindow, win::WM_COMMAND, kCmdSignIn, 0); }
+void CProgramPowerWatchHost::SignIn() { win::PostMessage(m_mainWindow.m_hWnd, win::WM_COMMAND, kCmdSignIn, 0); }
+
+void CProgramPowerWatchHost::AssumeNoCredit() {
+    if (CMainWindowNotify* notify = m_mainWindow.GetNotify()) notify->AssumeNoCredit();
+}
 
 int CProgramPowerWatchHost::AskToSuspend() {
-    ui::settings::CSuspendRequestDlg question(m_mainWindow, [this] { return HasActiveCall(); });
+    ui::settings::CSuspendRequestDlg question(m_mainWindow.m_hWnd, [this] { return HasActiveCall(); });
     return question.DoModal();
 }
 

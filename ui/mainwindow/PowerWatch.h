@@ -22,6 +22,9 @@ public:
     virtual void DisconnectForSleep() = 0;
     // The main window's "Sign in" command.
     virtual void SignIn() = 0;
+    // After waking the account counts as without credit (SMS texts of one
+    // message) until the service tells the balance again.
+    virtual void AssumeNoCredit() = 0;
     // Asks the user whether the computer may sleep while calls run: IDYES or IDNO.
     virtual int AskToSuspend() = 0;
 };
@@ -58,20 +61,23 @@ private:
     bool m_goingToSleep = false;
 };
 
+class CQuennixDlg;
+
 // The host of the running program: the session kernel, and the main window
-// for the "Sign in" command and as the owner of the question.
+// for the "Sign in" command, the account state and as the owner of the question.
 class CProgramPowerWatchHost : public IPowerWatchHost {
 public:
-    explicit CProgramPowerWatchHost(platform::win::HWND mainWindow) : m_mainWindow(mainWindow) {}
+    explicit CProgramPowerWatchHost(CQuennixDlg& mainWindow) : m_mainWindow(mainWindow) {}
     bool HasActiveCall() override;
     bool IsLoggedOn() override;
     bool IsConnecting() override;
     void DisconnectForSleep() override;
     void SignIn() override;
+    void AssumeNoCredit() override;
     int AskToSuspend() override;
 
 private:
-    platform::win::HWND m_mainWindow;
+    CQuennixDlg& m_mainWindow;
 };
 
 }  // namespace ui::mainwindow

@@ -2,6 +2,7 @@
 
 #include "account/StoredAccount.h"
 #include "account/profile/DisplayPictureSessions.h"
+#include "account/profile/ProfileRequests.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/WebConfig.h"
@@ -48,8 +49,9 @@ void CProgramDisplayPictureHost::TellChatWindowsPictureChanged() {
 }
 
 void CProgramDisplayPictureHost::SendDisplayPictureChecksum(uint32_t checksum) {
-    CLogTraceFacade::GetInstance().LogFormat("MainWindow - own display picture, byte sum %u (announced later)",
-                                             checksum);
+    const bool sent = ::account::SendDisplayPictureChecksum(CKernel::GetInstance(), checksum);
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - own display picture, byte sum %u %s", checksum,
+                                             sent ? "announced" : "not announced");
 }
 
 int CProgramDisplayPictureHost::ShowMessage(const std::string& text, const std::string& caption, uint32_t type) {

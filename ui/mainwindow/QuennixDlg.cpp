@@ -700,9 +700,13 @@ void CQuennixDlg::SubscribeKernelNotices() {
         if ((code == msgLOGGED_ON || code == msgPROFILE_CHANGE) && SmsPage().m_hWnd != nullptr)
             SmsPage().FillCallerIds();
     });
+    // A changed picture, and every contact as it is listed: one whose picture
+    // the cache lacks (or holds another) is fetched then.
     m_router.SubscribeKernelNotices("display pictures", [this](int32_t code, CKernelNotice& notice) {
-        if (code == msgCONTACT_DISPLAYPICTURE_CHANGE && notice.text && m_pictures)
-            m_pictures->ExchangeDisplayPicture(*notice.text);
+        if (!m_pictures) return;
+        if (code == msgCONTACT_DISPLAYPICTURE_CHANGE && notice.text) m_pictures->ExchangeDisplayPicture(*notice.text);
+        if (code == msgCONTACT_RECEIVED && notice.contactKey)
+            m_pictures->ExchangeDisplayPicture(notice.contactKey->m_csText);
     });
     m_router.SubscribeKernelNotices("pages", [this](int32_t code, CKernelNotice& notice) {
         if (m_pageWiring && code == msgBALANCE) m_pageWiring->OnKernelStatus(msgBALANCE, notice.message.get());

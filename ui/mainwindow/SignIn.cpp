@@ -280,10 +280,18 @@ void CSignIn::OnLogonFailed(const CVoipSignalingMessageV2* answer) {
                                              platform::text::EscapeForDisplay(notice.text).c_str());
     if (wizard) {
         m_wizardNotice = notice;
+        m_wizardNoticeKept = true;
         return;
     }
     PresentFailure(notice);
     if (!notice.versionInvalid) RunLogonDialogUntilGiven();
+}
+
+bool CSignIn::TakeWizardLogonNotice(TLogonFailureNotice& notice) {
+    if (!m_wizardNoticeKept) return false;
+    m_wizardNoticeKept = false;
+    notice = m_wizardNotice;
+    return true;
 }
 
 void CSignIn::PresentFailure(const TLogonFailureNotice& notice) {

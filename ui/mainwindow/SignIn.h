@@ -136,6 +136,8 @@ public:
     int GetLastConnectionCode() const { return m_lastConnectionCode; }
     bool IsWizardRunning() const { return m_host.IsWizardRunning(); }
     const TLogonFailureNotice& GetWizardLogonNotice() const { return m_wizardNotice; }
+    // The failure kept for the wizard, once; false when none is kept.
+    bool TakeWizardLogonNotice(TLogonFailureNotice& notice);
 
 private:
     bool ConfirmSignOut();
@@ -155,6 +157,7 @@ private:
     CVerificationPrompt m_verification;
     int m_lastConnectionCode = 0;
     TLogonFailureNotice m_wizardNotice;
+    bool m_wizardNoticeKept = false;
 };
 
 }  // namespace ui::mainwindow

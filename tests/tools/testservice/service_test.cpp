@@ -457,6 +457,44 @@ TEST_F(ServiceTest, OpensslClientVerifiesTheTlsPort) {
     EXPECT_TRUE(Shell(command));
 }
 
+// A group that still holds a contact or a group is kept (38); emptied, it goes.
+TEST_F(ServiceTest, AGroupIsDeletedOnlyWhenEmpty) {
+    auto client = LoggedOn("dave", "dave-test");
+    const auto ask = [&](int32_t type, const std::function<void(Msg&)>& fill) {
+        Msg request;
+        fill(request);
+        client->Send(request, type);
+        Msg answer;
+        EXPECT_TRUE(client->ReceiveType(answer, type + 99));
+        return answer;
+    };
+    const auto group = [](uint16_t number, uint16_t parent) {
+        return [=](Msg& m) {
+            m.ContactGroupV1Present = true;
+            m.ContactGroupV1 = {parent, number, "Friends"};
+        };
+    };
+    const auto put = [](uint64_t bits) {
+        return [=](Msg& m) {
+            m.UsernameV1Present = true;
+            m.UsernameV1.Username = "alice";
+            m.ContactGroupNrV1Present = true;
+            m.ContactGroupNrV1 = bits;
+            m.ContactTypeV1Present = true;
+            m.QueryIdV1Present = true;
+            m.QueryIdV1 = 78;
+        };
+    };
+    const uint16_t friends = ask(24, group(0, 0)).ContactGroupV1.Group;
+    const uint16_t close = ask(24, group(0, friends)).ContactGroupV1.Group;
+    ask(31, put(uint64_t{1} << close));
+    EXPECT_EQ(ask(26, group(close, friends)).ResultV1.ResultCode, 38) << "alice is in it";
+    EXPECT_EQ(ask(26, group(friends, 0)).ResultV1.ResultCode, 38) << "a group is in it";
+    ask(31, put(1));
+    EXPECT_EQ(ask(26, group(close, friends)).ResultV1.ResultCode, 1);
+    EXPECT_EQ(ask(26, group(friends, 0)).ResultV1.ResultCode, 1);
+}
+
 TEST_F(ServiceTest, ContactAndGroupRequestsGetTheirAnswers) {
     auto client = LoggedOn("dave", "dave-test");
     struct Case {
@@ -666,6 +704,21 @@ TEST_F(ServiceTest, FileTransferPiecesAndDisplayPicturesReachTheContact) {
     status.UserstatusV2.Status = CVoipSignalingTypes::usOnline;
     alice->Send(status, 16);
     ASSERT_TRUE(bob->ReceiveType(presence, 110));
+    EXPECT_TRUE(presence.DisplayPictureChecksumV1Present);
+    EXPECT_EQ(presence.DisplayPictureChecksumV1, 2000u);
+
+    // Signing on later, bob finds it in alice's presence among his contacts'.
+    auto later = std::make_unique<ServiceClient>(Port());
+    ASSERT_TRUE(later->Connect());
+    Msg answer;
+    ASSERT_EQ(later->Logon("bob", "bob-test", answer), 1);
+    ASSERT_TRUE(later->ReceiveType(answer, 107));
+    bool found = false;
+    for (int i = 0; i < 8 && !found; ++i) {
+        ASSERT_TRUE(later->ReceiveType(presence, 110));
+        found = presence.UsernameV1.Username == "alice";
+    }
+    ASSERT_TRUE(found);
     EXPECT_TRUE(presence.DisplayPictureChecksumV1Present);
     EXPECT_EQ(presence.DisplayPictureChecksumV1, 2000u);
 }

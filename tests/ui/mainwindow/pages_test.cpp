@@ -198,10 +198,11 @@ public:
     std::vector<uint16_t> removed;
 };
 
-void StoreContact(CContactTable& table, const std::string& name, int status) {
+void StoreContact(CContactTable& table, const std::string& name, int status,
+                  CVoipSignalingTypes::EContactType type = CVoipSignalingTypes::ctUser) {
     auto contact = std::make_unique<CContact>();
     contact->m_UserName = name;
-    contact->m_ContactType = CVoipSignalingTypes::ctUser;
+    contact->m_ContactType = type;
     contact->m_Status = status;
     table.ContactTable_StoreContact(std::move(contact));
 }
@@ -229,6 +230,10 @@ protected:
         StoreContact(host_->contacts, "bob", 3);
         StoreContact(host_->contacts, "carol", 2);
         StoreContact(host_->contacts, "dave", 4);
+        // A request waiting for alice's approval is no contact yet; a
+        // telephone contact is one, never online.
+        StoreContact(host_->contacts, "erin", CVoipSignalingTypes::usApprovalRequested);
+        StoreContact(host_->contacts, "Mum", CVoipSignalingTypes::usOnline, CVoipSignalingTypes::ctPhoneNumber);
         dialog_ = std::make_unique<CQuennixDlg>(*host_);
         ASSERT_TRUE(dialog_->Create(false));
         win::MoveWindow(dialog_->m_hWnd, 0, 0, 340, 600, 1);
@@ -250,6 +255,9 @@ protected:
         hooks.openRecording = [this](const std::string& path) { played.push_back(path); };
         hooks.startCall = [this](int kind, const std::string& to, bool, const std::string&) {
             calls.push_back(std::to_string(kind) + " " + to);
+        };
+        hooks.viewMessage = [this](const std::string& title, const std::string& text, platform::gdi::COLORREF back) {
+            viewed.push_back({title, text, back});
         };
         history_->SetHost(hooks);
         Pump();
@@ -295,12 +303,17 @@ protected:
     std::vector<std::string> questions, played, calls;
     std::map<std::string, std::string> numbers;
     bool answer = true;
+    struct TViewed {
+        std::string title, text;
+        platform::gdi::COLORREF background;
+    };
+    std::vector<TViewed> viewed;
 };
 
 // ---- The start page --------------------------------------------------------------------------
 
 TEST_F(PagesTest, StartPageCountsTheContactsAndShowsTheCredit) {
-    EXPECT_EQ(start_->ItemText(CChildDlgStart::kContactCount), "You have a total of 3 contacts (2 online)");
+    EXPECT_EQ(start_->ItemText(CChildDlgStart::kContactCount), "You have a total of 4 contacts (2 online)");
     start_->Account().balancePresent = true;
     start_->Account().balance = -1250000;
     start_->Account().currency = "EUR";
@@ -420,6 +433,35 @@ TEST_F(PagesTest, DeletingThreeEntriesAsksOnce) {
     Select({0});
     history_->DeleteSelectedEntries();
     EXPECT_EQ(questions.back(), "Are you sure you want to delete the selected call?");
+}
+
+// View shows a queued message on a tool tip's background and marks it
+// read; an SMS on a caption's, unmarked; a call shows nothing.
+TEST_F(PagesTest, ViewShowsTheMessageOfTheSelectedEntryInTheViewer) {
+    const std::vector<int32_t> listed = history_->ListedEntries();
+    const auto row = [&](int32_t kind) {
+        for (size_t i = 0; i < listed.size(); ++i)
+            if (host_->store.GetEntryKind(listed[i]) == kind) return static_cast<int>(i);
+        return -1;
+    };
+    const int message = row(hekQueuedMessage), sms = row(hekSms), call = row(hekCall);
+    ASSERT_GE(message, 0);
+    ASSERT_GE(sms, 0);
+    ASSERT_GE(call, 0);
+    Select({message});
+    history_->OnCommand(kCmdHistoryView);
+    ASSERT_EQ(viewed.size(), 1u);
+    EXPECT_EQ(viewed[0].title, "anna");
+    EXPECT_EQ(viewed[0].text, "Call me <b>now</b> http://x.test");
+    EXPECT_EQ(viewed[0].background, CChildDlgHistory::kQueuedMessageBackground);
+    EXPECT_NE(ReadFile(HistoryFile()).find("READ=YES"), std::string::npos);
+    Select({sms});
+    history_->OnCommand(kCmdHistoryView);
+    ASSERT_EQ(viewed.size(), 2u);
+    EXPECT_EQ(viewed[1].background, CChildDlgHistory::kSmsBackground);
+    Select({call});
+    history_->OnCommand(kCmdHistoryView);
+    EXPECT_EQ(viewed.size(), 2u);
 }
 
 TEST(CallListMenu, ItemsForTheSelection) {

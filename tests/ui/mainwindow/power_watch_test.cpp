@@ -51,6 +51,7 @@ public:
         log.push_back("sign in");
         connecting = true;
     }
+    void AssumeNoCredit() override { log.push_back("no credit"); }
     int AskToSuspend() override {
         log.push_back("asked");
         return answer;
@@ -92,7 +93,8 @@ TEST_F(PowerWatch, TheQuestionComesOnlyWhileCallsRunAndItsNoRefusesTheSleep) {
 }
 
 // Signed on, the delay is held; going to sleep signs off first and lets the
-// delay go after; waking signs in again, but not while a logon runs.
+// delay go after; waking takes the account as without credit until the next
+// balance and signs in again, but not while a logon runs.
 TEST_F(PowerWatch, SleepSignsOffBeforeTheDelayGoesAndWakingSignsIn) {
     EXPECT_EQ(m_power.target, m_watch.m_hWnd);
     EXPECT_TRUE(m_power.delay);
@@ -102,7 +104,7 @@ TEST_F(PowerWatch, SleepSignsOffBeforeTheDelayGoesAndWakingSignsIn) {
 
     m_log.clear();
     EXPECT_EQ(Broadcast(PBT_APMRESUMESUSPEND), 1);
-    EXPECT_EQ(m_log, (std::vector<std::string>{"sign in"}));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"no credit", "sign in"}));
     m_host.loggedOn = true;
     m_host.connecting = false;
     m_watch.Follow();
@@ -115,7 +117,11 @@ TEST_F(PowerWatch, SleepSignsOffBeforeTheDelayGoesAndWakingSignsIn) {
     m_host.connecting = true;
     EXPECT_EQ(Broadcast(PBT_APMRESUMESUSPEND), 1);
     EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "sign in"), 0);
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "no credit"), 3);
+    m_log.clear();
     EXPECT_EQ(Broadcast(99), 1);  // other events: nothing
+    EXPECT_EQ(Broadcast(PBT_APMQUERYSUSPEND), 1);
+    EXPECT_TRUE(m_log.empty());
 }
 
 TEST_F(PowerWatch, TheBlockIsHeldOnlyWhileCallsRun) {

@@ -461,6 +461,11 @@ void CGettingStarted::PollPage() {
         ShowPage(m_current + row.succeeded);
     } else if (page->IsFailed()) {
         ShowPage(m_current + row.failed);
+        if (page == &m_busy && m_busy.IsLogonMode()) {
+            m_logonFailureTicks = 0;
+            SetTimer(kLogonFailureTimer, kTimerMs);
+            ShowLogonFailure();
+        }
     } else if (page->IsOtherOutcome()) {
         if (page == &m_busy) {
             m_suggestions.m_takenName = m_busy.m_user;
@@ -486,9 +491,27 @@ void CGettingStarted::RequestClose() {
     SetTimer(kCloseTimer, kTimerMs);
 }
 
+// The main window keeps the message of a logon that failed while the
+// wizard runs; it may come a little after the page saw the logon end.
+void CGettingStarted::ShowLogonFailure() {
+    if (m_logonFailureTicks < 0) return;
+    IGettingStartedHost::TLogonFailure failure;
+    const bool taken = m_host.TakeLogonFailure(failure);
+    if (!taken && ++m_logonFailureTicks < kCloseTicks) return;
+    KillTimer(kLogonFailureTimer);
+    m_logonFailureTicks = -1;
+    if (!taken) return;
+    CLogTraceFacade::GetInstance().LogFormat("GettingStarted - the logon failed: %s", failure.caption.c_str());
+    AccountMessageBox(m_hWnd, failure.text, failure.caption, failure.style);
+}
+
 void CGettingStarted::OnTimer(UINT_PTR id) {
     if (id == kPollTimer) {
         PollPage();
+        return;
+    }
+    if (id == kLogonFailureTimer) {
+        ShowLogonFailure();
         return;
     }
     if (id != kCloseTimer) return;

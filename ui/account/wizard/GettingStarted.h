@@ -35,6 +35,8 @@ public:
     static constexpr int kAbortId = 1693;
     static constexpr platform::win::UINT_PTR kPollTimer = 1;
     static constexpr platform::win::UINT_PTR kCloseTimer = 2;
+    // Waits, boundedly, for the main window's message of a failed logon.
+    static constexpr platform::win::UINT_PTR kLogonFailureTimer = 3;
     static constexpr platform::win::UINT kTimerMs = 250;
     // A close waits this many ticks of the close timer for a page's work at most.
     static constexpr int kCloseTicks = 40;
@@ -119,6 +121,8 @@ private:
     void PlacePage(platform::win::CDialog& page);
     void ShowButtons(const TPageInfo& row);
     void PollPage();
+    // The main window's message of the failed logon, in a box of the wizard's.
+    void ShowLogonFailure();
     bool PageIdle();
     void SetNextEnabled(bool enabled);
     void EnterPage(int step);
@@ -134,6 +138,7 @@ private:
     bool m_introductionRebuilt = false;
     int m_current = -1;
     int m_closeTicks = 0;
+    int m_logonFailureTicks = -1;  // -1: no failed logon waits for its message
     TWizardDevices m_devices;
     std::vector<TPageInfo> m_steps;
     // The logon dialog the hosted logon pages belong to (never shown).

@@ -47,6 +47,13 @@ public:
     virtual CTavAsyncSocket* GetSocketEngine() = 0;
     // Where the verify page keeps its recording.
     virtual std::string GetDataFolder() = 0;
+    // The main window's message for a logon that failed while the wizard
+    // ran, taken once; false while none came.
+    struct TLogonFailure {
+        std::string text, caption;
+        uint32_t style = 0;
+    };
+    virtual bool TakeLogonFailure(TLogonFailure& failure) = 0;
 };
 
 }  // namespace ui::account

@@ -7,8 +7,10 @@
 #include "protocol/crypto/ProductInfo.h"
 #include "ui/account/wizard/GettingStarted.h"
 #include "ui/mainwindow/KernelCallHost.h"
+#include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/SignIn.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Helpers.h"
 
@@ -92,6 +94,22 @@ std::string CProgramGettingStartedHost::GetDataFolder() {
     std::string folder;
     ui::shell::GetAppDataFolder(folder);
     return folder;
+}
+
+// The test call shows the caller id every call of the main window shows.
+std::string CProgramGettingStartedHost::GetCallerId() {
+    ui::mainwindow::CMainWindowCalls* calls = m_main.GetCalls();
+    return calls != nullptr ? calls->StoredCallerId() : std::string();
+}
+
+bool CProgramGettingStartedHost::TakeLogonFailure(TLogonFailure& failure) {
+    ui::mainwindow::CSignIn* signIn = m_main.GetSignIn();
+    ui::mainwindow::TLogonFailureNotice notice;
+    if (signIn == nullptr || !signIn->TakeWizardLogonNotice(notice)) return false;
+    failure.text = notice.text;
+    failure.caption = notice.caption;
+    failure.style = notice.icon;
+    return true;
 }
 
 int RunGettingStarted(ui::mainwindow::CQuennixDlg& main, ui::mainwindow::IMainWindowHost& host) {

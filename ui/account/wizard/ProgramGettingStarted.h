@@ -35,6 +35,8 @@ public:
     int32_t GetConnectionMethod() override;
     CTavAsyncSocket* GetSocketEngine() override;
     std::string GetDataFolder() override;
+    bool TakeLogonFailure(TLogonFailure& failure) override;
+    std::string GetCallerId() override;
 
 private:
     ui::mainwindow::CQuennixDlg& m_main;

@@ -113,6 +113,12 @@ public:
     int32_t GetConnectionMethod() override { return 1; }
     CTavAsyncSocket* GetSocketEngine() override { return socket; }
     std::string GetDataFolder() override { return dataFolder; }
+    bool TakeLogonFailure(TLogonFailure& failure) override {
+        if (failures.empty()) return false;
+        failure = failures.front();
+        failures.erase(failures.begin());
+        return true;
+    }
 
     FakeCalls calls;
     int connects = 0;
@@ -123,6 +129,8 @@ public:
     int32_t bandwidthPort = 1;
     CTavAsyncSocket* socket = nullptr;
     std::string dataFolder;
+    // The main window's messages of failed logons, in the order they come.
+    std::vector<TLogonFailure> failures;
 };
 
 }  // namespace gstest

@@ -19,14 +19,19 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "settings/SettingsStore.h"
 #include "tests/audio/sounds/SoundsTestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/ui/account/AccountTestSupport.h"
 #include "tests/ui/account/wizard/GettingStartedTestSupport.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "tests/ui/settings/audiowizard/WizardTestSupport.h"
 #include "tools/testservice/BandwidthServer.h"
 #include "ui/account/wizard/GettingStarted.h"
+#include "ui/account/wizard/ProgramGettingStarted.h"
+#include "ui/mainwindow/QuennixDlg.h"
 #include "ui/shell/RegistryHelpers.h"
+#include "ui/skin/SkinXml.h"
 
 namespace {
 
@@ -274,9 +279,22 @@ TEST_F(GettingStarted, AnExistingUserLogsOn) {
     EXPECT_EQ(CStoredAccount::GetInstance().GetPassword(), "bob-test");
     Poll();
     EXPECT_EQ(m_wizard->GetCurrentStep(), Step::eBusy) << "still logging on";
+    // The main window's message of the failure, in a box of the wizard's,
+    // also when it comes after the page saw the logon end.
     m_host.calls.SendState(csNULL);
     Poll();
     ASSERT_EQ(m_wizard->GetCurrentStep(), Step::eIntroduction) << "a failed logon goes back";
+    EXPECT_TRUE(m_boxes.shown.empty());
+    m_host.failures.push_back({"The username/password is invalid.", "Talmo - (3)", MB_ICONERROR});
+    m_wizard->OnTimer(CGettingStarted::kLogonFailureTimer);
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_EQ(m_boxes.shown[0].text, "The username/password is invalid.");
+    EXPECT_EQ(m_boxes.shown[0].caption, "Talmo - (3)");
+    EXPECT_EQ(m_boxes.shown[0].type, MB_ICONERROR);
+    m_host.failures.push_back({"again", "Talmo - (3)", MB_ICONERROR});
+    m_wizard->OnTimer(CGettingStarted::kLogonFailureTimer);
+    EXPECT_EQ(m_boxes.shown.size(), 1u) << "one box per failed logon";
+    m_host.failures.clear();
     Press(CGettingStarted::kNextId);
     Press(CGettingStarted::kNextId);
     ASSERT_EQ(m_wizard->GetCurrentStep(), Step::eBusy);
@@ -469,6 +487,24 @@ TEST_F(GettingStarted, TheTestCallRunsToTheEchoUserAndStops) {
     EXPECT_EQ(page.GetStatus(), "Call ended");
     EXPECT_EQ(wizardtest::Text(page.m_hWnd, CTestCallDlg::kCallButtonId), "Make a free test call");
     EXPECT_TRUE(IsWindowEnabled(page.GetDlgItem(CTestCallDlg::kCallButtonId)));
+}
+
+// The program's test call shows the caller id the main window's calls show.
+TEST(ProgramGettingStartedHost, TheTestCallShowsTheStoredCallerId) {
+    testsupport::ScopedTalmoHome home{"talmo-wizard-caller-id"};
+    ui::skin::RegisterBuiltinSkin();
+    struct CCallingHost final : mainwindowtest::CTestMainWindowHost {
+        ui::mainwindow::ICallHost* GetCallHost() override { return &calls; }
+        ui::mainwindow::CNoCallHost calls;
+    } host;
+    auto main = std::make_unique<ui::mainwindow::CQuennixDlg>(host);
+    ASSERT_TRUE(main->Create(false));
+    ::settings::CSettingsQuennix::GetInstance().SetCallerId("+31611112222");
+    ui::account::CProgramGettingStartedHost wizardHost(*main, host);
+    EXPECT_EQ(wizardHost.GetCallerId(), "+31611112222");
+    ::settings::CSettingsQuennix::GetInstance().SetCallerId("");
+    main.reset();
+    ui::skin::CSkinXml::GetInstance().Unload();
 }
 
 }  // namespace
