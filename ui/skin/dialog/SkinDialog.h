@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,10 @@ inline constexpr COLORREF kColorWindow = platform::gdi::RGB(255, 255, 255);
 inline constexpr COLORREF kColorWindowText = platform::gdi::RGB(0, 0, 0);
 inline constexpr COLORREF kColorHighlight = platform::gdi::RGB(0, 120, 215);
 inline constexpr COLORREF kColorHighlightText = platform::gdi::RGB(255, 255, 255);
+
+// The control ids of the controls a skin makes in a dialog, counting up;
+// above every id the program's own templates use.
+inline constexpr int kFirstSkinNamedControlId = 0x6000;
 
 // Height of the status bar of a dialog that has one (the look's).
 inline constexpr int kStatusBarHeight = 22;
@@ -255,6 +260,12 @@ private:
     // thick frame, neither for a masked view.
     void ApplyViewFrame();
     void MakeBrowser(const std::string& id);
+    // A control of the view that the dialog's code did not register: the
+    // skin makes it, as it makes its images.
+    void MakeNamedControl(int32_t type, const std::string& id);
+    // The skin document's path of this dialog's view ("skin/view", a child
+    // view's "skin/view/view").
+    std::string ViewPath() const;
 
     std::unique_ptr<CSkinImageV2List> m_imageList;
     std::unique_ptr<ui::controls::CCustomStatusBarCtrl> m_statusBar;
@@ -272,6 +283,8 @@ private:
     std::map<std::string, TSkinElement*> m_images;                    // the image records again, not owned
     std::vector<std::unique_ptr<TSkinElement>> m_owned;               // the records this dialog made
     std::vector<std::unique_ptr<platform::win::CWindow>> m_controls;  // the controls AttachSkinControl made
+    std::set<std::string> m_skinNamed;                                // the ids of the controls the skin made
+    int m_nextNamedControlId = kFirstSkinNamedControlId;
     uint8_t m_passThrough = 0;
     CRect m_layoutClientRect;
     int32_t m_viewDepth = 0;
