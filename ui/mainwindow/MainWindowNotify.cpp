@@ -11,6 +11,7 @@
 #include "settings/Translator.h"
 #include "ui/chat/sms/SmsPage.h"
 #include "ui/contacts/ContactsPage.h"
+#include "ui/mainwindow/CreditTexts.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowIds.h"
@@ -142,11 +143,13 @@ void CMainWindowNotify::SetCreditsText(const std::string& text, const std::strin
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - %s", text.c_str());
     if (win::CWindow* amount = m_window.GetSkinControl("credit.amount"))
         ui::shell::SetWindowTextIfChanged(amount->m_hWnd, money);
+    if (CCreditTexts* texts = m_window.GetCreditTexts()) texts->SetCredits(text);
 }
 
 void CMainWindowNotify::ShowCreditsLabel() {
     if (win::CWindow* amount = m_window.GetSkinControl("credit.amount"))
         win::ShowWindow(amount->m_hWnd, m_window.IsOnline() ? win::SW_SHOW : win::SW_HIDE);
+    if (CCreditTexts* texts = m_window.GetCreditTexts()) texts->ShowCredits();
 }
 
 void CMainWindowNotify::SetSingleMessageLimit(bool single) {
