@@ -11,6 +11,6 @@ convert -size 32x32 xc:none -fill '#F2C14E' -draw 'circle 15.5,15.5 15.5,1' -fil
 convert -size 48x48 xc:none -fill '#9AA7B2' -draw 'circle 23.5,23.5 23.5,2' -fill '#20343F' \
   -draw 'line 10,10 37,37' -strip offline.png
 # The start-up picture: magenta corners are cut off the window's shape.
-convert -size 160x80 xc:'#FF00FF' -fill '#20343F' -draw 'roundrectangle 0,0 159,79 12,12' \
+convert -size 160x80 xc:'#FF00FF' +antialias -fill '#20343F' -draw 'roundrectangle 0,0 159,79 12,12' \
   -fill '#F2C14E' -draw 'circle 40,40 40,20' -fill '#FFFFFF' -pointsize 16 -draw "text 68,46 'Test'" \
   -type TrueColor BMP3:Splash.bmp
