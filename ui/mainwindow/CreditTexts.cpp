@@ -33,6 +33,8 @@ void CCreditTexts::Set(ui::controls::CSkinText& text, const char* what, const st
     if (text.m_hWnd == nullptr || win::GetWindowText(text.m_hWnd) == shown) return;
     ui::shell::SetWindowTextIfChanged(text.m_hWnd, shown);
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - the %s text shows: %s", what, shown.c_str());
+    // The texts and the buy button stand side by side as wide as they are.
+    m_window.CenterCreditButtons();
 }
 
 void CCreditTexts::SetCredits(const std::string& text) { Set(m_credits, "credits", text); }
@@ -43,6 +45,7 @@ void CCreditTexts::ShowCredits() {
     ui::skin::CSkinDialog::TSkinElement* record = nullptr;
     if (m_credits.m_hWnd == nullptr || !m_window.FindSkinElement(kCreditsId, &record) || !record->found) return;
     win::ShowWindow(m_credits.m_hWnd, m_window.IsOnline() ? win::SW_SHOW : win::SW_HIDE);
+    m_window.CenterCreditButtons();
 }
 
 }  // namespace ui::mainwindow

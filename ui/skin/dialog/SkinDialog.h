@@ -91,16 +91,6 @@ inline constexpr int kFirstSkinNamedControlId = 0x6000;
 // Height of the status bar of a dialog that has one (the look's).
 inline constexpr int kStatusBarHeight = 22;
 
-// A control that measures its content when it draws (the credit texts and
-// the buy-credit button): the width of the text rectangle it last drew.
-class ISkinContentWidth {
-public:
-    virtual int GetContentWidth() const = 0;
-
-protected:
-    ~ISkinContentWidth() = default;
-};
-
 class CSkinDialog : public CTavWnd<platform::win::CWindow> {
 public:
     struct TSkinElement {

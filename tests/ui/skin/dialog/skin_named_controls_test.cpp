@@ -156,6 +156,42 @@ TEST_F(SkinNamedControls, EveryControlTypeTheSkinNamesIsMadeConfiguredAndPlaced)
     gdi::DeleteObject(picture);
 }
 
+// The credit texts and the buy button a skin names stand side by side, 20
+// apart, as wide as their texts, centred in the dialog.
+TEST_F(SkinNamedControls, TheCreditTextsAndTheBuyButtonStandSideBySide) {
+    const std::string folder = skintest::TempDir();
+    ASSERT_FALSE(folder.empty());
+    skintest::WriteFile(folder + "/skin.xml", R"(<skin><view id="MainView" bkcolor="#FFFFFF">
+        <text id="credits" left="10" top="4" width="100" height="20"/>
+        <text id="freedays" left="120" top="4" width="100" height="20"/>
+        <Button id="buycredit" left="230" top="4" width="100" height="20" text="Buy credit"/></view></skin>)");
+    ASSERT_TRUE(dialog_.LoadSkinFromFolder(folder, 0));
+    dialog_.CreateSkinControls();
+    win::CWindow* credits = dialog_.GetSkinControl("credits");
+    win::CWindow* freeDays = dialog_.GetSkinControl("freedays");
+    win::CWindow* buy = dialog_.GetSkinControl("buycredit");
+    ASSERT_NE(credits, nullptr);
+    ASSERT_NE(freeDays, nullptr);
+    ASSERT_NE(buy, nullptr);
+    win::SendMessage(credits->m_hWnd, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>("Credits: 12.50"));
+    win::SendMessage(freeDays->m_hWnd, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>("Freedays: 3"));
+    for (win::CWindow* w : {credits, freeDays, buy}) win::ShowWindow(w->m_hWnd, win::SW_SHOW);
+    Pump();
+    dialog_.CenterCreditButtons();
+    Pump();
+    const CRect a = PlacedIn(credits->m_hWnd, dialog_.m_hWnd), b = PlacedIn(freeDays->m_hWnd, dialog_.m_hWnd),
+                c = PlacedIn(buy->m_hWnd, dialog_.m_hWnd);
+    for (const CRect& r : {a, b, c}) {
+        EXPECT_GT(r.Width(), 20);
+        EXPECT_EQ(r.top, 4);
+    }
+    EXPECT_GT(a.Width(), b.Width());  // the longer text
+    EXPECT_EQ(b.left, a.right + 20);
+    EXPECT_EQ(c.left, b.right + 20);
+    EXPECT_NEAR((a.left + c.right) / 2.0, 180, 1);
+    skintest::RemoveTree(folder);
+}
+
 // A second skin that leaves an element out hides the control the first one
 // made; one that names it again shows it, and no second control is made.
 TEST_F(SkinNamedControls, AControlTheNextSkinLeavesOutIsHiddenAndComesBack) {
