@@ -469,6 +469,7 @@ void CSkinDialog::OnSkinNode(TSkinElement& work, int32_t event, const std::strin
         if (event == CMsXmlDocument::kNodeStart) {
             const int32_t type = SkinElementType(nodeName);
             if (type >= 0) work.type = type;
+            m_nodeNamesType = type >= 0;
         }
         return;
     }
@@ -497,7 +498,8 @@ void CSkinDialog::OnSkinNode(TSkinElement& work, int32_t event, const std::strin
         record->id = value;
         m_elements.emplace(value, record.get());
         m_owned.push_back(std::move(record));
-    } else if (value != "activecalllist" && value != "calllist1") {
+    } else if (m_nodeNamesType && value != "activecalllist" && value != "calllist1") {
+        // Only an element whose own name gives its type makes a control.
         MakeNamedControl(work.type, value);
     }
 }
@@ -509,7 +511,8 @@ std::string CSkinDialog::ViewPath() const {
 }
 
 void CSkinDialog::MakeNamedControl(int32_t type, const std::string& id) {
-    if (m_hWnd == nullptr) return;
+    // A skin naming thousands of controls gets the first ones.
+    if (m_hWnd == nullptr || m_skinNamed.size() >= kMaxSkinNamedControls) return;
     std::unique_ptr<win::CWindow> control = MakeSkinNamedControl(type, m_hWnd, m_nextNamedControlId);
     if (!control) return;
     ++m_nextNamedControlId;

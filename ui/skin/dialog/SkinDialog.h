@@ -87,6 +87,8 @@ inline constexpr COLORREF kColorHighlightText = platform::gdi::RGB(255, 255, 255
 // The control ids of the controls a skin makes in a dialog, counting up;
 // above every id the program's own templates use.
 inline constexpr int kFirstSkinNamedControlId = 0x6000;
+// How many controls a skin may make in one dialog.
+inline constexpr size_t kMaxSkinNamedControls = 256;
 
 // Height of the status bar of a dialog that has one (the look's).
 inline constexpr int kStatusBarHeight = 22;
@@ -275,6 +277,7 @@ private:
     std::vector<std::unique_ptr<platform::win::CWindow>> m_controls;  // the controls AttachSkinControl made
     std::set<std::string> m_skinNamed;                                // the ids of the controls the skin made
     int m_nextNamedControlId = kFirstSkinNamedControlId;
+    bool m_nodeNamesType = false;  // the walk's current element name gives a type
     uint8_t m_passThrough = 0;
     CRect m_layoutClientRect;
     int32_t m_viewDepth = 0;

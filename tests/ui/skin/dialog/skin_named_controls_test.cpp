@@ -192,6 +192,25 @@ TEST_F(SkinNamedControls, TheCreditTextsAndTheBuyButtonStandSideBySide) {
     skintest::RemoveTree(folder);
 }
 
+// What the skin cannot make: an element whose name gives no type (it
+// keeps the type of the element before it, for configuring only), and more
+// controls than a dialog takes.
+TEST_F(SkinNamedControls, AnUnknownElementMakesNothingAndTheMakingIsBounded) {
+    const std::string folder = skintest::TempDir();
+    ASSERT_FALSE(folder.empty());
+    std::string xml = R"(<skin><view id="MainView"><check id="first" left="0" top="0" width="10" height="10"/>
+        <gadget id="second" left="0" top="0" width="10" height="10"/>)";
+    for (size_t i = 0; i < kMaxSkinNamedControls + 10; ++i) xml += "<static id=\"s" + std::to_string(i) + "\"/>";
+    skintest::WriteFile(folder + "/skin.xml", xml + "</view></skin>");
+    ASSERT_TRUE(dialog_.LoadSkinFromFolder(folder, 0));
+    EXPECT_NE(dialog_.GetSkinControl("first"), nullptr);
+    EXPECT_FALSE(dialog_.FindSkinElement("second", nullptr));
+    // "first" and the first statics up to the bound.
+    EXPECT_NE(dialog_.GetSkinControl("s" + std::to_string(kMaxSkinNamedControls - 2)), nullptr);
+    EXPECT_FALSE(dialog_.FindSkinElement("s" + std::to_string(kMaxSkinNamedControls - 1), nullptr));
+    skintest::RemoveTree(folder);
+}
+
 // A second skin that leaves an element out hides the control the first one
 // made; one that names it again shows it, and no second control is made.
 TEST_F(SkinNamedControls, AControlTheNextSkinLeavesOutIsHiddenAndComesBack) {
