@@ -147,8 +147,11 @@ void CMainWindowNotify::SetCreditsText(const std::string& text, const std::strin
 }
 
 void CMainWindowNotify::ShowCreditsLabel() {
-    if (win::CWindow* amount = m_window.GetSkinControl("credit.amount"))
-        win::ShowWindow(amount->m_hWnd, m_window.IsOnline() ? win::SW_SHOW : win::SW_HIDE);
+    // Only where the skin puts it: a skin that leaves it out keeps it hidden.
+    ui::skin::CSkinDialog::TSkinElement* record = nullptr;
+    if (m_window.FindSkinElement("credit.amount", &record) && record->found)
+        if (win::CWindow* amount = record->Window())
+            win::ShowWindow(amount->m_hWnd, m_window.IsOnline() ? win::SW_SHOW : win::SW_HIDE);
     if (CCreditTexts* texts = m_window.GetCreditTexts()) texts->ShowCredits();
 }
 

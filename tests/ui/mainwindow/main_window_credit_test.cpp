@@ -129,6 +129,8 @@ TEST_F(MainWindowCreditTest, AThirdPartySkinsElementsAndCreditTextsAreShown) {
     // notice does it in the program).
     win::ShowWindow(texts.FreeDays().m_hWnd, win::SW_SHOW);
     EXPECT_EQ(dialog.GetCreditTexts()->Credits().GetTextColor(), platform::gdi::RGB(0xF2, 0xC1, 0x4E));
+    // The built-in skin's credit label, which this skin leaves out, stays hidden.
+    EXPECT_FALSE(win::IsWindowVisible(dialog.GetSkinControl("credit.amount")->m_hWnd));
     for (const char* id : {"every.check", "every.radio", "every.hyperlink", "every.staticv2", "every.combobox",
                            "every.prefix", "every.datetime", "every.editboxw", "every.textboxw", "every.list"}) {
         win::CWindow* control = dialog.GetSkinControl(id);
