@@ -80,7 +80,10 @@ wait_until logged_after "$mark" "MainWindow - the credits text shows: Credits: �
   fail "the skin's credits text shows no credit"
 wait_until logged_after "$mark" "MainWindow - the free-days text shows: Freedays: 0" ||
   fail "the skin's free-days text shows no free days"
-# Both on the screen, where the skin puts them (left 52, top 8 and 28).
+# Both on the screen, where the skin puts them: 150 x 20 at left 52, top 8 and 28.
+child_geometry() {
+  xwininfo -tree -id "$main" 2>/dev/null | awk -v name="\"$1\"" 'index($0, name) {print $(NF - 1); exit}'
+}
 viewable_child() {
   local id
   id=$(xwininfo -tree -id "$main" 2>/dev/null | awk -v name="\"$1\"" 'index($0, name) {print $1; exit}')
@@ -88,6 +91,10 @@ viewable_child() {
 }
 wait_until viewable_child "Credits: €5.00" || fail "the credits text is not on the screen"
 wait_until viewable_child "Freedays: 0" || fail "the free-days text is not on the screen"
+[ "$(child_geometry "Credits: €5.00")" = 150x20+52+8 ] ||
+  fail "the credits text is at $(child_geometry "Credits: €5.00"), not where the skin puts it"
+[ "$(child_geometry "Freedays: 0")" = 150x20+52+28 ] ||
+  fail "the free-days text is at $(child_geometry "Freedays: 0"), not where the skin puts it"
 import -window "$main" "$root/skin-main.png" 2>/dev/null
 [ -n "${TALMO_E2E_PICTURES:-}" ] && cp "$root/skin-splash.png" "$root/skin-main.png" "$TALMO_E2E_PICTURES/"
 echo "the chosen skin's credit and free-days texts show bob's figures: ok"
