@@ -95,6 +95,13 @@ wait_until viewable_child "Freedays: 0" || fail "the free-days text is not on th
   fail "the credits text is at $(child_geometry "Credits: €5.00"), not where the skin puts it"
 [ "$(child_geometry "Freedays: 0")" = 150x20+52+28 ] ||
   fail "the free-days text is at $(child_geometry "Freedays: 0"), not where the skin puts it"
+# The controls the skin names beyond what the window registers are made,
+# placed as it says: its check box and radio button, for two.
+wait_until viewable_child "A check box" || fail "the skin's check box is not on the screen"
+[ "$(child_geometry "A check box")" = 160x20+12+228 ] ||
+  fail "the skin's check box is at $(child_geometry "A check box")"
+wait_until viewable_child "A radio button" || fail "the skin's radio button is not on the screen"
+echo "the controls the skin names are made where it puts them: ok"
 import -window "$main" "$root/skin-main.png" 2>/dev/null
 [ -n "${TALMO_E2E_PICTURES:-}" ] && cp "$root/skin-splash.png" "$root/skin-main.png" "$TALMO_E2E_PICTURES/"
 echo "the chosen skin's credit and free-days texts show bob's figures: ok"
