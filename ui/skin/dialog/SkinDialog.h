@@ -2,7 +2,8 @@
 // The dialog base through which a window takes its look from the skin: it
 // shows one view of "skin.xml". The dialog's own code registers elements by
 // id; a skin load configures the registered elements from the view's
-// elements of the same id (and creates the view's images itself);
+// elements of the same id, and makes itself the view's images and every
+// control the view names that the code did not register;
 // CreateSkinControls then places everything, and RepositionControls makes
 // the elements follow size changes as their anchors say.
 #include <array>
