@@ -114,7 +114,7 @@ TEST_F(SkinNamedControls, EveryControlTypeTheSkinNamesIsMadeConfiguredAndPlaced)
     }
     // The element's colours, fonts and texts reach the control.
     auto* check = static_cast<controls::CSkinCheck*>(dialog_.GetSkinControl("every.check"));
-    EXPECT_EQ(check->GetBkColor(), gdi::RGB(0x20, 0x34, 0x3F));
+    EXPECT_EQ(check->GetBkColor(), gdi::RGB(0xDD, 0xE6, 0xEE));
     EXPECT_EQ(win::GetWindowText(check->m_hWnd), "A check box");
     auto* edit = static_cast<controls::CSkinEdit*>(dialog_.GetSkinControl("every.editbox"));
     EXPECT_EQ(edit->GetBkColor(), gdi::RGB(0xFF, 0xF4, 0xD6));

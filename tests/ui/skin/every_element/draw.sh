@@ -3,7 +3,7 @@
 # (ImageMagick); run in this folder, then look at them before committing.
 set -euo pipefail
 cd "$(dirname "$0")"
-convert -size 8x8 xc:'#20343F' -fill '#263E4B' -draw 'rectangle 0,0 3,3 rectangle 4,4 7,7' -strip background.png
+convert -size 8x8 xc:'#DDE6EE' -fill '#D3DEE8' -draw 'rectangle 0,0 3,3 rectangle 4,4 7,7' -strip background.png
 convert -size 72x24 xc:none -fill '#C0392B' -draw 'roundrectangle 0,0 71,23 4,4' -strip button.png
 convert -size 72x24 xc:none -fill '#8E2A20' -draw 'roundrectangle 0,0 71,23 4,4' -strip button_pressed.png
 convert -size 32x32 xc:none -fill '#F2C14E' -draw 'circle 15.5,15.5 15.5,1' -fill '#20343F' \
