@@ -48,7 +48,9 @@
 #include "ui/mainwindow/ReceivedContacts.h"
 #include "ui/mainwindow/ShellHost.h"
 #include "ui/mainwindow/ShutdownSequence.h"
+#include "ui/mainwindow/SkinChoice.h"
 #include "ui/shell/CommandLine.h"
+#include "ui/shell/MainOwnerDialog.h"
 #include "ui/shell/StartupChecks.h"
 #include "ui/shell/WindowHelpers.h"
 
@@ -186,13 +188,13 @@ private:
     std::vector<std::function<void()>> m_undo;
 };
 
-// The splash while the window is built (on the display only): it goes last,
-// so that its thread has closed its window before the display goes.
+// The splash while the window is built (on the display only), with the
+// picture of the skin the window will load: it goes last, so that its
+// thread has closed its window before the display goes.
 void ShowSplash(ui::controls::CSplashScreen& splash, bool onDisplay) {
     if (!onDisplay || ui::shell::HasCommandLineSwitch("nosplash")) return;
-    splash.AddText(10, 10, TALMO_VERSION_STRING);
-    if (splash.ShowResource(ui::controls::kSplashBitmapResourceId, ui::controls::kSplashStartupTimeoutMs, false))
-        splash.Show();
+    ui::mainwindow::LoadStartupSkinDocument();
+    ui::controls::ShowStartupSplash(splash, TALMO_VERSION_STRING);
 }
 
 // In a test environment the captchas may draw from a seeded sequence.
@@ -262,7 +264,10 @@ void ConnectStop(CConnections& connections, win::HWND window) {
 class CMainWindowRun {
 public:
     CMainWindowRun(CComposition& composition, bool onDisplay)
-        : m_composition(composition), m_mainWindow(m_host, m_shellHost) {
+        : m_composition(composition),
+          m_owner([this] { m_made = m_mainWindow.Make(); }),
+          m_host(m_splash),
+          m_mainWindow(m_host, m_shellHost) {
         ShowSplash(m_splash, onDisplay);
         m_shellHost.SetKernelStopper([&composition] { composition.StopKernel(); });
         SeedCaptchas(m_captchaDraws, m_logonCaptchaDraws);
@@ -298,7 +303,8 @@ public:
         win::CStopRequest::GetInstance().SetGuiThread(win::GetCurrentThreadId());
         // The window is connected before it logs on: it hears every notice of
         // the logon, the getting-started wizard's too.
-        if (!m_mainWindow.Make()) {
+        // The hidden owner window's making builds the main window.
+        if (!m_owner.CreateOwner() || !m_made) {
             win::CStopRequest::GetInstance().SetGuiThread(0);
             std::fprintf(stderr, "%s: the main window could not be made\n", g_prefix.c_str());
             return false;
@@ -343,6 +349,9 @@ private:
 
     CComposition& m_composition;
     ui::controls::CSplashScreen m_splash;
+    // Goes after the main window, as the program's end does.
+    ui::shell::CMainDlg m_owner;
+    bool m_made = false;
     ui::mainwindow::CProgramMainWindowHost m_host;
     ui::mainwindow::CProgramShellHost m_shellHost;
     ui::mainwindow::CQuennixDlg m_mainWindow;

@@ -172,6 +172,18 @@ void CSkinButton2::SetFixText(bool fix) {
     Repaint();
 }
 
+int CSkinButton2::GetContentWidth() const {
+    if (m_textRect.right > m_textRect.left) return m_textRect.right - m_textRect.left;
+    if (m_hWnd == nullptr) return 0;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CFont* old = dc.SelectObject(const_cast<CFont*>(&m_font));
+    const std::string caption = m_text.empty() ? GetWindowText(m_hWnd) : m_text;
+    const int width = dc.GetTextExtent(caption).cx + m_horizontalMargin + 2 * look::kGrid;
+    dc.SelectObject(old);
+    return width;
+}
+
 void CSkinButton2::SetCaption(const std::string& text) {
     if (text == m_text) return;
     m_text = text;

@@ -9,10 +9,11 @@
 
 #include "platform/win/controls/Button.h"
 #include "ui/skin/GdiImage.h"
+#include "ui/skin/SkinLayout.h"
 
 namespace ui::controls {
 
-class CSkinButton2 : public platform::win::CButton {
+class CSkinButton2 : public platform::win::CButton, public ui::skin::ISkinContentWidth {
 public:
     // The magenta that skin pictures use as their transparent colour.
     static constexpr platform::gdi::COLORREF kSkinTransparent = platform::gdi::RGB(255, 0, 255);
@@ -46,6 +47,9 @@ public:
 
     // The caption's extent at the last drawing, the horizontal margin added.
     const platform::gdi::RECT& GetTextRect() const { return m_textRect; }
+    // The caption's width as last drawn; a button drawn as a plain push
+    // button (no picture) measures its caption with its padding.
+    int GetContentWidth() const override;
     bool IsShifted() const { return m_shifted; }
     bool IsHovering() const { return m_hovering; }
     bool ShowsFocusRing() const { return m_focusRing; }

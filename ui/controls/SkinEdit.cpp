@@ -182,9 +182,17 @@ void CSkinText::Paint() {
     dc->SetBkMode(platform::gdi::TRANSPARENT);
     // A grid step in from the edges, so that the text never touches them.
     RECT text{client.left + look::kGrid, client.top + look::kGrid / 2, client.right - look::kGrid, client.bottom};
-    dc->DrawText(GetWindowText(m_hWnd), &text, 0);
+    const std::string shown = GetWindowText(m_hWnd);
+    dc->DrawText(shown, &text, 0);
+    Measure(*dc, shown);
     dc->SelectObject(old);
     EndPaint(m_hWnd, &ps);
+}
+
+void CSkinText::Measure(CDC& dc, const std::string& text) {
+    RECT measured{0, 0, 0, 0};
+    dc.DrawText(text, &measured, platform::gdi::DT_CALCRECT);
+    m_contentWidth = measured.right - measured.left + 2 * look::kGrid;
 }
 
 void CSkinText::OnMouseMove(POINT point) {
@@ -209,7 +217,17 @@ LRESULT CSkinText::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             Paint();
             return 0;
         case WM_SETTEXT: {
-            SetWindowText(m_hWnd, TextFromMessage(lParam));
+            const std::string text = TextFromMessage(lParam);
+            SetWindowText(m_hWnd, text);
+            // Measured at once, so that the text can be given its room
+            // before it is drawn.
+            CDC dc;
+            dc.CreateCompatibleDC(nullptr);
+            platform::gdi::CFont font;
+            MakeDefaultFont(font);
+            platform::gdi::CFont* old = dc.SelectObject(&font);
+            Measure(dc, text);
+            dc.SelectObject(old);
             InvalidateRect(m_hWnd, nullptr, 1);
             return 1;
         }

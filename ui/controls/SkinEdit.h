@@ -8,6 +8,7 @@
 
 #include "platform/win/controls/Edit.h"
 #include "platform/win/controls/Static.h"
+#include "ui/skin/SkinLayout.h"
 
 namespace ui::controls {
 
@@ -74,7 +75,7 @@ public:
                                       platform::win::LPARAM lParam) override;
 };
 
-class CSkinText : public platform::win::CWindow {
+class CSkinText : public platform::win::CWindow, public ui::skin::ISkinContentWidth {
 public:
     static constexpr const char* kClassName = "SkinText";
 
@@ -92,6 +93,8 @@ public:
     const std::string& GetBkImage() const { return m_bkImage; }
     bool IsHovering() const { return m_hovering; }
     bool IsPressed() const { return m_pressed; }
+    // The width of the text with its margins as last drawn.
+    int GetContentWidth() const override { return m_contentWidth; }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -101,12 +104,14 @@ private:
     void PaintBackground(platform::gdi::CDC& dc, const platform::gdi::RECT& client);
     void Paint();
     void OnMouseMove(platform::gdi::POINT point);
+    void Measure(platform::gdi::CDC& dc, const std::string& text);
 
     platform::gdi::COLORREF m_bkColor;
     platform::gdi::COLORREF m_textColor;
     std::string m_bkImage;
     bool m_hovering = false;
     bool m_pressed = false;
+    int m_contentWidth = 0;
 };
 
 }  // namespace ui::controls

@@ -9,6 +9,7 @@
 #include "kernel/session/Kernel.h"
 #include "platform/text/Wipe.h"
 #include "platform/win/WindowDisplay.h"
+#include "ui/controls/SplashScreen.h"
 #include "ui/mainwindow/WanTestOwner.h"
 #include "ui/shell/Helpers.h"
 
@@ -16,9 +17,17 @@ namespace ui::mainwindow {
 
 using Tav::Ng::LogTrace::CLogTraceFacade;
 
-CProgramMainWindowHost::CProgramMainWindowHost()
-    : m_chatHistory(&ui::shell::GetAppDataFolder),
+CProgramMainWindowHost::CProgramMainWindowHost(ui::controls::CSplashScreen& splash)
+    : m_splash(splash),
+      m_chatHistory(&ui::shell::GetAppDataFolder),
       m_contactList(CKernel::GetInstance(), [](CContact&) { return false; }) {}
+
+void CProgramMainWindowHost::HideSplash() {
+    const platform::win::HWND splash = m_splash.GetWindow();
+    if (splash == nullptr || !platform::win::IsWindowVisible(splash)) return;
+    m_splash.Hide();
+    CLogTraceFacade::GetInstance().Log("MainWindow - the window is built: the splash is hidden");
+}
 
 std::string CProgramMainWindowHost::GetStoredUsername() {
     return ::account::CStoredAccount::GetInstance().GetUsername();

@@ -23,6 +23,10 @@
 class CContactTable;
 class CContactGroupTable;
 
+namespace ui::controls {
+class CSplashScreen;
+}
+
 namespace ui::mainwindow {
 
 // The getting-started wizard of the program (the composition installs it);
@@ -87,6 +91,8 @@ public:
     virtual bool FollowsSpeakerVolume() { return false; }
     // The WAN quality test after calls; null: none is made.
     virtual IWanTestOwnerHost* GetWanTestHost() { return nullptr; }
+    // Hides the start-up's splash once the window is built (none: nothing).
+    virtual void HideSplash() {}
 
 private:
     CInertSettingsHost m_inertSettings;
@@ -96,7 +102,8 @@ private:
 // The program's host: CKernel, CStoredAccount, the display back end.
 class CProgramMainWindowHost : public IMainWindowHost {
 public:
-    CProgramMainWindowHost();
+    // `splash`: the start-up's splash, which the window hides once built.
+    explicit CProgramMainWindowHost(ui::controls::CSplashScreen& splash);
     std::string GetStoredUsername() override;
     bool HasStoredPassword() override;
     void StoreUsername(const std::string& user) override;
@@ -125,8 +132,10 @@ public:
     IContactListHost* GetContactListHost() override { return &m_contactList; }
     bool FollowsSpeakerVolume() override { return true; }
     IWanTestOwnerHost* GetWanTestHost() override;
+    void HideSplash() override;
 
 private:
+    ui::controls::CSplashScreen& m_splash;
     CChatHistoryFile m_chatHistory;
     CProgramSignInHost m_signIn;
     CProgramContactListViewsHost m_listViews;

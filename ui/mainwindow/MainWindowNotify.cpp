@@ -11,6 +11,7 @@
 #include "settings/Translator.h"
 #include "ui/chat/sms/SmsPage.h"
 #include "ui/contacts/ContactsPage.h"
+#include "ui/mainwindow/CreditTexts.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowIds.h"
@@ -143,11 +144,16 @@ void CMainWindowNotify::SetCreditsText(const std::string& text, const std::strin
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - %s", text.c_str());
     if (win::CWindow* amount = m_window.GetSkinControl("credit.amount"))
         ui::shell::SetWindowTextIfChanged(amount->m_hWnd, money);
+    if (CCreditTexts* texts = m_window.GetCreditTexts()) texts->SetCredits(text);
 }
 
 void CMainWindowNotify::ShowCreditsLabel() {
-    if (win::CWindow* amount = m_window.GetSkinControl("credit.amount"))
-        win::ShowWindow(amount->m_hWnd, m_window.IsOnline() ? win::SW_SHOW : win::SW_HIDE);
+    // Only where the skin puts it: a skin that leaves it out keeps it hidden.
+    ui::skin::CSkinDialog::TSkinElement* record = nullptr;
+    if (m_window.FindSkinElement("credit.amount", &record) && record->found)
+        if (win::CWindow* amount = record->Window())
+            win::ShowWindow(amount->m_hWnd, m_window.IsOnline() ? win::SW_SHOW : win::SW_HIDE);
+    if (CCreditTexts* texts = m_window.GetCreditTexts()) texts->ShowCredits();
 }
 
 void CMainWindowNotify::SetSingleMessageLimit(bool single) {

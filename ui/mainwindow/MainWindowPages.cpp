@@ -12,6 +12,7 @@
 #include "ui/mainwindow/CallStarter.h"
 #include "ui/mainwindow/CallUiTexts.h"
 #include "ui/mainwindow/ClearHistoryCommand.h"
+#include "ui/mainwindow/CreditTexts.h"
 #include "ui/mainwindow/HeaderFreeDays.h"
 #include "ui/mainwindow/LogonPages.h"
 #include "ui/mainwindow/MainWindowCallList.h"
@@ -161,6 +162,7 @@ void CMainWindowPages::ConnectStartPage() {
         ShowHeaderFreeDays(header != nullptr ? header->m_hWnd : nullptr,
                            HeaderFreeDaysText(text, m_window.StartPage().Account().freeDaysPresent,
                                               CWebConfig::GetInstance().GetSettings().m_bShowFreeDays));
+        if (CCreditTexts* texts = m_window.GetCreditTexts()) texts->SetFreeDays(text);
     };
     const auto command = [this](int id) {
         win::SendMessage(m_window.m_hWnd, win::WM_COMMAND, static_cast<win::WPARAM>(id), 0);

@@ -38,6 +38,7 @@
 #include "ui/mainwindow/ContactDialogCommands.h"
 #include "ui/mainwindow/ContactPageUpdates.h"
 #include "ui/mainwindow/ContactReports.h"
+#include "ui/mainwindow/CreditTexts.h"
 #include "ui/mainwindow/DirectCallAccount.h"
 #include "ui/mainwindow/DirectCallPage.h"
 #include "ui/mainwindow/HeaderFreeDays.h"
@@ -274,7 +275,7 @@ bool CQuennixDlg::Make() {
     m_devices = std::make_unique<CMainWindowDevices>(*this, m_host);
     m_subscriptions = MakeSubscriptions(*this);
     m_windowTimers = std::make_unique<CMainWindowTimers>(*this, m_host);
-    const bool editSkin = ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
+    const bool editSkin = IsSkinEditRun();
     m_skinChoice = ChooseSkinSource(editSkin);
     // The skin document is parsed before the window takes its look from it.
     CSkinXml::GetInstance().LoadActiveSkin({editSkin, m_skinChoice.sourceKind, m_skinChoice.source});
@@ -381,6 +382,8 @@ bool CQuennixDlg::Make() {
 }
 
 void CQuennixDlg::Start(bool shiftHeld) {
+    // The window is built: the start-up picture goes.
+    m_host.HideSplash();
     if (!ui::shell::HasCommandLineSwitch("DoLiveUpdate")) LogOn(shiftHeld);
     if (ui::shell::HasCommandLineSwitch("DoLiveUpdate")) win::PostMessage(m_hWnd, kMsgDoLiveUpdate, 0, 0);
     SetTimer(kTimerAutoAway, 1000);
@@ -422,6 +425,7 @@ void CQuennixDlg::CreateControls() {
         if (TSkinElement* e = AttachSkinControl(c.type, c.id, c.control)) e->onlineOnly = true;
     };
     for (const TControl& c : controls) make(c);
+    m_creditTexts = std::make_unique<CCreditTexts>(*this);
     // The number entry: placed by the skin's "infocombo".
     if (TSkinElement* e = AddSkinElement(ui::skin::kSkinText, "infocombo", m_numberEntry.get())) e->onlineOnly = true;
     // The lists that drop from its buttons take their own keys (Enter picks, Escape closes).
@@ -486,6 +490,7 @@ bool CQuennixDlg::LoadSkin() {
         if (page.GetImageList() != nullptr)
             page.GetImageList()->LoadFromSkin(CSkinXml::GetInstance(), page.m_hWnd, "skin/view/view", kPages[i].view);
     }
+    if (m_creditTexts) m_creditTexts->LoadFromSkin();
     ContactsPage().LoadListSkin();
     StartPage().LoadSkin(CSkinXml::GetInstance());
     ui::controls::InstallTaskbarWndLook(CSkinXml::GetInstance());

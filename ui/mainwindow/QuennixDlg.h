@@ -88,6 +88,7 @@ class CWindowHandlers;
 class CReconnectNotice;
 class CContactPageUpdates;
 class CNumberEntry;
+class CCreditTexts;
 
 // A page of the main window: a skinned child view whose key-downs go to
 // the main window's key map first, and which never closes itself.
@@ -158,6 +159,8 @@ public:
     char GetLastPadKey() const { return m_lastPadKey; }
     // The number entry with its country flag and the dialled numbers.
     CNumberEntry& GetNumberEntry() { return *m_numberEntry; }
+    // The credit and free-days texts (null before the window is made).
+    CCreditTexts* GetCreditTexts() const { return m_creditTexts.get(); }
 
     // The own online status (2 offline ... 7 appear offline), as shown.
     int GetStatus() const { return m_status; }
@@ -347,6 +350,7 @@ private:
     std::unique_ptr<CReconnectNotice> m_reconnectNotice;
     std::unique_ptr<CContactPageUpdates> m_contactPageUpdates;
     std::unique_ptr<CNumberEntry> m_numberEntry;
+    std::unique_ptr<CCreditTexts> m_creditTexts;
     // The window goes after the parts below and before those above.
     CAtEnd m_windowEnd{[this] { EndWindow(); }};
     std::unique_ptr<ui::contacts::CContactDialogs> m_contactDialogs;

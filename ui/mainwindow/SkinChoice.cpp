@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "ui/shell/CommandLine.h"
 #include "ui/shell/RegistryHelpers.h"
+#include "ui/skin/SkinXml.h"
 
 namespace ui::mainwindow {
 
@@ -12,10 +14,15 @@ using ui::shell::AppProfileReadString;
 using ui::shell::AppProfileWriteDword;
 
 TSkinChoice ChooseSkinSource(bool editSkin) {
+    const TSkinChoice choice = PeekSkinSource(editSkin);
+    if (AppProfileReadDword("Skins", "Version", 0) == 0) AppProfileWriteDword("Skins", "Version", 1);
+    return choice;
+}
+
+TSkinChoice PeekSkinSource(bool editSkin) {
     TSkinChoice choice;
     if (AppProfileReadDword("Skins", "Version", 0) == 0) {
         choice.sourceKind = 2;
-        AppProfileWriteDword("Skins", "Version", 1);
     } else {
         choice.source = AppProfileReadString("ActiveSkin", "sSkinSource", "");
         choice.sourceKind = static_cast<int32_t>(AppProfileReadDword("ActiveSkin", "iSkinSource", 0));
@@ -26,6 +33,16 @@ TSkinChoice ChooseSkinSource(bool editSkin) {
         choice.internalSkin = 0;
     }
     return choice;
+}
+
+bool IsSkinEditRun() {
+    return ui::shell::HasCommandLineSwitch("editskin") || ui::shell::HasCommandLineSwitch("skinedit");
+}
+
+void LoadStartupSkinDocument() {
+    const bool editSkin = IsSkinEditRun();
+    const TSkinChoice choice = PeekSkinSource(editSkin);
+    ui::skin::CSkinXml::GetInstance().LoadActiveSkin({editSkin, choice.sourceKind, choice.source});
 }
 
 void PrepareSkinLoad(TSkinChoice& choice) {

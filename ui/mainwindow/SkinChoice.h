@@ -20,6 +20,14 @@ struct TSkinChoice {
 // writes "Version" 1; later starts read "ActiveSkin". Without the skin
 // editing switch the built-in skin is used whatever was read.
 TSkinChoice ChooseSkinSource(bool editSkin);
+// The same choice, read without writing anything.
+TSkinChoice PeekSkinSource(bool editSkin);
+// Whether the command line asks for skin editing ("editskin" or
+// "skinedit"): only then is a skin other than the built-in one used.
+bool IsSkinEditRun();
+// Before the main window exists: the skin document of the skin the window
+// will load, so that the start-up takes its pictures (the splash) from it.
+void LoadStartupSkinDocument();
 // Before each load: raises "Version" to 2 (lowering the internal skin
 // number, or setting 2 when it was 0) and puts an internal skin number
 // outside 0 to 37 back to 2.

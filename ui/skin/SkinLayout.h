@@ -12,6 +12,17 @@
 
 namespace ui::skin {
 
+// A control that measures its content when it draws (the credit texts and
+// the buy-credit button): the width of the text rectangle it last drew,
+// by which the skinned dialog sets them side by side.
+class ISkinContentWidth {
+public:
+    virtual int GetContentWidth() const = 0;
+
+protected:
+    ~ISkinContentWidth() = default;
+};
+
 using platform::gdi::COLORREF;
 using platform::gdi::CRect;
 

@@ -9,15 +9,19 @@
 
 #include "kernel/session/KernelTypes.h"
 #include "platform/win/WindowDisplay.h"
+#include "platform/win/controls/ControlMessages.h"
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/ui/mainwindow/TestMainWindowHost.h"
+#include "ui/mainwindow/CreditTexts.h"
+#include "ui/mainwindow/KernelNotice.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/MainWindowNotify.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/shell/CommandLine.h"
+#include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
 #include "ui/skin/SkinXml.h"
 
@@ -85,6 +89,62 @@ TEST_F(MainWindowCreditTest, TheHeaderShowsTheCreditAndADebt) {
               "-\xE2\x82\xAC"
               "1.50");
     EXPECT_TRUE(dialog.GetNotify()->Account().HasNoCredit());
+}
+
+// A skin of another maker, chosen in the profile and loaded with the skin
+// editing switch: every control it names is made in the main window and
+// drawn as it says, and its "credits" and "freedays" texts show the
+// account's credit and free days.
+TEST_F(MainWindowCreditTest, AThirdPartySkinsElementsAndCreditTextsAreShown) {
+    const std::string skin = std::string(TALMO_SOURCE_DIR) + "/tests/ui/skin/every_element";
+    ASSERT_TRUE(ui::shell::AppProfileWriteDword("Skins", "Version", 2));
+    ASSERT_TRUE(ui::shell::AppProfileWriteDword("ActiveSkin", "iSkinSource", 2));
+    ASSERT_TRUE(ui::shell::AppProfileWriteString("ActiveSkin", "sSkinSource", skin));
+    ui::shell::SetCommandLine(ui::shell::CCommandLine(std::vector<std::string>{"-donotlogon", "-editskin"}));
+    CQuennixDlg dialog(host_);
+    ASSERT_TRUE(dialog.Create(false));
+    wintest::Pump();
+    EXPECT_EQ(dialog.GetSkinSource(), 2);
+    dialog.OnKernelStatus(msgLOGGED_ON);
+    win::MoveWindow(dialog.m_hWnd, 0, 0, 360, 520, 1);
+    wintest::Pump();
+    // The kernel's balance: the pages take it from the kernel's notice
+    // (the free days), the account state from the message (the credit).
+    CVoipSignalingMessageV2 credit = CreditAnswer(-1250000);
+    credit.FreeDaysExpirationInfoV1Present = true;
+    credit.FreeDaysExpirationInfoV1.Value = 3;
+    CKernelNotice notice;
+    notice.message = std::make_unique<CVoipSignalingMessageV2>(credit);
+    win::SendMessage(dialog.m_hWnd, kMsgKernelStatus, msgBALANCE, CKernelNotice::Wrap(std::move(notice)));
+    dialog.GetNotify()->Account().UpdateAccountInfo(&credit);
+    wintest::Pump();
+    ASSERT_NE(dialog.GetCreditTexts(), nullptr);
+    CCreditTexts& texts = *dialog.GetCreditTexts();
+    EXPECT_EQ(win::GetWindowText(texts.Credits().m_hWnd),
+              "Credits: \xE2\x82\xAC"
+              "12.50");
+    EXPECT_TRUE(win::IsWindowVisible(texts.Credits().m_hWnd));
+    EXPECT_EQ(win::GetWindowText(texts.FreeDays().m_hWnd), "Freedays: 3");
+    // The logon shows the free days the skin names (the kernel's logon
+    // notice does it in the program).
+    win::ShowWindow(texts.FreeDays().m_hWnd, win::SW_SHOW);
+    EXPECT_EQ(dialog.GetCreditTexts()->Credits().GetTextColor(), platform::gdi::RGB(0xF2, 0xC1, 0x4E));
+    // The built-in skin's credit label, which this skin leaves out, stays hidden.
+    EXPECT_FALSE(win::IsWindowVisible(dialog.GetSkinControl("credit.amount")->m_hWnd));
+    for (const char* id : {"every.check", "every.radio", "every.hyperlink", "every.staticv2", "every.combobox",
+                           "every.prefix", "every.datetime", "every.editboxw", "every.textboxw", "every.list"}) {
+        win::CWindow* control = dialog.GetSkinControl(id);
+        ASSERT_NE(control, nullptr) << id;
+        EXPECT_TRUE(win::IsWindowVisible(control->m_hWnd)) << id;
+    }
+    win::SYSTEMTIME day;
+    day.wYear = 2024, day.wMonth = 5, day.wDay = 17;
+    win::SendMessage(dialog.GetSkinControl("every.datetime")->m_hWnd, win::DTM_SETSYSTEMTIME, win::GDT_VALID,
+                     reinterpret_cast<win::LPARAM>(&day));
+    wintest::Pump();
+    win::HBITMAP picture = win::RenderWindow(dialog.m_hWnd);
+    EXPECT_TRUE(goldentest::MatchesGolden(picture, "tests/ui/mainwindow/golden", "every_element_360x520", 48, 400));
+    platform::gdi::DeleteObject(picture);
 }
 
 }  // namespace

@@ -60,8 +60,15 @@ public:
     std::string GetLoggedOnUserName() override { return user; }
     uint64_t GetIdleMilliseconds() override { return idle; }
     void KeepAwake(bool on) override { awake.push_back(on); }
-    void RunGettingStartedWizard() override { ++wizards; }
-    void RunLogonDialog() override { ++logonDialogs; }
+    void RunGettingStartedWizard() override {
+        ++wizards;
+        splashGoneFirst = splashGoneFirst && splashHides > 0;
+    }
+    void RunLogonDialog() override {
+        ++logonDialogs;
+        splashGoneFirst = splashGoneFirst && splashHides > 0;
+    }
+    void HideSplash() override { ++splashHides; }
     CContactTable* GetContactTable() override { return contacts.get(); }
     CContactGroupTable* GetGroupTable() override { return groups.get(); }
 
@@ -72,7 +79,8 @@ public:
     bool hasPassword = true;
     bool activeCall = false;
     uint64_t idle = 0;
-    int connects = 0, wizards = 0, logonDialogs = 0;
+    int connects = 0, wizards = 0, logonDialogs = 0, splashHides = 0;
+    bool splashGoneFirst = true;  // no dialog ran while the splash could show
     std::vector<int> statuses;
     std::vector<bool> awake;
 };
@@ -299,6 +307,10 @@ TEST_F(MainWindowTest, TheStoredAccountDecidesTheLogon) {
         EXPECT_EQ(host_.connects, c.connects);
         EXPECT_EQ(host_.wizards, c.wizards);
         EXPECT_EQ(host_.logonDialogs, c.dialogs);
+        // Once built the window hides the start-up's splash, before any
+        // dialog of the logon.
+        EXPECT_EQ(host_.splashHides, 1);
+        EXPECT_TRUE(host_.splashGoneFirst);
         EXPECT_FALSE(dialog->IsOnline());
     }
     EXPECT_EQ(host_.user, "bob");
@@ -524,6 +536,10 @@ TEST_F(MainWindowTest, SkinSourceAndLoadFallBacks) {
     using ui::shell::AppProfileReadDword;
     using ui::shell::AppProfileWriteDword;
     using ui::shell::AppProfileWriteString;
+    // Looking at the choice before the window exists writes nothing.
+    EXPECT_EQ(PeekSkinSource(true).sourceKind, 2);
+    EXPECT_EQ(PeekSkinSource(false).sourceKind, 0);
+    EXPECT_EQ(AppProfileReadDword("Skins", "Version", 0), 0u);
     // A first start: source 2, "Version" 1; the built-in skin all the same.
     TSkinChoice first = ChooseSkinSource(false);
     EXPECT_EQ(first.sourceKind, 0);

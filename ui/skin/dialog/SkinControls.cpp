@@ -1,5 +1,7 @@
 #include "ui/skin/dialog/SkinControls.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "ui/controls/SkinButton2.h"
 #include "ui/controls/SkinCheck.h"
 #include "ui/controls/SkinEdit.h"
+#include "ui/controls/SkinHtml.h"
 #include "ui/controls/SkinHyperlink.h"
 #include "ui/controls/SkinListCtrl.h"
 #include "ui/controls/SkinProgressCtrl.h"
@@ -49,6 +52,19 @@ std::unique_ptr<win::CWindow> MakeWithExStyle(const TTemplateControl& t) {
 std::unique_ptr<win::CWindow> MakeEditW(const TTemplateControl& t) {
     auto control = std::make_unique<combos::CSkinEditW>(t.parent);
     if (control->m_hWnd == nullptr) return nullptr;
+    return control;
+}
+
+// The text and HTML controls that come with the dialog's own windows.
+std::unique_ptr<win::CWindow> MakeText(const TTemplateControl& t) {
+    auto control = std::make_unique<controls::CSkinText>();
+    if (!control->Create(t.text, t.style, t.rect, t.parent)) return nullptr;
+    return control;
+}
+
+std::unique_ptr<win::CWindow> MakeHtml(const TTemplateControl& t) {
+    auto control = std::make_unique<controls::CSkinHtml>();
+    if (!control->Create(t.style, t.rect, t.parent, t.text)) return nullptr;
     return control;
 }
 
@@ -270,6 +286,38 @@ const TSkinControlType kSkinControlTypes[] = {
     {kSkinDateTime, MakeWithExStyle<combos::CSkinDateTimePicker>, StyleFlat<combos::CSkinDateTimePicker>},
     {kSkinEditBoxW, MakeEditW, StyleFlat<combos::CSkinEditW>, true},
     {kSkinTextBoxW, MakeEditW, StyleFlat<combos::CSkinEditW>, true},
+    // The dialog registers its own text and HTML windows; these make the
+    // ones a skin names.
+    {kSkinText, MakeText, StyleMoveOnly},
+    {kSkinHtml, MakeHtml, StyleMoveOnly},
+};
+
+// The style a control the skin names is made with, beside WS_CHILD; the
+// types missing here are never made by the skin.
+struct TNamedStyle {
+    int32_t type;
+    win::DWORD style;
+};
+constexpr TNamedStyle kNamedStyles[] = {
+    {kSkinButton, win::WS_TABSTOP | win::BS_PUSHBUTTON},
+    {kSkinEditBox, win::WS_TABSTOP | win::ES_AUTOHSCROLL},
+    {kSkinTextBox, win::WS_TABSTOP | win::ES_AUTOHSCROLL},
+    {kSkinComboBox, win::WS_TABSTOP | win::CBS_DROPDOWN},
+    {kSkinList, win::WS_TABSTOP | win::LVS_REPORT},
+    {kSkinHyperlink, 0},
+    {kSkinProgress, 0},
+    {kSkinSlider, win::WS_TABSTOP},
+    {kSkinStatic, win::SS_LEFT},
+    {kSkinStaticV2, win::SS_LEFT},
+    {kSkinComboBoxV2, win::WS_TABSTOP | win::CBS_DROPDOWN},
+    {kSkinDateTime, win::WS_TABSTOP},
+    {kSkinRadio, win::WS_TABSTOP | win::BS_AUTORADIOBUTTON},
+    {kSkinText, 0},
+    {kSkinHtml, 0},
+    {kSkinCountryPrefixComboBox, win::WS_TABSTOP | win::CBS_DROPDOWNLIST},
+    {kSkinCheck, win::WS_TABSTOP | win::BS_AUTOCHECKBOX},
+    {kSkinEditBoxW, 0},
+    {kSkinTextBoxW, 0},
 };
 
 }  // namespace
@@ -278,6 +326,52 @@ const TSkinControlType* FindSkinControlType(int32_t type) {
     for (const TSkinControlType& row : kSkinControlTypes)
         if (row.type == type) return &row;
     return nullptr;
+}
+
+std::unique_ptr<win::CWindow> MakeSkinNamedControl(int32_t type, win::HWND parent, int controlId) {
+    const TSkinControlType* row = FindSkinControlType(type);
+    const auto named = std::find_if(std::begin(kNamedStyles), std::end(kNamedStyles),
+                                    [type](const TNamedStyle& n) { return n.type == type; });
+    if (row == nullptr || named == std::end(kNamedStyles) || parent == nullptr) return nullptr;
+    TTemplateControl t;
+    // Shown by the placement once the skin has configured it.
+    t.style = win::WS_CHILD | named->style;
+    t.parent = parent;
+    t.id = controlId;
+    std::unique_ptr<win::CWindow> control = row->make(t);
+    if (control && control->m_hWnd != nullptr) win::SetDlgCtrlID(control->m_hWnd, controlId);
+    return control;
+}
+
+void ApplySkinNamedText(const Element& record, const std::string& viewPath) {
+    win::CWindow* window = record.Window();
+    if (window == nullptr || window->m_hWnd == nullptr) return;
+    if (auto* link = As<controls::CSkinHyperlink>(record)) {
+        if (!record.hyperlink.empty()) link->SetURL(record.hyperlink);
+        if (!record.text.empty()) link->SetLinkText(record.text);
+        return;
+    }
+    // The text and HTML windows read their look from the skin themselves.
+    if (auto* text = As<controls::CSkinText>(record)) text->LoadFromSkin(viewPath + "/text", record.id);
+    if (auto* html = As<controls::CSkinHtml>(record)) html->LoadFromSkin(viewPath + "/html", record.id);
+    switch (record.type) {
+        // These take their captions as registered ones do, or show none.
+        case kSkinButton:
+        case kSkinCheck:
+        case kSkinComboBox:
+        case kSkinCountryPrefixComboBox:
+        case kSkinComboBoxV2:
+        case kSkinList:
+        case kSkinProgress:
+        case kSkinSlider:
+        case kSkinDateTime:
+            return;
+        default:
+            if (!record.text.empty())
+                win::SendMessage(window->m_hWnd, win::WM_SETTEXT, 0,
+                                 reinterpret_cast<win::LPARAM>(record.text.c_str()));
+            return;
+    }
 }
 
 void ShareListColumns(win::CWindow* window) {

@@ -39,6 +39,16 @@ struct TSkinControlType {
 // The row of a type; null for the types the dialog makes no control for.
 const TSkinControlType* FindSkinControlType(int32_t type);
 
+// A control of `type` that the skin names and the dialog's code did not
+// register, made as a child of `parent` with the type's plain style and the
+// control id; null for the types the skin never makes (the pages' own
+// lists, plain records, views).
+std::unique_ptr<platform::win::CWindow> MakeSkinNamedControl(int32_t type, platform::win::HWND parent, int controlId);
+// What the skin's element gives a control the skin made beyond what a
+// registered one takes: its text, a link's address, and the look that text
+// and HTML windows read from the skin under `viewPath` (e.g. "skin/view").
+void ApplySkinNamedText(const CSkinDialog::TSkinElement& record, const std::string& viewPath);
+
 // Lists: every column of a placed list gets an equal share of its width,
 // remembered as the widths a resize scales.
 void ShareListColumns(platform::win::CWindow* list);

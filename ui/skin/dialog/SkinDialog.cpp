@@ -273,6 +273,8 @@ CSkinDialog::TSkinElement* CSkinDialog::AttachSkinControl(int32_t type, const st
     if (key.empty() || m_elements.count(key) != 0 || m_hWnd == nullptr) return nullptr;
     if (type == kSkinList && key == "activecalllist") type = kSkinActiveCallList;
     if (type == kSkinList && key == "calllist1") type = kSkinCallHistoryList;
+    // The dialog's own text and HTML windows come with AddSkinElement.
+    if (type == kSkinText || type == kSkinHtml) return nullptr;
     const TSkinControlType* row = FindSkinControlType(type);
     const win::HWND templateControl = FindTemplateControl(m_hWnd, controlId);
     if (row == nullptr || (templateControl == nullptr && !row->ownWindow)) return nullptr;
@@ -467,6 +469,7 @@ void CSkinDialog::OnSkinNode(TSkinElement& work, int32_t event, const std::strin
         if (event == CMsXmlDocument::kNodeStart) {
             const int32_t type = SkinElementType(nodeName);
             if (type >= 0) work.type = type;
+            m_nodeNamesType = type >= 0;
         }
         return;
     }
@@ -495,7 +498,32 @@ void CSkinDialog::OnSkinNode(TSkinElement& work, int32_t event, const std::strin
         record->id = value;
         m_elements.emplace(value, record.get());
         m_owned.push_back(std::move(record));
+    } else if (m_nodeNamesType && value != "activecalllist" && value != "calllist1") {
+        // Only an element whose own name gives its type makes a control.
+        MakeNamedControl(work.type, value);
     }
+}
+
+std::string CSkinDialog::ViewPath() const {
+    std::string path = "skin";
+    for (int32_t depth = 0; depth <= m_viewDepth; ++depth) path += "/view";
+    return path;
+}
+
+void CSkinDialog::MakeNamedControl(int32_t type, const std::string& id) {
+    // A skin naming thousands of controls gets the first ones.
+    if (m_hWnd == nullptr || m_skinNamed.size() >= kMaxSkinNamedControls) return;
+    std::unique_ptr<win::CWindow> control = MakeSkinNamedControl(type, m_hWnd, m_nextNamedControlId);
+    if (!control) return;
+    ++m_nextNamedControlId;
+    auto record = std::make_unique<TSkinElement>();
+    record->type = type;
+    record->id = id;
+    record->window = control.get();
+    m_elements.emplace(id, record.get());
+    m_skinNamed.insert(id);
+    m_owned.push_back(std::move(record));
+    m_controls.push_back(std::move(control));
 }
 
 void CSkinDialog::StoreAttribute(TSkinElement& w, const std::string& n, const std::string& v,
@@ -757,7 +785,9 @@ void CSkinDialog::CreateSkinControls(int /*unused*/) {
                 win::ShowWindow(window->m_hWnd, m_online || !record.onlineOnly ? win::SW_SHOW : win::SW_HIDE);
         }
         TPlacement p = ResolvePlacement(record.Coordinates(), client, s);
-        if (IsFixedWidthElement(record) && window != nullptr && window->m_hWnd != nullptr) {
+        // A credit text the skin made has no place but the skin's.
+        if (IsFixedWidthElement(record) && m_skinNamed.count(record.id) == 0 && window != nullptr &&
+            window->m_hWnd != nullptr) {
             const CRect r = WindowRectIn(window->m_hWnd, m_hWnd);
             p.x = r.left;
             p.w = r.Width();
@@ -794,6 +824,7 @@ void CSkinDialog::CreateSkinControls(int /*unused*/) {
             default:
                 if (const TSkinControlType* row = FindSkinControlType(record.type)) {
                     row->style(*this, record, p);
+                    if (m_skinNamed.count(record.id) != 0) ApplySkinNamedText(record, ViewPath());
                 } else if (window != nullptr && window->m_hWnd != nullptr) {
                     win::MoveWindow(window->m_hWnd, p.x, p.y, p.w, p.h, 1);
                 }

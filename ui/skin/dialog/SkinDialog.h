@@ -2,13 +2,15 @@
 // The dialog base through which a window takes its look from the skin: it
 // shows one view of "skin.xml". The dialog's own code registers elements by
 // id; a skin load configures the registered elements from the view's
-// elements of the same id (and creates the view's images itself);
+// elements of the same id, and makes itself the view's images and every
+// control the view names that the code did not register;
 // CreateSkinControls then places everything, and RepositionControls makes
 // the elements follow size changes as their anchors say.
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,18 +85,14 @@ inline constexpr COLORREF kColorWindowText = platform::gdi::RGB(0, 0, 0);
 inline constexpr COLORREF kColorHighlight = platform::gdi::RGB(0, 120, 215);
 inline constexpr COLORREF kColorHighlightText = platform::gdi::RGB(255, 255, 255);
 
+// The control ids of the controls a skin makes in a dialog, counting up;
+// above every id the program's own templates use.
+inline constexpr int kFirstSkinNamedControlId = 0x6000;
+// How many controls a skin may make in one dialog.
+inline constexpr size_t kMaxSkinNamedControls = 256;
+
 // Height of the status bar of a dialog that has one (the look's).
 inline constexpr int kStatusBarHeight = 22;
-
-// A control that measures its content when it draws (the credit texts and
-// the buy-credit button): the width of the text rectangle it last drew.
-class ISkinContentWidth {
-public:
-    virtual int GetContentWidth() const = 0;
-
-protected:
-    ~ISkinContentWidth() = default;
-};
 
 class CSkinDialog : public CTavWnd<platform::win::CWindow> {
 public:
@@ -255,6 +253,12 @@ private:
     // thick frame, neither for a masked view.
     void ApplyViewFrame();
     void MakeBrowser(const std::string& id);
+    // A control of the view that the dialog's code did not register: the
+    // skin makes it, as it makes its images.
+    void MakeNamedControl(int32_t type, const std::string& id);
+    // The skin document's path of this dialog's view ("skin/view", a child
+    // view's "skin/view/view").
+    std::string ViewPath() const;
 
     std::unique_ptr<CSkinImageV2List> m_imageList;
     std::unique_ptr<ui::controls::CCustomStatusBarCtrl> m_statusBar;
@@ -272,6 +276,9 @@ private:
     std::map<std::string, TSkinElement*> m_images;                    // the image records again, not owned
     std::vector<std::unique_ptr<TSkinElement>> m_owned;               // the records this dialog made
     std::vector<std::unique_ptr<platform::win::CWindow>> m_controls;  // the controls AttachSkinControl made
+    std::set<std::string> m_skinNamed;                                // the ids of the controls the skin made
+    int m_nextNamedControlId = kFirstSkinNamedControlId;
+    bool m_nodeNamesType = false;  // the walk's current element name gives a type
     uint8_t m_passThrough = 0;
     CRect m_layoutClientRect;
     int32_t m_viewDepth = 0;
