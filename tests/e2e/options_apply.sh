@@ -4,7 +4,8 @@
 # service, alice logged on:
 # - during an echo call the other speaker is chosen on the sound devices
 #   page and OK pressed: the call's stream moves to that sink (pactl list
-#   sink-inputs) and the call goes on;
+#   sink-inputs) and the call goes on; the call holds one stream (its
+#   sounds, played, hold none) and leaves none on the first speaker;
 # - "Ring PC speaker" says it is not available here;
 # - during the call the dashboard's expert view draws the echo filter;
 # - the connection page shows how the session reaches the service, its
@@ -45,6 +46,10 @@ on_sink() {
   local index
   index=$(pactl list short sinks | awk -v n="$1" '$2 == n {print $1}')
   [ -n "$index" ] && pactl list short sink-inputs | awk -v i="$index" '$2 == i {found = 1} END {exit !found}'
+}
+# The program's streams: exactly $1 of them, none of them on the sink named $2.
+streams_are() {
+  [ "$(pactl list short sink-inputs | wc -l)" -eq "$1" ] && { [ -z "${2:-}" ] || ! on_sink "$2"; }
 }
 
 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
@@ -123,6 +128,11 @@ in_call=1
 wait_until grep -q "MainWindow - call notification 7 " "$log" || fail "the echo call did not connect"
 wait_until on_sink one || fail "the call does not play on the first speaker"
 ! on_sink two || fail "the call plays on the second speaker already"
+# Once the call-start sound has ended, the call's audio is the one stream:
+# the sound players that played (call start) or were readied (ringback)
+# keep none open.
+wait_until grep -q "MainWindow - the call-start sound ended" "$log" || fail "the call-start sound did not end"
+wait_until streams_are 1 || fail "the call holds more than its stream: $(pactl list short sink-inputs | tr '\n\t' '; ')"
 ended=$(count "$log" "MainWindow - call notification 6 ")
 hangups=$(count "$root/service.out" '"dir":"in","type":305,')
 
@@ -138,6 +148,7 @@ wait_until popup_gone || fail "the speaker list stayed open"
 press_ok
 wait_until on_sink two ||
   fail "no stream of the call on the other speaker: $(pactl list short sink-inputs | tr '\n\t' '; ')"
+wait_until streams_are 1 one || fail "streams left behind on the first speaker: $(pactl list short sink-inputs | tr '\n\t' '; ')"
 [ "$(count "$log" "MainWindow - call notification 6 ")" -eq "$ended" ] || fail "the call ended"
 [ "$(count "$root/service.out" '"dir":"in","type":305,')" -eq "$hangups" ] || fail "the call was hung up"
 echo "the other speaker chosen during the call: its stream moved, the call goes on: ok"
