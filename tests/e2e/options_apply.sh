@@ -11,7 +11,8 @@
 # - the connection page shows how the session reaches the service, its
 #   public address and the NAT type;
 # - a port changed while "Use port" stays off reconnects nothing; switching
-#   "Use port" on reconnects: the service sees alice log on again;
+#   "Use port" on reconnects: the service sees alice log on again; Cancel
+#   after changing both keeps them as stored;
 # - "Start Talmo when I log in" unticked removes the autostart entry at once.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: options_apply.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -210,6 +211,24 @@ wait_until more_than "$log" "Port settings changed in the options screen" "$chan
 wait_until sh -c "[ \$(grep -c '\"dir\":\"in\",\"type\":1,' '$root/service.out') -gt $seen ]" ||
   fail "the service saw no new logon"
 echo "Use port: a port change while off reconnects nothing; switched on, the service sees the logon again: ok"
+
+# ---- Cancel keeps what the sheet shows: "Use port" switched off and
+# another port typed, then Cancel: both stored values stay, no reconnect.
+stored() { env -u DISPLAY "$tool" reg get 'HKCU\Software\Talmo\Talmo\Connection' "$1" 2>/dev/null | awk '{print $1}'; }
+[ "$(stored UsePortSetting) $(stored UseOwnerPort)" = "1 4567" ] ||
+  fail "Use port and the port were not stored: $(stored UsePortSetting) $(stored UseOwnerPort)"
+changes=$(count "$log" "Port settings changed in the options screen")
+open_options 80 174 "Connection settings"
+focus_field "$sheet" 326 101
+xdotool key ctrl+a
+xdotool type 5678
+click "$sheet" 198 101  # off
+click "$sheet" 544 434  # Cancel
+wait_until gone " - Options" || fail "Cancel left the options sheet open"
+[ "$(stored UsePortSetting) $(stored UseOwnerPort)" = "1 4567" ] ||
+  fail "Cancel changed the stored values: $(stored UsePortSetting) $(stored UseOwnerPort)"
+[ "$(count "$log" "Port settings changed in the options screen")" -eq "$changes" ] || fail "Cancel reconnected"
+echo "Cancel: Use port and the port stay as stored, no reconnect: ok"
 
 # ---- "Start Talmo when I log in" (on by default): unticked, the session's
 # autostart entry is gone at once.
