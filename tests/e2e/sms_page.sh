@@ -4,7 +4,8 @@
 # recipients written as "name <number>" get one SMS each at the service, and
 # each one's answer and delivery report reach its record; a number picked
 # in the phone book gets one too; the counter shows where a text needs a
-# second message; "later" in the past is refused, in the current minute
+# second message, and at 611 characters an extension character is refused;
+# "later" in the past is refused, in the current minute
 # taken; a lone unknown number afterwards opens the add-contact dialog for
 # it; an unverified caller id leads to the verification wizard.
 # Runs in a network and mount namespace of its own, as main_window.sh.
@@ -140,6 +141,17 @@ paste_text "ж$(printf 'a%.0s' $(seq 69))"
 wait_until counted "70/70, 1 message" || { shot ucs2; fail "70 UCS-2 characters were not one message of 70"; }
 xdotool type "a"
 wait_until counted "71/134, 2 message" || { shot ucs2; fail "71 UCS-2 characters did not make two messages of 134"; }
+# At 611 characters an extension character (the euro sign, two septets)
+# would make 613 of the 612 that four messages carry: it is refused, and a
+# plain one still goes in. (The key right after a third paste may be lost:
+# a harmless one goes first.) The field is a window named by its text.
+paste_text "$(printf 'a%.0s' $(seq 611))"
+wait_until counted "611/612, 4 message" || { shot full; fail "611 GSM characters were not four messages of 612"; }
+xdotool key End End EuroSign
+xdotool type "b"
+holds() { xwininfo -root -tree | grep -qE "\"a{611}$1\""; }
+wait_until holds b || { shot full; fail "the field does not hold the 611 characters and b alone"; }
+! holds "€b" || fail "the euro sign went in at 611 characters"
 xdotool key ctrl+a Delete
 
 # Later: a minute earlier gives 703 and nothing is sent; a time in the
