@@ -16,10 +16,11 @@ using namespace std::chrono_literals;
 
 // The device's stream and the buffer it plays, shared by the player and its
 // feeding thread. The thread alone touches the stream once it runs. It
-// holds the stream only while a buffer is out: an open player that plays
-// nothing keeps no stream on the device (an idle stream of a sound would
-// stay where it is when the user moves the calls to another speaker), and
-// the next buffer opens the device again.
+// holds the stream while a buffer is out and for a second after (the next
+// sound often follows at once: a stop and a new ring, key after key); an
+// open player that plays nothing keeps no stream on the device for longer
+// (an idle stream of a sound would stay where it is when the user moves the
+// calls to another speaker), and the next buffer opens the device again.
 struct CSoundPlayer::CFeed {
     std::mutex mutex;
     std::condition_variable changed;
@@ -38,6 +39,11 @@ struct CSoundPlayer::CFeed {
     // The thread's own.
     std::string endpoint;  // the device, for opening it again
     std::unique_ptr<VoiceEngine::IAudioEndpointStream> stream;
+    // When an idle stream goes: a second after its last use, and never
+    // before the sound written out has left the device's queue (a stream
+    // that goes drops what it holds).
+    static constexpr auto kIdleKeep = 1000ms;
+    std::chrono::steady_clock::time_point keepUntil = std::chrono::steady_clock::now() + kIdleKeep;
     VoiceEngine::WAVEFORMATEX mix;
     uint16_t sourceChannels = 1;
     uint32_t sourceRate = 8000;
@@ -71,7 +77,7 @@ void CSoundPlayer::CFeed::Run() {
         if (active) {
             changed.wait_for(lock, 10ms, [this] { return quit || stopRequested; });
         } else if (stream) {
-            LetGoOfTheStream(lock);
+            if (!changed.wait_until(lock, keepUntil, [this] { return quit || active; })) LetGoOfTheStream(lock);
             continue;
         } else {
             changed.wait(lock, [this] { return quit || active; });
@@ -82,6 +88,7 @@ void CSoundPlayer::CFeed::Run() {
             const uint64_t stopping = generation;
             lock.unlock();
             if (stream) stream->Reset();
+            keepUntil = std::chrono::steady_clock::now() + kIdleKeep;
             lock.lock();
             // A player that gave up waiting has given the buffer back itself.
             if (generation == stopping) FinishLocked();
@@ -110,6 +117,9 @@ void CSoundPlayer::CFeed::Run() {
         const uint64_t playing = generation;
         lock.unlock();
         const bool ended = Pump(playing);
+        uint64_t latency100ns = 0;
+        if (ended && !stream->GetStreamLatency(latency100ns)) latency100ns = 0;
+        keepUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(latency100ns / 10) + kIdleKeep;
         lock.lock();
         if (ended && active && !stopRequested && generation == playing) FinishLocked();
     }

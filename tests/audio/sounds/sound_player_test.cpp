@@ -3,8 +3,10 @@
 // buffer, played out or stopped, posts its message once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "audio/sounds/AudioDeviceList.h"
 #include "audio/sounds/SoundPlayer.h"
@@ -28,6 +30,15 @@ protected:
             GTEST_SKIP() << "parecord or sox missing";
         device = CAudioDevice::ResolveDeviceId(CAudioDevice::ePlayout, "Null Output");
         ASSERT_GE(device, 0);
+    }
+    // Until the player has let go of the sink: what it wrote has been played
+    // by then (a stream stays while the sink holds its sound).
+    bool SinkLetGo() {
+        for (int i = 0; i < 2000; ++i) {
+            if (audiotest::Capture(pulse.Server().Pactl("list short sink-inputs")).empty()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // polls the server's state
+        }
+        return false;
     }
     bool OpenFor(const CWaveBuffer& wave) {
         return player.OpenWithNotify(device, "Null Output", wave.IsStereo(), wave.GetSamplesPerSec(),
@@ -54,6 +65,7 @@ TEST_F(SoundPlayerOnNullSink, TheMonitorHearsTheToneAndOneMessageComes) {
     EXPECT_FALSE(player.IsPlaying());
     EXPECT_EQ(player.GetState(), 1);
     player.Stop();  // nothing is playing: no second message
+    ASSERT_TRUE(SinkLetGo());
     const Heard heard = Measure(monitor.Finish());
     EXPECT_NEAR(heard.frequency, 1000.0, 30.0);
     EXPECT_NEAR(double(heard.loud), 0.55 * 44100, 0.15 * 44100);
@@ -69,6 +81,7 @@ TEST_F(SoundPlayerOnNullSink, LoopsPlayTheBufferThatManyTimesBeforeItsMessage) {
     ASSERT_TRUE(OpenFor(wave));
     ASSERT_TRUE(player.Play(wave.GetData(), wave.GetSize(), 4));
     ASSERT_TRUE(done.WaitFor(1, kWaitMs));
+    ASSERT_TRUE(SinkLetGo());
     const Heard heard = Measure(monitor.Finish());
     EXPECT_NEAR(heard.frequency, 1400.0, 60.0);
     EXPECT_NEAR(double(heard.loud), 0.4 * 44100, 0.1 * 44100);
