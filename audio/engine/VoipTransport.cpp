@@ -56,7 +56,7 @@ bool CVoipTransport::Init(platform::RecursiveMutex* lock, const AudioSessionGuid
     Stop();
     if (session != nullptr) m_session = *session;
     m_lockMutex = lock;
-    m_lock.m_mutex = lock;
+    m_lock.Attach(lock);
     if (!m_events.Init(&m_lock, context, eventCallback)) return false;
     m_overheadBase = overheadBase;
     m_headerRoom = std::min<uint32_t>(headerRoom, kBufferBytes);

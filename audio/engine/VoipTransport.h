@@ -26,6 +26,7 @@
 #include "audio/devices/WmAudioRecord.h"
 #include "audio/dsp/AudioComputation.h"
 #include "audio/dsp/FrequencyDomainProcessor.h"
+#include "audio/engine/ApplicationLock.h"
 #include "audio/engine/CallbackEvents.h"
 #include "audio/engine/Conferencer.h"
 #include "audio/engine/VoiceEngineTypes.h"
@@ -147,16 +148,6 @@ public:
     void SendEncodedFrame(const int16_t* samples, uint32_t bytes);
 
 private:
-    // The application lock as the components take it: tried without waiting.
-    class CApplicationLock : public CJitterBuffer::ILock {
-    public:
-        bool TryLock() override NO_THREAD_SAFETY_ANALYSIS { return m_mutex == nullptr || m_mutex->TryLock(); }
-        void Unlock() override NO_THREAD_SAFETY_ANALYSIS {
-            if (m_mutex != nullptr) m_mutex->Unlock();
-        }
-        platform::RecursiveMutex* m_mutex = nullptr;
-    };
-
     bool FailStart(const char* text);
     bool ReinitCodec(int32_t codec);
     void DeliverFrame(uint32_t length, int32_t handle, void* context);

@@ -27,15 +27,23 @@ std::string GetSoundDeviceErrorText(ESoundDeviceResult result) {
 
 ESoundDeviceResult OpenSoundStream(VoiceEngine::EAudioDataFlow flow, int32_t deviceId, uint32_t bitsPerSample,
                                    std::unique_ptr<VoiceEngine::IAudioEndpointStream>& stream,
-                                   VoiceEngine::WAVEFORMATEX& mix) {
+                                   VoiceEngine::WAVEFORMATEX& mix, std::string* endpointId) {
     if (bitsPerSample != 16) return ESoundDeviceResult::BadFormat;
     VoiceEngine::IAudioEndpointSystem& system = VoiceEngine::GetDefaultAudioSystem();
     std::vector<VoiceEngine::AudioEndpoint> endpoints;
     if (!system.EnumerateEndpoints(flow, endpoints) || deviceId < 0 ||
         static_cast<size_t>(deviceId) >= endpoints.size())
         return ESoundDeviceResult::BadDeviceId;
+    const std::string& id = endpoints[static_cast<size_t>(deviceId)].id;
+    if (endpointId != nullptr) *endpointId = id;
+    return OpenSoundStreamOf(flow, id, stream, mix);
+}
+
+ESoundDeviceResult OpenSoundStreamOf(VoiceEngine::EAudioDataFlow flow, const std::string& endpointId,
+                                     std::unique_ptr<VoiceEngine::IAudioEndpointStream>& stream,
+                                     VoiceEngine::WAVEFORMATEX& mix) {
     std::string error;
-    stream = system.Activate(flow, endpoints[static_cast<size_t>(deviceId)].id, kSoundSession, nullptr, error);
+    stream = VoiceEngine::GetDefaultAudioSystem().Activate(flow, endpointId, kSoundSession, nullptr, error);
     if (!stream) return ESoundDeviceResult::BadDeviceId;
     if (!stream->GetMixFormat(mix) || mix.wBitsPerSample != 16 ||
         !stream->Initialize(kBuffer100ns, kPeriod100ns, mix) || !stream->Start()) {

@@ -20,7 +20,12 @@ enum class ESoundDeviceResult : int32_t {
 std::string GetSoundDeviceErrorText(ESoundDeviceResult result);
 
 // Device `deviceId` of the direction, in the audio system's order; 16-bit
-// samples only. The stream runs in `mix`, the device's own format.
+// samples only. The stream runs in `mix`, the device's own format. The
+// endpoint's id, when asked for, opens the same device again later
+// (OpenSoundStreamOf) whatever the order of the devices is by then.
 ESoundDeviceResult OpenSoundStream(VoiceEngine::EAudioDataFlow flow, int32_t deviceId, uint32_t bitsPerSample,
                                    std::unique_ptr<VoiceEngine::IAudioEndpointStream>& stream,
-                                   VoiceEngine::WAVEFORMATEX& mix);
+                                   VoiceEngine::WAVEFORMATEX& mix, std::string* endpointId = nullptr);
+ESoundDeviceResult OpenSoundStreamOf(VoiceEngine::EAudioDataFlow flow, const std::string& endpointId,
+                                     std::unique_ptr<VoiceEngine::IAudioEndpointStream>& stream,
+                                     VoiceEngine::WAVEFORMATEX& mix);

@@ -15,7 +15,12 @@ using Tav::Ng::Synchronization::CFrameworkLock;
 using namespace std::chrono_literals;
 
 // The device's stream and the buffer it plays, shared by the player and its
-// feeding thread. The thread alone touches the stream once it runs.
+// feeding thread. The thread alone touches the stream once it runs. It
+// holds the stream while a buffer is out and for a second after (the next
+// sound often follows at once: a stop and a new ring, key after key); an
+// open player that plays nothing keeps no stream on the device for longer
+// (an idle stream of a sound would stay where it is when the user moves the
+// calls to another speaker), and the next buffer opens the device again.
 struct CSoundPlayer::CFeed {
     std::mutex mutex;
     std::condition_variable changed;
@@ -32,7 +37,13 @@ struct CSoundPlayer::CFeed {
     bool gone = false;    // the device stopped taking samples: the next Open opens it anew
 
     // The thread's own.
+    std::string endpoint;  // the device, for opening it again
     std::unique_ptr<VoiceEngine::IAudioEndpointStream> stream;
+    // When an idle stream goes: a second after its last use, and never
+    // before the sound written out has left the device's queue (a stream
+    // that goes drops what it holds).
+    static constexpr auto kIdleKeep = 1000ms;
+    std::chrono::steady_clock::time_point keepUntil = std::chrono::steady_clock::now() + kIdleKeep;
     VoiceEngine::WAVEFORMATEX mix;
     uint16_t sourceChannels = 1;
     uint32_t sourceRate = 8000;
@@ -50,6 +61,7 @@ private:
 
     bool Pump(uint64_t playing);
     bool Gone();
+    void LetGoOfTheStream(std::unique_lock<std::mutex>& lock);
     void Convert(size_t free);
 
 public:
@@ -60,22 +72,41 @@ public:
 void CSoundPlayer::CFeed::Run() {
     std::unique_lock lock(mutex);
     while (!quit) {
-        // An idle feed sleeps until a buffer comes; a playing one looks at
-        // the device every 10 ms.
-        if (active)
+        // An idle feed lets go of the device and sleeps until a buffer
+        // comes; a playing one looks at the device every 10 ms.
+        if (active) {
             changed.wait_for(lock, 10ms, [this] { return quit || stopRequested; });
-        else
+        } else if (stream) {
+            if (!changed.wait_until(lock, keepUntil, [this] { return quit || active; })) LetGoOfTheStream(lock);
+            continue;
+        } else {
             changed.wait(lock, [this] { return quit || active; });
+        }
         if (quit) break;
         if (!active) continue;
         if (stopRequested) {
             const uint64_t stopping = generation;
             lock.unlock();
-            stream->Reset();
+            if (stream) stream->Reset();
+            keepUntil = std::chrono::steady_clock::now() + kIdleKeep;
             lock.lock();
             // A player that gave up waiting has given the buffer back itself.
             if (generation == stopping) FinishLocked();
             continue;
+        }
+        if (!stream) {
+            lock.unlock();
+            const bool opened =
+                OpenSoundStreamOf(VoiceEngine::eRender, endpoint, stream, mix) == ESoundDeviceResult::Ok;
+            lock.lock();
+            if (!opened) {
+                // As a device that went away: the buffer ends, the next Open opens anew.
+                gone = true;
+                if (active && !stopRequested) FinishLocked();
+                continue;
+            }
+            // The device's format may have changed meanwhile.
+            m_position.generation = ~0ull;
         }
         if (m_position.generation != generation) {
             m_position = TPosition();
@@ -86,6 +117,9 @@ void CSoundPlayer::CFeed::Run() {
         const uint64_t playing = generation;
         lock.unlock();
         const bool ended = Pump(playing);
+        uint64_t latency100ns = 0;
+        if (ended && !stream->GetStreamLatency(latency100ns)) latency100ns = 0;
+        keepUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(latency100ns / 10) + kIdleKeep;
         lock.lock();
         if (ended && active && !stopRequested && generation == playing) FinishLocked();
     }
@@ -118,6 +152,14 @@ bool CSoundPlayer::CFeed::Pump(uint64_t playing) {
         return Gone();
     at.pending.erase(at.pending.begin(), at.pending.begin() + static_cast<std::ptrdiff_t>(frames * mix.nChannels));
     return false;
+}
+
+void CSoundPlayer::CFeed::LetGoOfTheStream(std::unique_lock<std::mutex>& lock) {
+    std::unique_ptr<VoiceEngine::IAudioEndpointStream> idle = std::move(stream);
+    lock.unlock();
+    idle.reset();
+    lock.lock();
+    changed.notify_all();
 }
 
 // The device took no more: the buffer ends as played, and the player opens
@@ -190,7 +232,7 @@ bool CSoundPlayer::OpenDevice(int32_t deviceId, const std::string& deviceName, b
     m_Notify = TNotify();
     auto feed = std::make_shared<CFeed>();
     const ESoundDeviceResult opened =
-        OpenSoundStream(VoiceEngine::eRender, deviceId, bitsPerSample, feed->stream, feed->mix);
+        OpenSoundStream(VoiceEngine::eRender, deviceId, bitsPerSample, feed->stream, feed->mix, &feed->endpoint);
     if (opened != ESoundDeviceResult::Ok) {
         if (errorCode != nullptr) *errorCode = static_cast<int32_t>(opened);
         if (errorText != nullptr) *errorText = GetSoundDeviceErrorText(opened);

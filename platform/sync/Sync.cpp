@@ -1,7 +1,11 @@
 #include "platform/sync/Sync.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
+
+#include <pthread.h>
 
 namespace platform {
 
@@ -23,9 +27,33 @@ bool RecursiveMutex::TryLockFor(uint32_t timeoutMs) {
         Lock();
         return true;
     }
-    if (!m_mutex.try_lock_for(std::chrono::milliseconds(timeoutMs))) return false;
+    if (!TimedLock(timeoutMs)) return false;
     if (m_depth++ == 0) m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
     return true;
+}
+
+// The standard timed take waits with pthread_mutex_clocklock, which the
+// thread sanitizer of the compilers in use does not follow: it then reports
+// the unlock of a mutex it never saw taken, and races on what the mutex
+// guards. pthread_mutex_timedlock it follows. That call waits on the wall
+// clock, so the wait goes in slices, each measured again on the steady
+// clock: a clock set forward ends a slice early, never the wait.
+bool RecursiveMutex::TimedLock(uint32_t timeoutMs) {
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Steady::now());
+        if (left.count() <= 0) return m_mutex.try_lock();
+        const int64_t slice = std::min<int64_t>(left.count(), 100'000'000);
+        timespec until{};
+        clock_gettime(CLOCK_REALTIME, &until);
+        const int64_t nanoseconds = int64_t(until.tv_nsec) + slice;
+        until.tv_sec += time_t(nanoseconds / 1'000'000'000);
+        until.tv_nsec = long(nanoseconds % 1'000'000'000);
+        const int result = pthread_mutex_timedlock(m_mutex.native_handle(), &until);
+        if (result == 0) return true;
+        if (result != ETIMEDOUT) return false;
+    }
 }
 
 void RecursiveMutex::Unlock() {

@@ -43,6 +43,8 @@ public:
     bool try_lock() TRY_ACQUIRE(true) { return TryLock(); }
 
 private:
+    bool TimedLock(uint32_t timeoutMs);
+
     std::recursive_timed_mutex m_mutex;
     std::atomic<std::thread::id> m_owner{};
     unsigned m_depth = 0;

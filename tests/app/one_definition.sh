@@ -11,15 +11,20 @@ if [ ${#libs[@]} -eq 0 ]; then
   echo "no libtalmo_*.a in $dir" >&2
   exit 1
 fi
-dups=$(for a in "${libs[@]}"; do
-         nm --defined-only -g -C "$a" 2>/dev/null |
-           awk -v lib="$(basename "$a")" -F'\n' '
-             / [TDBR] / { sub(/^[0-9a-fA-F]* [TDBR] /, ""); print $0 "\t" lib }'
-       done | sort -u |
+# The libraries are read side by side, each into a file of its own (lines
+# of parallel writers would mix in one pipe), and names are demangled only
+# for the report: demangling every symbol took most of the time.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '%s\0' "${libs[@]}" |
+  xargs -0 -P "$(nproc)" -I{} sh -c 'nm --defined-only -g "$1" 2>/dev/null |
+    awk -v lib="${1##*/}" "/ [TDBR] / { sub(/^[0-9a-fA-F]* [TDBR] /, \"\"); print \$0 \"\t\" lib }" >"$2/${1##*/}"' \
+    sh {} "$work"
+dups=$(cat "$work"/* | sort -u |
        awk -F'\t' '{ c[$1]++; l[$1] = l[$1] " " $2 } END { for (s in c) if (c[s] > 1) print s ":" l[s] }' | sort)
 if [ -n "$dups" ]; then
   echo "symbols defined in more than one library:"
-  printf '%s\n' "$dups" | sed 's/^/  /'
+  printf '%s\n' "$dups" | c++filt | sed 's/^/  /'
   exit 1
 fi
 echo "${#libs[@]} libraries, every global symbol defined once"

@@ -46,21 +46,10 @@ click_box_ok() {
 # configuration takes the MSN and Skype import commands away and offers the
 # Outlook one.
 client=client.talmo.example
-printf '127.0.0.1 localhost\n127.0.0.1 %s\n' "$client" >"$root/hosts"
-mount --bind "$root/hosts" /etc/hosts || fail "the hosts file could not be replaced"
-printf 'subjectAltName=DNS:%s\n' "$client" >"$root/site.ext"
-{ openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$client" -keyout "$root/site.key" -out "$root/site.csr" &&
-  openssl x509 -req -in "$root/site.csr" -CA "$root/ca.pem" -CAkey "$root/ca.key" -CAcreateserial -days 2 \
-    -extfile "$root/site.ext" -out "$root/site.pem"; } >"$root/site-openssl.log" 2>&1 || fail "no site certificate"
+e2e_site_name "$client"
 mkdir -p "$root/site"
 printf 'MSNIMPORTMODEV3=0\r\nSKYPEIMPORTMODEV2=0\r\nOUTLOOKIMPORTMODEV2=1\r\n' >"$root/site/config.txt"
-"$service" --cert "$root/site.pem" --key "$root/site.key" --site "$root/site" </dev/null >"$root/site.out" \
-  2>"$root/site.err" &
-pids+=($!)
-wait_until grep -q '"web":' "$root/site.out" || fail "the site did not start"
-web=$(sed -n 's/.*"web":\([0-9]*\).*/\1/p' "$root/site.out" | head -n 1)
-socat TCP-LISTEN:443,bind=127.0.0.1,fork,reuseaddr "TCP:127.0.0.1:$web" >"$root/socat.out" 2>&1 &
-pids+=($!)
+e2e_site_serve "$service" "$root/site"
 
 e2e_talmo -rd
 id=$(e2e_window '^Talmo [0-9]')

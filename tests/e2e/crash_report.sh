@@ -20,24 +20,13 @@ e2e_store_account bob "$tool"
 
 # The common site's name on loopback, its certificate from the test CA.
 common=common.talmo.example
-printf '127.0.0.1 localhost\n127.0.0.1 %s\n' "$common" >"$root/hosts"
-mount --bind "$root/hosts" /etc/hosts || fail "the hosts file could not be replaced"
-printf 'subjectAltName=DNS:%s\n' "$common" >"$root/site.ext"
-{ openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$common" -keyout "$root/site.key" -out "$root/site.csr" &&
-  openssl x509 -req -in "$root/site.csr" -CA "$root/ca.pem" -CAkey "$root/ca.key" -CAcreateserial -days 2 \
-    -extfile "$root/site.ext" -out "$root/site.pem"; } >"$root/site-openssl.log" 2>&1 || fail "no site certificate"
+e2e_site_name "$common"
 site=$root/site
 mkdir -p "$site"
 # The registration names an upload server; no upload account is set, so
 # the upload fails and the report says so.
 printf 'FTPSVR=127.0.0.1\r\nFTPDIR=crashes\r\n' >"$site/applicationcrash.txt"
-"$service" --cert "$root/site.pem" --key "$root/site.key" --site "$site" </dev/null >"$root/site.out" \
-  2>"$root/site.err" &
-pids+=($!)
-wait_until grep -q '"web":' "$root/site.out" || fail "the site did not start"
-web=$(sed -n 's/.*"web":\([0-9]*\).*/\1/p' "$root/site.out" | head -n 1)
-socat TCP-LISTEN:443,bind=127.0.0.1,fork,reuseaddr "TCP:127.0.0.1:$web" >"$root/socat.out" 2>&1 &
-pids+=($!)
+e2e_site_serve "$service" "$site"
 
 logons() { cat "$TALMO_HOME"/.local/state/talmo/*.log 2>/dev/null | grep -c "new=LOGGED_ON"; }
 e2e_talmo

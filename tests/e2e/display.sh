@@ -152,6 +152,30 @@ e2e_peers() {
   log="$TALMO_HOME/.local/state/talmo/talmo[0].log"
 }
 
+# A web site's name on loopback: the hosts file holds it (the run's mount
+# namespace keeps that to the run) and "$root/site.pem" and "$root/site.key"
+# are its certificate from the test CA.
+e2e_site_name() {
+  local name=$1
+  printf '127.0.0.1 localhost\n127.0.0.1 %s\n' "$name" >"$root/hosts"
+  mount --bind "$root/hosts" /etc/hosts || fail "the hosts file could not be replaced"
+  printf 'subjectAltName=DNS:%s\n' "$name" >"$root/site.ext"
+  { openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$name" -keyout "$root/site.key" -out "$root/site.csr" &&
+    openssl x509 -req -in "$root/site.csr" -CA "$root/ca.pem" -CAkey "$root/ca.key" -CAcreateserial -days 2 \
+      -extfile "$root/site.ext" -out "$root/site.pem"; } >"$root/site-openssl.log" 2>&1 || fail "no site certificate"
+}
+
+# A second service (the program $1) serving the pages of folder $2 on that
+# name's port 443; $web is its own port.
+e2e_site_serve() {
+  "$1" --cert "$root/site.pem" --key "$root/site.key" --site "$2" </dev/null >"$root/site.out" 2>"$root/site.err" &
+  pids+=($!)
+  wait_until grep -q '"web":' "$root/site.out" || fail "the site did not start"
+  web=$(sed -n 's/.*"web":\([0-9]*\).*/\1/p' "$root/site.out" | head -n 1)
+  socat TCP-LISTEN:443,bind=127.0.0.1,fork,reuseaddr "TCP:127.0.0.1:$web" >"$root/socat.out" 2>&1 &
+  pids+=($!)
+}
+
 e2e_store_account() {
   local account=$1 tool=$2
   printf '%s-test\n' "$account" >"$root/$account.pw"

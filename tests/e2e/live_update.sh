@@ -18,12 +18,7 @@ e2e_peers "$service"
 
 # The client site's name on loopback, its certificate from the test CA.
 client=client.talmo.example
-printf '127.0.0.1 localhost\n127.0.0.1 %s\n' "$client" >"$root/hosts"
-mount --bind "$root/hosts" /etc/hosts || fail "the hosts file could not be replaced"
-printf 'subjectAltName=DNS:%s\n' "$client" >"$root/site.ext"
-{ openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$client" -keyout "$root/site.key" -out "$root/site.csr" &&
-  openssl x509 -req -in "$root/site.csr" -CA "$root/ca.pem" -CAkey "$root/ca.key" -CAcreateserial -days 2 \
-    -extfile "$root/site.ext" -out "$root/site.pem"; } >"$root/site-openssl.log" 2>&1 || fail "no site certificate"
+e2e_site_name "$client"
 
 # The site: the version page, the files and the manifest signed with a key
 # of this run, whose public half the profile names.
@@ -47,13 +42,7 @@ public=$(openssl pkey -in "$root/update.key" -pubout -outform DER | tail -c 32 |
 python3 "$here/set_registry_value.py" --text "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Settings' \
   UpdatePublicKey "$public" || fail "the update key could not be set"
 
-"$service" --cert "$root/site.pem" --key "$root/site.key" --site "$site" </dev/null >"$root/site.out" \
-  2>"$root/site.err" &
-pids+=($!)
-wait_until grep -q '"web":' "$root/site.out" || fail "the site did not start"
-web=$(sed -n 's/.*"web":\([0-9]*\).*/\1/p' "$root/site.out" | head -n 1)
-socat TCP-LISTEN:443,bind=127.0.0.1,fork,reuseaddr "TCP:127.0.0.1:$web" >"$root/socat.out" 2>&1 &
-pids+=($!)
+e2e_site_serve "$service" "$site"
 
 # The installation: the program, an outdated language file, an obsolete file.
 install=$root/install

@@ -4,13 +4,15 @@
 # service, alice logged on:
 # - during an echo call the other speaker is chosen on the sound devices
 #   page and OK pressed: the call's stream moves to that sink (pactl list
-#   sink-inputs) and the call goes on;
+#   sink-inputs) and the call goes on; the call holds one stream (its
+#   sounds, played, hold none) and leaves none on the first speaker;
 # - "Ring PC speaker" says it is not available here;
 # - during the call the dashboard's expert view draws the echo filter;
 # - the connection page shows how the session reaches the service, its
 #   public address and the NAT type;
 # - a port changed while "Use port" stays off reconnects nothing; switching
-#   "Use port" on reconnects: the service sees alice log on again;
+#   "Use port" on reconnects: the service sees alice log on again; Cancel
+#   after changing both keeps them as stored;
 # - "Start Talmo when I log in" unticked removes the autostart entry at once.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: options_apply.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -45,6 +47,10 @@ on_sink() {
   local index
   index=$(pactl list short sinks | awk -v n="$1" '$2 == n {print $1}')
   [ -n "$index" ] && pactl list short sink-inputs | awk -v i="$index" '$2 == i {found = 1} END {exit !found}'
+}
+# The program's streams: exactly $1 of them, none of them on the sink named $2.
+streams_are() {
+  [ "$(pactl list short sink-inputs | wc -l)" -eq "$1" ] && { [ -z "${2:-}" ] || ! on_sink "$2"; }
 }
 
 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
@@ -123,6 +129,11 @@ in_call=1
 wait_until grep -q "MainWindow - call notification 7 " "$log" || fail "the echo call did not connect"
 wait_until on_sink one || fail "the call does not play on the first speaker"
 ! on_sink two || fail "the call plays on the second speaker already"
+# Once the call-start sound has ended, the call's audio is the one stream:
+# the sound players that played (call start) or were readied (ringback)
+# keep none open.
+wait_until grep -q "MainWindow - the call-start sound ended" "$log" || fail "the call-start sound did not end"
+wait_until streams_are 1 || fail "the call holds more than its stream: $(pactl list short sink-inputs | tr '\n\t' '; ')"
 ended=$(count "$log" "MainWindow - call notification 6 ")
 hangups=$(count "$root/service.out" '"dir":"in","type":305,')
 
@@ -138,6 +149,7 @@ wait_until popup_gone || fail "the speaker list stayed open"
 press_ok
 wait_until on_sink two ||
   fail "no stream of the call on the other speaker: $(pactl list short sink-inputs | tr '\n\t' '; ')"
+wait_until streams_are 1 one || fail "streams left behind on the first speaker: $(pactl list short sink-inputs | tr '\n\t' '; ')"
 [ "$(count "$log" "MainWindow - call notification 6 ")" -eq "$ended" ] || fail "the call ended"
 [ "$(count "$root/service.out" '"dir":"in","type":305,')" -eq "$hangups" ] || fail "the call was hung up"
 echo "the other speaker chosen during the call: its stream moved, the call goes on: ok"
@@ -199,6 +211,24 @@ wait_until more_than "$log" "Port settings changed in the options screen" "$chan
 wait_until sh -c "[ \$(grep -c '\"dir\":\"in\",\"type\":1,' '$root/service.out') -gt $seen ]" ||
   fail "the service saw no new logon"
 echo "Use port: a port change while off reconnects nothing; switched on, the service sees the logon again: ok"
+
+# ---- Cancel keeps what the sheet shows: "Use port" switched off and
+# another port typed, then Cancel: both stored values stay, no reconnect.
+stored() { env -u DISPLAY "$tool" reg get 'HKCU\Software\Talmo\Talmo\Connection' "$1" 2>/dev/null | awk '{print $1}'; }
+[ "$(stored UsePortSetting) $(stored UseOwnerPort)" = "1 4567" ] ||
+  fail "Use port and the port were not stored: $(stored UsePortSetting) $(stored UseOwnerPort)"
+changes=$(count "$log" "Port settings changed in the options screen")
+open_options 80 174 "Connection settings"
+focus_field "$sheet" 326 101
+xdotool key ctrl+a
+xdotool type 5678
+click "$sheet" 198 101  # off
+click "$sheet" 544 434  # Cancel
+wait_until gone " - Options" || fail "Cancel left the options sheet open"
+[ "$(stored UsePortSetting) $(stored UseOwnerPort)" = "1 4567" ] ||
+  fail "Cancel changed the stored values: $(stored UsePortSetting) $(stored UseOwnerPort)"
+[ "$(count "$log" "Port settings changed in the options screen")" -eq "$changes" ] || fail "Cancel reconnected"
+echo "Cancel: Use port and the port stay as stored, no reconnect: ok"
 
 # ---- "Start Talmo when I log in" (on by default): unticked, the session's
 # autostart entry is gone at once.

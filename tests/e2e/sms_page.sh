@@ -4,7 +4,7 @@
 # recipients written as "name <number>" get one SMS each at the service, and
 # each one's answer and delivery report reach its record; a number picked
 # in the phone book gets one too; the counter shows where a text needs a
-# second message and refuses an extension character past 612 septets;
+# second message, and at 611 characters an extension character is refused;
 # "later" in the past is refused, in the current minute
 # taken; a lone unknown number afterwards opens the add-contact dialog for
 # it; an unverified caller id leads to the verification wizard.
@@ -141,14 +141,17 @@ paste_text "ж$(printf 'a%.0s' $(seq 69))"
 wait_until counted "70/70, 1 message" || { shot ucs2; fail "70 UCS-2 characters were not one message of 70"; }
 xdotool type "a"
 wait_until counted "71/134, 2 message" || { shot ucs2; fail "71 UCS-2 characters did not make two messages of 134"; }
-# 611 GSM characters are four messages of 612; an extension character ("[",
-# two septets) would make 613 and is refused, the next plain one is taken.
+# At 611 characters an extension character (the euro sign, two septets)
+# would make 613 of the 612 that four messages carry: it is refused, and a
+# plain one still goes in. (The key right after a third paste may be lost:
+# a harmless one goes first.) The field is a window named by its text.
 paste_text "$(printf 'a%.0s' $(seq 611))"
-wait_until counted "611/612, 4 message" || { shot gsm612; fail "611 GSM characters were not four messages of 612"; }
-xdotool type "[b"
-field_holds() { xwininfo -tree -id "$window" 2>/dev/null | matches -E "\"a{611}$1\""; }
-wait_until field_holds b || { shot gsm612; fail "the 612th character was not taken after the refused extension character"; }
-field_holds '\[' && fail "the extension character went past 612 septets"
+wait_until counted "611/612, 4 message" || { shot full; fail "611 GSM characters were not four messages of 612"; }
+xdotool key End End EuroSign
+xdotool type "b"
+holds() { xwininfo -root -tree | grep -qE "\"a{611}$1\""; }
+wait_until holds b || { shot full; fail "the field does not hold the 611 characters and b alone"; }
+! holds "€b" || fail "the euro sign went in at 611 characters"
 xdotool key ctrl+a Delete
 
 # Later: a minute earlier gives 703 and nothing is sent; a time in the

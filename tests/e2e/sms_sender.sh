@@ -30,21 +30,10 @@ python3 "$here/set_registry_value.py" "$TALMO_HOME/.config/talmo/user.registry" 
 # The client site on loopback (its name in the hosts file, its certificate
 # from the test CA), a second service serving the web configuration.
 client=client.talmo.example
-printf '127.0.0.1 localhost\n127.0.0.1 %s\n' "$client" >"$root/hosts"
-mount --bind "$root/hosts" /etc/hosts || fail "the hosts file could not be replaced"
-printf 'subjectAltName=DNS:%s\n' "$client" >"$root/site.ext"
-{ openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$client" -keyout "$root/site.key" -out "$root/site.csr" &&
-  openssl x509 -req -in "$root/site.csr" -CA "$root/ca.pem" -CAkey "$root/ca.key" -CAcreateserial -days 2 \
-    -extfile "$root/site.ext" -out "$root/site.pem"; } >"$root/site-openssl.log" 2>&1 || fail "no site certificate"
+e2e_site_name "$client"
 mkdir -p "$root/site"
 printf 'ALLOWFREETRIALSMS=1\r\n' >"$root/site/config.txt"
-"$service" --cert "$root/site.pem" --key "$root/site.key" --site "$root/site" </dev/null >"$root/site.out" \
-  2>"$root/site.err" &
-pids+=($!)
-wait_until grep -q '"web":' "$root/site.out" || fail "the site did not start"
-web=$(sed -n 's/.*"web":\([0-9]*\).*/\1/p' "$root/site.out" | head -n 1)
-socat TCP-LISTEN:443,bind=127.0.0.1,fork,reuseaddr "TCP:127.0.0.1:$web" >"$root/socat.out" 2>&1 &
-pids+=($!)
+e2e_site_serve "$service" "$root/site"
 shot() { [ -n "${TALMO_E2E_SHOTS:-}" ] && import -window root "$TALMO_E2E_SHOTS/sms-sender-$1.png" 2>/dev/null; true; }
 
 e2e_talmo -nosplash

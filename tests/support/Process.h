@@ -54,6 +54,8 @@ public:
     // Waits until it ends by itself; its exit status (-1 when it did not exit).
     int Wait();
     bool Running() const { return m_pid > 0; }
+    // Its process id while it runs (-1 before and after).
+    pid_t Pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

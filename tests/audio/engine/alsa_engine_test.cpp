@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "audio/codecs/CodecManager.h"
 #include "tests/audio/devices/AlsaTestConfig.h"
@@ -62,10 +64,20 @@ TEST(AlsaVoiceEngine, ToneRecordedFromTheAlsaMicrophoneIsPlayedToTheAlsaSpeaker)
     }
     // 3 s of audio at the server's pace (generous bound for a loaded machine).
     EXPECT_TRUE(loop.done.Wait(60000));
+    // The playout thread takes its turn at the lock beside the capture
+    // thread, which sends with it held: half of what was sent has been
+    // handled by now or soon (the receive side drops what comes too late
+    // to play, so not all of it).
     CVoiceCallStatistics stats{};
-    {
+    const auto received = [&] {
         platform::RecursiveLock lock(appLock);
         engine.GetCallStatistics(stats);
+        return stats.packetsReceived >= 75u;
+    };
+    for (int i = 0; i < 6000 && !received(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(stats.packetsReceived, 75u);
+    {
+        platform::RecursiveLock lock(appLock);
         // The call moves to another speaker while the capture, playout and
         // calibration threads run, and goes on.
         ASSERT_TRUE(engine.ChangeDevice(microphone, alsatest::AlsaDevices::Find(false, "ESS 1969 Test")));
@@ -79,10 +91,6 @@ TEST(AlsaVoiceEngine, ToneRecordedFromTheAlsaMicrophoneIsPlayedToTheAlsaSpeaker)
         EXPECT_TRUE(engine.IsRunning());
         engine.Stop();
     }
-    // Every frame sent is written back at once; on a loaded machine the
-    // receive side may drop some that come too late to play, so the count
-    // is checked loosely and the recording holds the real check.
-    EXPECT_GE(stats.packetsReceived, 75u);
     double frequency = 0, rms = 0;
     ASSERT_TRUE(alsatest::RawStat(devices.speakerFile, 48000, frequency, rms, 1.0, 1.5));
     EXPECT_NEAR(frequency, 1000.0, 50.0);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -97,6 +98,7 @@ public:
         bool hanging = false;
         bool gone = false;  // the device has gone away: the stream answers nothing
         int activations = 0;
+        int live = 0;  // streams not destroyed yet
         void Release() {
             std::lock_guard lock(mutex);
             hang = false;
@@ -114,8 +116,22 @@ public:
             std::lock_guard lock(mutex);
             return hanging;
         }
+        // Until `count` streams live, at most `ms`.
+        bool WaitLive(int count, unsigned ms) {
+            std::unique_lock lock(mutex);
+            return changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return live == count; });
+        }
     };
-    explicit FakeRenderStream(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+    explicit FakeRenderStream(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->live;
+        m_shared->changed.notify_all();
+    }
+    ~FakeRenderStream() override {
+        std::lock_guard lock(m_shared->mutex);
+        --m_shared->live;
+        m_shared->changed.notify_all();
+    }
     bool GetMixFormat(VoiceEngine::WAVEFORMATEX& format) override {
         VoiceEngine::MakePcmWaveFormat(true, 44100, 16, format);
         return true;

@@ -3,8 +3,10 @@
 // buffer, played out or stopped, posts its message once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "audio/sounds/AudioDeviceList.h"
 #include "audio/sounds/SoundPlayer.h"
@@ -28,6 +30,15 @@ protected:
             GTEST_SKIP() << "parecord or sox missing";
         device = CAudioDevice::ResolveDeviceId(CAudioDevice::ePlayout, "Null Output");
         ASSERT_GE(device, 0);
+    }
+    // Until the player has let go of the sink: what it wrote has been played
+    // by then (a stream stays while the sink holds its sound).
+    bool SinkLetGo() {
+        for (int i = 0; i < 2000; ++i) {
+            if (audiotest::Capture(pulse.Server().Pactl("list short sink-inputs")).empty()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // polls the server's state
+        }
+        return false;
     }
     bool OpenFor(const CWaveBuffer& wave) {
         return player.OpenWithNotify(device, "Null Output", wave.IsStereo(), wave.GetSamplesPerSec(),
@@ -54,6 +65,7 @@ TEST_F(SoundPlayerOnNullSink, TheMonitorHearsTheToneAndOneMessageComes) {
     EXPECT_FALSE(player.IsPlaying());
     EXPECT_EQ(player.GetState(), 1);
     player.Stop();  // nothing is playing: no second message
+    ASSERT_TRUE(SinkLetGo());
     const Heard heard = Measure(monitor.Finish());
     EXPECT_NEAR(heard.frequency, 1000.0, 30.0);
     EXPECT_NEAR(double(heard.loud), 0.55 * 44100, 0.15 * 44100);
@@ -69,6 +81,7 @@ TEST_F(SoundPlayerOnNullSink, LoopsPlayTheBufferThatManyTimesBeforeItsMessage) {
     ASSERT_TRUE(OpenFor(wave));
     ASSERT_TRUE(player.Play(wave.GetData(), wave.GetSize(), 4));
     ASSERT_TRUE(done.WaitFor(1, kWaitMs));
+    ASSERT_TRUE(SinkLetGo());
     const Heard heard = Measure(monitor.Finish());
     EXPECT_NEAR(heard.frequency, 1400.0, 60.0);
     EXPECT_NEAR(double(heard.loud), 0.4 * 44100, 0.1 * 44100);
@@ -121,6 +134,7 @@ TEST(SoundPlayer, StopAndCloseDoNotWaitForeverOnADeviceThatHangs) {
     ASSERT_TRUE(ring.LoadFromResource(180));
     ASSERT_TRUE(player.OpenWithNotify(0, "Speakers", false, 8000, 16, done.GetSafeHwnd(), kDone, 0, 0));
     ASSERT_TRUE(player.Play(ring.GetData(), ring.GetSize(), 10000));
+    ASSERT_TRUE(system.played->WaitLive(1, kWaitMs)) << "the buffer got no stream";
     player.Stop();
     EXPECT_TRUE(system.played->Hanging()) << "Stop came back only when the device did";
     EXPECT_FALSE(player.IsPlaying());
@@ -150,11 +164,40 @@ TEST(SoundPlayer, AnOpenAfterTheDeviceWentAwayOpensItAgain) {
     ASSERT_TRUE(player.Play(ring.GetData(), ring.GetSize(), 10000));
     ASSERT_TRUE(done.WaitFor(1, kWaitMs)) << "a device that went away ends the sound";
     system.played->Go(false);
+    const int activations = system.played->Activations();
     ASSERT_TRUE(player.OpenWithNotify(0, "Speakers", false, 8000, 16, done.GetSafeHwnd(), kDone, 0, 0));
-    EXPECT_EQ(system.played->Activations(), 2);
+    EXPECT_EQ(system.played->Activations(), activations + 1) << "the device is opened anew";
     ASSERT_TRUE(player.Play(ring.GetData(), ring.GetSize(), 1));
     ASSERT_TRUE(done.WaitFor(2, kWaitMs)) << "the device opened anew plays, with its message";
     player.Close();
+}
+
+// An open player holds a stream on its device only while a buffer is out:
+// one that played its sound, was stopped or never played keeps none (a
+// stream left open stays on the old speaker when the user moves the calls
+// to another one), and its next sound opens the device again.
+TEST(SoundPlayer, AnOpenPlayerHoldsTheDeviceOnlyWhileItPlays) {
+    soundstest::FakeAudioSystem system;
+    soundstest::ScopedAudioSystem scope(system);
+    system.render = {"Speakers"};
+    soundstest::MessageCounter done{kDone};
+    CSoundPlayer player;
+    CWaveBuffer ring;
+    ASSERT_TRUE(ring.LoadFromResource(180));
+    ASSERT_TRUE(player.OpenWithNotify(0, "Speakers", false, 8000, 16, done.GetSafeHwnd(), kDone, 0, 0));
+    EXPECT_TRUE(system.played->WaitLive(0, kWaitMs)) << "an open player that plays nothing holds the device";
+    ASSERT_TRUE(player.Play(ring.GetData(), ring.GetSize(), 1));
+    ASSERT_TRUE(done.WaitFor(1, kWaitMs));
+    EXPECT_TRUE(system.played->WaitLive(0, kWaitMs)) << "a player whose sound ended holds the device";
+    ASSERT_TRUE(player.Play(ring.GetData(), ring.GetSize(), 10000));
+    EXPECT_TRUE(system.played->WaitLive(1, kWaitMs)) << "a playing player has no stream";
+    player.Stop();
+    EXPECT_TRUE(system.played->WaitLive(0, kWaitMs)) << "a stopped player holds the device";
+    EXPECT_EQ(player.GetState(), 1);
+    ASSERT_TRUE(player.Play(ring.GetData(), ring.GetSize(), 1));
+    ASSERT_TRUE(done.WaitFor(3, kWaitMs)) << "the next sound opens the device again";
+    player.Close();
+    EXPECT_TRUE(system.played->WaitLive(0, 0));
 }
 
 TEST(SoundPlayer, ClosedOrBadDevicesRefuseToPlay) {

@@ -56,6 +56,49 @@ TEST(RecursiveMutex, TimedTakeGivesUp) {
     m.Unlock();
 }
 
+// What a timed take guards is guarded: two threads, one taking with a
+// time limit and one without, add to a plain counter. Under the thread
+// sanitizer a timed take that it cannot see fails this test (a race, or
+// the unlock of a mutex it never saw taken).
+TEST(RecursiveMutex, ATimedTakeGuardsWhatTheMutexGuards) {
+    RecursiveMutex m;
+    int counter = 0;
+    constexpr int kRounds = 2000;
+    std::thread timed([&] {
+        for (int i = 0; i < kRounds;) {
+            if (!m.TryLockFor(1000)) continue;
+            ++counter;
+            ++i;
+            m.Unlock();
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        m.Lock();
+        ++counter;
+        m.Unlock();
+    }
+    timed.join();
+    m.Lock();
+    EXPECT_EQ(counter, 2 * kRounds);
+    m.Unlock();
+}
+
+TEST(RecursiveMutex, ATimedTakeWaitsForTheHolderToLetGo) {
+    RecursiveMutex m;
+    m.Lock();
+    Event asked(Event::Reset::Manual);
+    bool got = false;
+    std::thread other([&] {
+        asked.Set();
+        got = m.TryLockFor(60000);
+        if (got) m.Unlock();
+    });
+    asked.Wait(platform::kInfinite);
+    m.Unlock();
+    other.join();
+    EXPECT_TRUE(got);
+}
+
 TEST(Event, AutoResetWakesOnceManualStaysSet) {
     Event autoEvent(Event::Reset::Auto);
     autoEvent.Set();

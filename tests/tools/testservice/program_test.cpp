@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -72,6 +75,72 @@ TEST(TestServiceProgram, PrintsItsPortsAndServesTheDefaultAccounts) {
         EXPECT_EQ(logged.find("alice-test"), std::string::npos);
     }
     EXPECT_GE(count, 8);  // ports, 203 in and out, 1, 101, 126, 107, 110s, 127
+}
+
+// The program with no descriptor left for a connection stops accepting for
+// a while instead of trying again at once (at 100 % of a CPU), says so,
+// goes on serving datagrams, and takes the connection once descriptors
+// are free again.
+TEST(TestServiceProgram, NoDescriptorForAConnectionPausesAcceptingAndItGoesOn) {
+    ASSERT_TRUE(Certificates::Get().Ready());
+    TempHome home;
+    const fs::path output = home.Path() / "service.out";
+    Program program;
+    ASSERT_TRUE(program.Start(
+        {TALMO_TESTSERVICE, "--cert", Certificates::Get().Cert(), "--key", Certificates::Get().Key()}, output));
+    std::smatch ports;
+    const std::string line = FirstLine(output);
+    ASSERT_TRUE(std::regex_search(line, ports, std::regex(R"("udp":(\d+),"tls":(\d+))"))) << line;
+    const uint16_t udp = static_cast<uint16_t>(std::stoi(ports[1]));
+    const uint16_t tls = static_cast<uint16_t>(std::stoi(ports[2]));
+
+    // The idle program's descriptors, and a limit that leaves none free
+    // once as many connections as it has free numbers below it are in.
+    int highest = -1, open = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(program.Pid()) + "/fd")) {
+        highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        ++open;
+    }
+    ASSERT_GE(highest, 0);
+    rlimit before{};
+    ASSERT_EQ(prlimit(program.Pid(), RLIMIT_NOFILE, nullptr, &before), 0);
+    rlimit tight = before;
+    tight.rlim_cur = rlim_t(highest) + 1;
+    ASSERT_EQ(prlimit(program.Pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
+    std::vector<int> clients;
+    const auto connectOne = [&] {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(tls);
+        clients.push_back(fd);
+        return fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    };
+    for (int i = open; i <= highest + 1; ++i) ASSERT_TRUE(connectOne());
+    const auto said = [&] {
+        return ReadAll(output).find("no descriptor for a connection: accepting pauses") != std::string::npos;
+    };
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (!said() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // polls the output's state
+    EXPECT_TRUE(said()) << ReadAll(output);
+    ServiceClient client(udp);
+    EXPECT_TRUE(client.Connect()) << "no datagram served during the pause";
+
+    // Descriptors free again: the last connection is taken. Its bytes are no
+    // TLS handshake, so the program closes it.
+    ASSERT_EQ(prlimit(program.Pid(), RLIMIT_NOFILE, &before, nullptr), 0);
+    const int last = clients.back();
+    ASSERT_GT(send(last, "hello\n", 6, MSG_NOSIGNAL), 0);
+    bool ended = false;
+    for (pollfd one{last, POLLIN, 0}; !ended && poll(&one, 1, int(std::chrono::milliseconds(kWait).count())) == 1;) {
+        char chunk[512];
+        ended = recv(last, chunk, sizeof chunk, 0) <= 0;  // an alert may come before the end
+    }
+    EXPECT_TRUE(ended) << "the connection was not taken";
+    for (int fd : clients) close(fd);
+    EXPECT_EQ(program.Stop(), 0);
 }
 
 TEST(TestServiceProgram, RefusesAMalformedConfiguration) {
