@@ -73,6 +73,29 @@ wait "$waiter" || fail "bob's wait for the chat: $?"
 grep -qF "chat from alice: $text" "$root/bobwait.out" || fail "bob did not print alice's text"
 echo "alice types in her chat window, bob prints it: ok"
 
+# The lamp at the status bar's left end is green while the session to bob
+# stands (the chat window's own pixels round its centre 18,386).
+led_green() {
+  import -window "$chat" "$root/chat.png" 2>/dev/null &&
+    [ "$(convert "$root/chat.png" -crop 4x4+16+384 +repage -format '%[fx:g>0.5 && r<0.35 && b<0.5]' info:)" = 1 ]
+}
+wait_until led_green || fail "the chat window's lamp is not green while the session stands"
+[ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/chat.png" "${TALMO_E2E_SHOT%.png}-chat.png"
+echo "the lamp of the established session is green: ok"
+
+# Nudge shakes the window for a moment and puts it back where it was.
+place() { xwininfo -id "$chat" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'; }
+start=$(place)
+moved() { [ "$(place)" != "$start" ]; }
+back() { [ "$(place)" = "$start" ]; }
+mark=$(wc -l <"$log")
+xdotool mousemove --window "$chat" 450 351 click 1
+nudged() { tail -n +"$((mark + 1))" "$log" | matches -- "Chat - the window of .* is nudged"; }
+wait_until nudged || fail "the Nudge button did not nudge the chat window"
+wait_until moved || fail "the nudged chat window did not move"
+wait_until back || fail "the nudged chat window did not come back to $start (it is at $(place))"
+echo "Nudge shakes the chat window and puts it back: ok"
+
 # Bob chats back: alice's window titled with his name takes it.
 bob --chat alice "Hi Alice, here is Bob" >"$root/bobchat.out" 2>&1 || fail "bob's chat to alice: $?"
 history="$TALMO_HOME/.local/share/talmo/alice/ChatHistory_bob.xml"

@@ -16,6 +16,7 @@
 #include "chat/HistoryItemTexts.h"
 #include "chat/HistoryStore.h"
 #include "ui/chat/HistoryListCtrl.h"
+#include "ui/controls/MessageViewer.h"
 #include "ui/mainwindow/QuennixDlg.h"
 
 namespace ui::mainwindow {
@@ -59,7 +60,6 @@ public:
             startCall;
         // A contact of that name is called through the contacts page; false: none.
         std::function<bool(const std::string& name)> callContact;
-        std::function<void(const std::string& title, const std::string& text)> viewMessage;
         std::function<void()> clearHistoryCommand;
         // A Yes/No question; true for Yes.
         std::function<bool(const std::string& question)> confirm;
@@ -73,7 +73,9 @@ public:
         std::function<std::string()> recordingsFolder;
     };
 
-    CChildDlgHistory(CQuennixDlg& main, CHistoryStore* store, IHistoryItemServices& texts);
+    // `viewer`: the main window's message viewer, which shows what View opens.
+    CChildDlgHistory(CQuennixDlg& main, CHistoryStore* store, IHistoryItemServices& texts,
+                     ui::controls::IMessageView& viewer);
     ~CChildDlgHistory() override;
     void SetHost(THost host) { m_host = std::move(host); }
     void SetStore(CHistoryStore* store) { m_store = store; }
@@ -124,6 +126,7 @@ private:
 
     CHistoryStore* m_store;
     IHistoryItemServices& m_texts;
+    ui::controls::IMessageView& m_viewer;
     THost m_host;
     ui::chat::CHistoryListCtrl m_list;
     bool m_listMade = false;

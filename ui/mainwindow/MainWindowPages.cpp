@@ -193,9 +193,6 @@ void CMainWindowPages::ConnectCallListPage() {
         calls->Starter().StartCall(request);
         return true;
     };
-    host.viewMessage = [this](const std::string& title, const std::string& text) {
-        ui::shell::AppMessageBox(m_window.m_hWnd, text, title.c_str(), win::MB_OK);
-    };
     host.confirm = [this](const std::string& question) {
         return ui::shell::AppMessageBox(m_window.m_hWnd, question, nullptr, win::MB_YESNO | win::MB_ICONQUESTION) ==
                win::IDYES;
