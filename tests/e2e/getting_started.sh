@@ -237,11 +237,29 @@ echo "Finish: \"AudioDevices\" written, no recording left: ok"
 fresh_home home-existing
 start_program existing
 click_at 247 388
+# The program's own radio button takes the click: "an existing User" is
+# chosen (its mark filled, the new user's empty again).
+chosen() {
+  import -window "$wizard" "$root/introduction.png" 2>/dev/null &&
+    [ "$(convert "$root/introduction.png" -crop 2x2+241+387 +repage -format '%[fx:mean<0.4]' info:)" = 1 ] &&
+    [ "$(convert "$root/introduction.png" -crop 2x2+241+337 +repage -format '%[fx:mean>0.8]' info:)" = 1 ]
+}
+wait_until chosen || fail "the click did not choose \"an existing User\""
+[ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/introduction.png" "${TALMO_E2E_SHOT%.png}-introduction.png"
 step 1
 click_at 425 97
 xdotool type --delay 20 newbie
 click_at 425 152
 xdotool type --delay 20 newbie-pw1
+# "Log this user on automatically" is the program's own check box: a click ticks it.
+ticked() {
+  import -window "$wizard" "$root/logon.png" 2>/dev/null &&
+    [ "$(convert "$root/logon.png" -crop 2x2+269+209 +repage -format '%[fx:mean<0.5]' info:)" = 1 ]
+}
+ticked && fail "\"Log this user on automatically\" is ticked before the click"
+click_at 274 214
+wait_until ticked || fail "the click did not tick \"Log this user on automatically\""
+[ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/logon.png" "${TALMO_E2E_SHOT%.png}-logon.png"
 step 4
 wait_until logged_since 1 "GettingStarted - step 4 reports success" || fail "the logon did not succeed"
 wait_until logged_since 1 "GettingStarted - step 5:" || fail "no bandwidth test after the logon"
