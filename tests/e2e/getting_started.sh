@@ -179,6 +179,14 @@ recording=$TALMO_HOME/.local/share/talmo/AT_Recording.wav
 click_at 296 143
 wait_until test -s "$recording" || fail "Record made no recording in the data folder"
 [ "$(stat -c %a "$recording")" = 600 ] || fail "the recording is not owner-only ($(stat -c %a "$recording"))"
+# While it records, the page's own progress bar fills in its green.
+recording_shown() {
+  import -window "$wizard" "$root/verify.png" 2>/dev/null &&
+    [ "$(convert "$root/verify.png" -fuzz 6% -fill black +opaque 'rgb(30,210,30)' -fill white -opaque 'rgb(30,210,30)' \
+      -format '%[fx:round(mean*w*h)]' info:)" -ge 40 ]
+}
+wait_until recording_shown || fail "the verify page's progress bar shows no green while recording"
+[ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/verify.png" "${TALMO_E2E_SHOT%.png}-verify.png"
 for s in 12 13; do step "$s"; done
 logged_since 1 "GettingStarted - audio devices stored" || fail "the audio devices were not stored"
 echo "the audio pages, then the devices stored on the way to the test call: ok"

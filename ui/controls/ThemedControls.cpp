@@ -167,11 +167,6 @@ LRESULT CMyButtonBase::ControlProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_GETDLGCODE:
             return DialogCode();
-        case WM_SETTEXT: {
-            const LRESULT result = CControlBase::ControlProc(message, wParam, lParam);
-            InvalidateRect(m_hWnd, nullptr, 0);
-            return result;
-        }
         case BM_GETCHECK:
             return m_checked ? BST_CHECKED : BST_UNCHECKED;
         case BM_SETCHECK:
@@ -428,11 +423,6 @@ LRESULT CMyEditCtrl::ControlProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             Paint();
             return 0;
-        case WM_SETTEXT: {
-            const LRESULT result = CControlBase::ControlProc(message, wParam, lParam);
-            InvalidateRect(m_hWnd, nullptr, 0);
-            return result;
-        }
         case WM_ERASEBKGND:
             return 0;
         default:

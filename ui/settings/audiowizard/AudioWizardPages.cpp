@@ -153,17 +153,19 @@ DialogTemplate VerifyTemplate() {
     Add(t, "Static", "", P::kInstructionId, 22, 26, 250, 20, kLabel);
     Add(t, "Button", "Record", P::kRecordId, 22, 48, 64, 14, kPush);
     Add(t, "Button", "Play", P::kPlayId, 92, 48, 64, 14, kPush | WS_DISABLED);
-    Add(t, "MyEditCtrl", "", P::kStatusId, 164, 48, 56, 14, WS_CHILD);
-    Add(t, "MyEditCtrl", "", P::kSecondsId, 224, 48, 48, 14, WS_CHILD);
+
     Add(t, kMeterClass, "", P::kMeterId, 22, 68, 250, 6, kMeter);
     Add(t, "MyProgressCtrl", "", P::kProgressId, 22, 78, 250, 8, WS_CHILD | WS_VISIBLE);
-    Add(t, "Static", "2.", IDC_STATIC, 8, 98, 12, 10, kLabel);
-    Add(t, "Static", "Click the 'play' button and listen to the recorded audio.", IDC_STATIC, 22, 98, 250, 10, kLabel);
-    Add(t, "Static", "3.", IDC_STATIC, 8, 116, 12, 10, kLabel);
+    // What the test does and its seconds, on a line of their own under the bars.
+    Add(t, "MyEditCtrl", "", P::kStatusId, 22, 90, 72, 13, WS_CHILD);
+    Add(t, "MyEditCtrl", "", P::kSecondsId, 98, 90, 72, 13, WS_CHILD);
+    Add(t, "Static", "2.", IDC_STATIC, 8, 110, 12, 10, kLabel);
+    Add(t, "Static", "Click the 'play' button and listen to the recorded audio.", IDC_STATIC, 22, 110, 250, 10, kLabel);
+    Add(t, "Static", "3.", IDC_STATIC, 8, 128, 12, 10, kLabel);
     Add(t, "Static",
         "Click 'Next' to continue if sound quality is good, otherwise click 'Previous' and return to the previous "
         "panels to repeat sound adjustment.",
-        IDC_STATIC, 22, 116, 250, 30, kLabel);
+        IDC_STATIC, 22, 128, 250, 30, kLabel);
     return t;
 }
 
