@@ -114,7 +114,17 @@ wait_until find_bob ||
 echo "bob chats back: a window with his name, both texts in the history: ok"
 [ -n "${TALMO_E2E_SHOT:-}" ] && import -window "$(e2e_window "^Chat - .*[Bb]ob")" "${TALMO_E2E_SHOT%.png}-reply.png"
 
-# Bob's menu in the contact list, View > Message History...: the viewer shows both texts.
+# Fifteen times the two texts more: longer than the viewer's view.
+python3 - "$history" <<'PY' || fail "the chat history could not be lengthened"
+import sys
+path = sys.argv[1]
+text = open(path, encoding="utf-8").read()
+first, end = text.index("<Message "), text.rindex("</Log>")
+open(path, "w", encoding="utf-8").write(text[:end] + text[first:end] * 15 + text[end:])
+PY
+
+# Bob's menu in the contact list, View > Message History...: the viewer
+# shows all 32 texts, with a scroll bar beside them.
 no_chat() { ! find_chat; }
 while find_chat; do
   python3 "$here/fake_tray.py" close "$chat" || fail "the chat window could not be asked to close"
@@ -124,9 +134,10 @@ xdotool mousemove $((X + 100)) $((Y + 215)) click 3
 wait_until grep -qF "Contacts - the list's menu is shown" "$log" || fail "no menu for bob"
 wait_until e2e_window_at $((X + 100)) $((Y + 215)) || fail "bob's menu is not on the screen"
 xdotool key End Up Up Right Down Return
-wait_until grep -qF "MainWindow - message history of bob shown: 2 texts" "$log" || fail "the viewer did not show bob's two texts"
+wait_until grep -qF "MainWindow - message history of bob shown: 32 texts, with a scroll bar" "$log" ||
+  fail "the viewer did not show bob's 32 texts with a scroll bar: $(grep "message history of" "$log")"
 viewer=$(e2e_window "^Message history for bob\$") || fail "no viewer window titled for bob"
 [ -n "${TALMO_E2E_SHOT:-}" ] && import -window "$viewer" "${TALMO_E2E_SHOT%.png}-history.png"
-echo "View > Message History...: the viewer shows both texts: ok"
+echo "View > Message History...: the viewer shows the 32 texts with a scroll bar: ok"
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"
