@@ -94,7 +94,7 @@ moved() { [ "$(place)" != "$start" ]; }
 back() { [ "$(place)" = "$start" ]; }
 mark=$(wc -l <"$log")
 xdotool mousemove --window "$chat" 450 351 click 1
-nudged() { tail -n +"$((mark + 1))" "$log" | matches -- "Chat - the window of .* is nudged"; }
+nudged() { tail -n +"$((mark + 1))" "$log" | matches -- "Chat - the window \".*\" is nudged"; }
 wait_until nudged || fail "the Nudge button did not nudge the chat window"
 wait_until moved || fail "the nudged chat window did not move"
 wait_until back || fail "the nudged chat window did not come back to $start (it is at $(place))"

@@ -309,7 +309,7 @@ void CChatDlg::SetLed(bool on, bool ready) {
 void CChatDlg::Nudge() {
     if (m_nudger == nullptr) return;
     m_nudger->Nudge(kNudgeAmplitude);
-    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("Chat - the window of %s is nudged",
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("Chat - the window \"%s\" is nudged",
                                                                 GetWindowText(m_hWnd).c_str());
 }
 
