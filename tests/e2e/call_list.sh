@@ -162,32 +162,32 @@ wait_until acknowledged || fail "the service did not get both acknowledgements"
 wait_until logged_after "$mark" "MainWindow - the header shows: Freedays: 3" || fail "the header shows no free days"
 grep -q "^TYPE=QUEUEDMESSAGE" "$data/History_otto.dat" || fail "otto's history file has no message"
 import -window "$id" "$root/otto.png" 2>/dev/null
-echo "otto's kept text and missed call reach the call list, the text its popup (the missed call waits behind it), acknowledged; Freedays: 3: ok"
-
-# ---- A double click on the kept text's row shows it in the message viewer,
-# a popup whose corner is at the pointer. The rows are newest first (of
-# two at the same second, the first one stored).
-row=$(python3 - "$data/History_otto.dat" <<'PY'
-import sys
-entries = [e for e in open(sys.argv[1]).read().split("----------") if "TYPE=" in e]
-def field(entry, name):
-    return next(l.split("=", 1)[1] for l in entry.splitlines() if l.startswith(name + "="))
-def when(entry):
-    date, time = field(entry, "TIME" if "\nTIME=" in entry else "CALLSTARTTIME").split()
-    return tuple(int(x) for x in date.split("-") + time.split(":"))
-entries.sort(key=when, reverse=True)
-print([field(e, "TYPE") for e in entries].index("QUEUEDMESSAGE"))
-PY
-) || fail "the kept text is not in otto's history file"
-mark=$(wc -l <"$log")
+# The call list's View opens the kept text in the message viewer, at the
+# pointer, in the colours of a tip (the list's first two rows are the text
+# and the missed call, the newer first).
 click 272 174
-xdotool mousemove --window "$id" 150 $((222 + row * 64)) click --repeat 2 --delay 80 1
-wait_until logged_after "$mark" "MainWindow - the message viewer shows: Talmo Service" || fail "no message viewer for the text"
+mark=$(wc -l <"$log")
+viewed() { logged_after "$mark" "MainWindow - the message viewer shows \"Talmo Service\""; }
+for row in 210 232 210 232; do
+  xdotool mousemove --window "$id" 100 "$row" click --repeat 2 --delay 80 1
+  wait_briefly viewed && break
+done
+viewed || fail "View of the kept text opened no message viewer"
 eval "$(xdotool getmouselocation --shell)"
 wait_until e2e_window_at "$X" "$Y" || fail "the message viewer is not at the pointer"
-import -window root "$root/otto-viewer.png" 2>/dev/null
-[ -n "${TALMO_E2E_SHOTS:-}" ] && cp "$root/otto-viewer.png" "$TALMO_E2E_SHOTS/call_list_viewer.png"
 grep -q "^READ=YES" "$data/History_otto.dat" || fail "the viewed text is not marked read"
-echo "a double click on the kept text shows it in the message viewer and marks it read: ok"
+shown=$(tail -n +"$((mark + 1))" "$log" | grep -m1 "MainWindow - the message viewer shows")
+echo "$shown"
+read -r vx vy vw vh < <(sed -E 's/.* at ([0-9-]+),([0-9-]+) ([0-9]+)x([0-9]+).*$/\1 \2 \3 \4/' <<<"$shown")
+[ "$vw" = 320 ] || fail "the message viewer is not 320 pixels wide: $shown"
+tip() {
+  import -window root -crop "${vw}x${vh}+${vx}+${vy}" +repage "$root/otto-viewer.png" 2>/dev/null &&
+    [ "$(convert "$root/otto-viewer.png" -crop 4x4+150+$((vh - 6)) +repage -format '%[hex:p{1,1}]' info:)" = FCEFC7 ]
+}
+wait_until tip || fail "the message viewer is not on the screen in the tip's colour"
+[ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/otto-viewer.png" "${TALMO_E2E_SHOT%.png}-viewer.png"
+echo "View shows the kept text in the message viewer at the pointer and marks it read: ok"
+echo "otto's kept text and missed call reach the call list, the text its popup (the missed call waits behind it), acknowledged; Freedays: 3: ok"
+
 stop_talmo
 echo "the live call list: ok"

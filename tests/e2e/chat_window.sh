@@ -3,8 +3,10 @@
 # alice runs the program, bob a headless client waiting for a chat text.
 # Alice opens the chat with bob from the contacts page (the contact's chat
 # icon), xdotool types a text with non-Latin letters and Enter, and bob
-# prints it. Then bob chats to alice: her window titled with his name takes
-# it, and her chat history holds both texts as well-formed XML. The credit
+# prints it; while his session stands the window's lamp is green, and its
+# Nudge button shakes the window and puts it back. Then bob chats to alice:
+# her window titled with his name takes it, and her chat history holds both
+# texts as well-formed XML. The credit
 # the service sends after the logon is shown on the way.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: chat_window.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -29,7 +31,8 @@ bob() {
   TALMO_HOME=$root/home-bob env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --user bob \
     --password-file "$root/bob.pw" --server "127.0.0.1:$udp_port" --method udp "$@"
 }
-bob --wait-chat >"$root/bobwait.out" 2>&1 &
+# He stays signed on until the run has looked at the established session.
+bob --wait-chat --stay-until "$root/bob.done" >"$root/bobwait.out" 2>&1 &
 waiter=$!
 pids+=("$waiter")
 wait_until grep -qF "waiting for a chat" "$root/bobwait.out" || fail "bob did not log on to wait for the chat"
@@ -69,9 +72,35 @@ e2e_keys_for "$text"
 xdotool windowfocus --sync "$chat"
 xdotool type --delay 30 "$text"
 xdotool key Return
-wait "$waiter" || fail "bob's wait for the chat: $?"
-grep -qF "chat from alice: $text" "$root/bobwait.out" || fail "bob did not print alice's text"
+wait_until grep -qF "chat from alice: $text" "$root/bobwait.out" || fail "bob did not print alice's text"
 echo "alice types in her chat window, bob prints it: ok"
+
+# The lamp at the status bar's left end is green while the session to bob
+# stands (the chat window's own pixels round its centre 18,386), under the
+# transcript with alice's text.
+led_green() {
+  import -window "$chat" "$root/chat.png" 2>/dev/null &&
+    [ "$(convert "$root/chat.png" -crop 4x4+16+384 +repage -format '%[fx:g>0.5 && r<0.35 && b<0.5]' info:)" = 1 ] &&
+    [ "$(convert "$root/chat.png" -crop 200x30+18+18 +repage -format '%[fx:minima.r<0.4]' info:)" = 1 ]
+}
+wait_until led_green || fail "the chat window's lamp is not green while the session stands"
+[ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/chat.png" "${TALMO_E2E_SHOT%.png}-chat.png"
+echo "the lamp of the established session is green: ok"
+
+# Nudge shakes the window for a moment and puts it back where it was.
+place() { xwininfo -id "$chat" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'; }
+start=$(place)
+moved() { [ "$(place)" != "$start" ]; }
+back() { [ "$(place)" = "$start" ]; }
+mark=$(wc -l <"$log")
+xdotool mousemove --window "$chat" 450 351 click 1
+nudged() { tail -n +"$((mark + 1))" "$log" | matches -- "Chat - the window \".*\" is nudged"; }
+wait_until nudged || fail "the Nudge button did not nudge the chat window"
+wait_until moved || fail "the nudged chat window did not move"
+wait_until back || fail "the nudged chat window did not come back to $start (it is at $(place))"
+echo "Nudge shakes the chat window and puts it back: ok"
+touch "$root/bob.done"
+wait "$waiter" || fail "bob's wait for the chat: $?"
 
 # Bob chats back: alice's window titled with his name takes it.
 bob --chat alice "Hi Alice, here is Bob" >"$root/bobchat.out" 2>&1 || fail "bob's chat to alice: $?"
@@ -83,8 +112,19 @@ find_bob() { xwininfo -root -tree | matches "\"Chat - .*[Bb]ob"; }
 wait_until find_bob ||
   fail "no chat window titled with bob's name (chat windows: $(xwininfo -root -tree | grep -o '"Chat[^"]*"' | tr '\n' ' '); $(grep -E "chat with|P2P session" "$log" | tail -n 8 | tr '\n' ' '))"
 echo "bob chats back: a window with his name, both texts in the history: ok"
+[ -n "${TALMO_E2E_SHOT:-}" ] && import -window "$(e2e_window "^Chat - .*[Bb]ob")" "${TALMO_E2E_SHOT%.png}-reply.png"
 
-# Bob's menu in the contact list, View > Message History...: the viewer shows both texts.
+# Fifteen times the two texts more: longer than the viewer's view.
+python3 - "$history" <<'PY' || fail "the chat history could not be lengthened"
+import sys
+path = sys.argv[1]
+text = open(path, encoding="utf-8").read()
+first, end = text.index("<Message "), text.rindex("</Log>")
+open(path, "w", encoding="utf-8").write(text[:end] + text[first:end] * 15 + text[end:])
+PY
+
+# Bob's menu in the contact list, View > Message History...: the viewer
+# shows all 32 texts, with a scroll bar beside them.
 no_chat() { ! find_chat; }
 while find_chat; do
   python3 "$here/fake_tray.py" close "$chat" || fail "the chat window could not be asked to close"
@@ -94,9 +134,10 @@ xdotool mousemove $((X + 100)) $((Y + 215)) click 3
 wait_until grep -qF "Contacts - the list's menu is shown" "$log" || fail "no menu for bob"
 wait_until e2e_window_at $((X + 100)) $((Y + 215)) || fail "bob's menu is not on the screen"
 xdotool key End Up Up Right Down Return
-wait_until grep -qF "MainWindow - message history of bob shown: 2 texts" "$log" || fail "the viewer did not show bob's two texts"
+wait_until grep -qF "MainWindow - message history of bob shown: 32 texts, with a scroll bar" "$log" ||
+  fail "the viewer did not show bob's 32 texts with a scroll bar: $(grep "message history of" "$log")"
 viewer=$(e2e_window "^Message history for bob\$") || fail "no viewer window titled for bob"
 [ -n "${TALMO_E2E_SHOT:-}" ] && import -window "$viewer" "${TALMO_E2E_SHOT%.png}-history.png"
-echo "View > Message History...: the viewer shows both texts: ok"
+echo "View > Message History...: the viewer shows the 32 texts with a scroll bar: ok"
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"

@@ -113,6 +113,27 @@ e2e_framed_dialog "$search" "$window" || fail "the search is no framed dialog of
 # contact" ask for a greeting, and "Next >" sends the request: he is listed.
 eval "$(xdotool getwindowgeometry --shell "$search" | sed 's/^/SEARCH_/')"
 in_search() { xdotool mousemove $((SEARCH_X + $1)) $((SEARCH_Y + $2)) click 1; }
+# A search the service leaves unanswered: the busy bar runs (its blocks
+# under the fields, the highlight moving) until Stop ends it.
+in_search 200 68
+wait_until e2e_focus_at $((SEARCH_X + 200)) $((SEARCH_Y + 68)) || fail "the search's name field did not take the keyboard"
+xdotool type --delay 20 "silent"
+in_search 512 68
+bar() { import -window "$search" -crop 160x10+112+200 +repage "$root/bar-$1.png" 2>/dev/null; }
+blocks() {
+  bar "$1" && [ "$(convert "$root/bar-$1.png" -fuzz 4% -fill black +opaque 'rgb(160,190,220)' -fill white \
+    -opaque 'rgb(160,190,220)' -format '%[fx:round(mean*w*h)]' info:)" -ge 100 ]
+}
+wait_until blocks first || { shot busy; fail "no busy bar while the search runs"; }
+moving() { blocks next && ! compare -metric AE "$root/bar-first.png" "$root/bar-next.png" null: 2>/dev/null; }
+wait_until moving || fail "the busy bar does not move"
+[ -n "${TALMO_E2E_SHOT:-}" ] && import -window "$search" "${TALMO_E2E_SHOT%.png}-busy.png"
+in_search 512 68
+stopped() { ! blocks stopped; }
+wait_until stopped || { shot stopped; fail "Stop left the busy bar running"; }
+echo "an unanswered search runs the busy bar until Stop: ok"
+in_search 200 68
+xdotool key ctrl+a BackSpace
 in_search 200 68
 wait_until e2e_focus_at $((SEARCH_X + 200)) $((SEARCH_Y + 68)) || fail "the search's name field did not take the keyboard"
 xdotool type --delay 20 "mallory"

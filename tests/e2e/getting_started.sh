@@ -180,6 +180,14 @@ recording=$TALMO_HOME/.local/share/talmo/AT_Recording.wav
 click_at 296 143
 wait_until test -s "$recording" || fail "Record made no recording in the data folder"
 [ "$(stat -c %a "$recording")" = 600 ] || fail "the recording is not owner-only ($(stat -c %a "$recording"))"
+# While it records, the page's own progress bar fills in its green.
+recording_shown() {
+  import -window "$wizard" "$root/verify.png" 2>/dev/null &&
+    [ "$(convert "$root/verify.png" -fuzz 6% -fill black +opaque 'rgb(30,210,30)' -fill white -opaque 'rgb(30,210,30)' \
+      -format '%[fx:round(mean*w*h)]' info:)" -ge 40 ]
+}
+wait_until recording_shown || fail "the verify page's progress bar shows no green while recording"
+[ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/verify.png" "${TALMO_E2E_SHOT%.png}-verify.png"
 for s in 12 13; do step "$s"; done
 logged_since 1 "GettingStarted - audio devices stored" || fail "the audio devices were not stored"
 echo "the audio pages, then the devices stored on the way to the test call: ok"
@@ -240,6 +248,15 @@ echo "Finish: \"AudioDevices\" written, no recording left: ok"
 fresh_home home-existing
 start_program existing
 click_at 247 388
+# The program's own radio button takes the click: "an existing User" is
+# chosen (its mark filled, the new user's empty again).
+chosen() {
+  import -window "$wizard" "$root/introduction.png" 2>/dev/null &&
+    [ "$(convert "$root/introduction.png" -crop 2x2+241+387 +repage -format '%[fx:mean<0.4]' info:)" = 1 ] &&
+    [ "$(convert "$root/introduction.png" -crop 2x2+241+337 +repage -format '%[fx:mean>0.8]' info:)" = 1 ]
+}
+wait_until chosen || fail "the click did not choose \"an existing User\""
+[ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/introduction.png" "${TALMO_E2E_SHOT%.png}-introduction.png"
 step 1
 click_at 425 97
 xdotool type --delay 20 newbie
@@ -263,6 +280,15 @@ click_at 247 388
 click_until "${next[0]}" "${next[1]}" "GettingStarted - step 1:" "$mark" || fail "no logon page after the failure"
 field 97 newbie
 field 152 newbie-pw1
+# "Log this user on automatically" is the program's own check box: a click ticks it.
+ticked() {
+  import -window "$wizard" "$root/logon.png" 2>/dev/null &&
+    [ "$(convert "$root/logon.png" -crop 2x2+269+209 +repage -format '%[fx:mean<0.5]' info:)" = 1 ]
+}
+ticked && fail "\"Log this user on automatically\" is ticked before the click"
+click_at 274 214
+wait_until ticked || fail "the click did not tick \"Log this user on automatically\""
+[ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/logon.png" "${TALMO_E2E_SHOT%.png}-logon.png"
 step 4
 wait_until logged_since "$mark" "GettingStarted - step 4 reports success" || fail "the logon did not succeed"
 wait_until logged_since 1 "GettingStarted - step 5:" || fail "no bandwidth test after the logon"

@@ -233,6 +233,7 @@ field 140 result2@example.test
 mark=$(($(lines) + 1))
 press_register "$mark"
 wait_until logged_since "$mark" "CLogonDlgV2 - the name is taken: suggestions shown" || fail "code 2 offered no suggestions"
+[ -n "${TALMO_E2E_SHOT:-}" ] && import -window "$dialog" "${TALMO_E2E_SHOT%.png}-suggestions.png"
 new_user_page
 field 62 newcomer
 stored_user_is bob || fail "a refused registration changed the stored account"

@@ -97,6 +97,7 @@ int Usage() {
         "                           [--microphone NAME]]\n"
         "                          [--sms-at \"YYYY-MM-DD HH:MM\"] [--chat USER TEXT | --wait-chat] [--wait-presence "
         "USER]\n"
+        "                          [--stay-until PATH]\n"
         "                          [--add USER]\n"
         "                          [--send-file USER FILE | --wait-file PATH]\n"
         "                          [--profile OUT.png] [--picture FILE [--serve-picture COUNT]]\n"
@@ -113,6 +114,8 @@ int Usage() {
         "              outside, as bench/mouth_to_ear_pulse.sh does)\n"
         "  --chat      open a chat session to USER, send TEXT and close the session\n"
         "  --wait-chat wait for another user's chat text and print it\n"
+        "  --stay-until  stay signed on, after everything else, until the file PATH exists\n"
+        "              (at most 90 s)\n"
         "  --send-file open a session to USER, send FILE over it (directly when the two\n"
         "              sides reach each other) and close the session\n"
         "  --wait-file wait for another user's file and store it at PATH\n"
@@ -160,6 +163,7 @@ struct TOptions {
     std::string chatUser;
     std::string chatText;
     bool waitChat = false;
+    std::string stayUntil;  // signed on until this file exists
     std::string fileUser;
     std::string filePath;
     std::string waitFilePath;
@@ -235,6 +239,8 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options) {
                  !options.chatText.empty();
         else if (arg == "--wait-chat")
             options.waitChat = true;
+        else if (arg == "--stay-until")
+            ok = value(options.stayUntil);
         else if (arg == "--send-file")
             ok = value(options.fileUser) && value(options.filePath) && !options.fileUser.empty() &&
                  !options.filePath.empty();
@@ -817,6 +823,16 @@ bool WaitForChat(CListener& listener) {
     std::string peer, text;
     if (!WaitFor([&] { return listener.TakeChat(peer, text); }, kRingWait)) return Fail("no chat text arrived");
     Step("chat from %s: %s", talmo_tool::Shown(peer).c_str(), talmo_tool::Shown(text).c_str());
+    return true;
+}
+
+// Signed on, with every session open, until the other side of a run says
+// it is done by making the file.
+bool StayUntil(const std::string& path) {
+    Step("staying until %s exists", talmo_tool::Shown(path).c_str());
+    std::error_code error;
+    if (!WaitFor([&] { return std::filesystem::exists(path, error); }, kRingWait))
+        return Fail("the file to end the stay never came");
     return true;
 }
 
@@ -1417,6 +1433,7 @@ int Run(const std::vector<std::string>& args) {
                 if (ok && !options.pictureFile.empty()) ok = SendPictureChecksum(options.pictureFile);
                 if (ok && options.servePictures > 0) ok = ServePicture(options);
                 if (ok && !options.profilePicture.empty()) ok = DrawProfile(options);
+                if (ok && !options.stayUntil.empty()) ok = StayUntil(options.stayUntil);
                 composition.SetKernelObserver(nullptr, 0);
                 kernel.RegisterStateWindow(false, listener.GetSafeHwnd(), kStateMessage);
                 composition.StopKernel();

@@ -53,7 +53,7 @@ DialogTemplate CDialogAddPhonenumber::Template() {
     t.items.push_back(DialogItem{"GDIIMAGECONTROL_CLASS", "", kCountryErrorIconId, 50, 23, 9, 9, kAddHidden, 0});
     t.items.push_back(DialogItem{"Static", "Invalid country", kCountryErrorId, 62, 23, 128, 9, kAddHidden, 0});
     t.items.push_back(DialogItem{"Static", "Prefix", 1801, 7, 37, 40, 9, kAddLabel, 0});
-    t.items.push_back(DialogItem{"Edit", "", kPrefixId, 50, 34, 40, 14, edit | ES_READONLY | WS_DISABLED, 0});
+    t.items.push_back(DialogItem{"MyEditCtrl", "", kPrefixId, 50, 34, 40, 14, WS_CHILD | WS_VISIBLE | WS_DISABLED, 0});
     t.items.push_back(DialogItem{"Static", "Number", 1802, 7, 55, 40, 9, kAddLabel, 0});
     t.items.push_back(DialogItem{"Edit", "", kNumberId, 50, 52, 140, 14, edit, 0});
     t.items.push_back(DialogItem{"GDIIMAGECONTROL_CLASS", "", kNumberErrorIconId, 83, 68, 9, 9, kAddHidden, 0});
@@ -87,6 +87,8 @@ CDialogAddPhonenumber::~CDialogAddPhonenumber() {
 HWND CDialogAddPhonenumber::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
     if (item.id == kCountryId)
         return m_countryBox.Create(item.style, rect, m_hWnd, item.id) ? m_countryBox.m_hWnd : nullptr;
+    if (item.id == kPrefixId)
+        return m_prefixBox.Create(rect, m_hWnd, item.id, item.style) ? m_prefixBox.m_hWnd : nullptr;
     for (size_t i = 0; i < m_errors.size(); ++i)
         if (item.id == kErrorIds[i])
             return m_errors[i].Create(item.style, rect, m_hWnd, item.id, item.text) ? m_errors[i].m_hWnd : nullptr;

@@ -17,6 +17,7 @@
 #include "ui/controls/CaptionDialog.h"
 #include "ui/controls/GdiImageCtrl.h"
 #include "ui/controls/LabelControls.h"
+#include "ui/controls/ThemedControls.h"
 #include "ui/countries/CountryCtrl.h"
 
 namespace ui::account {
@@ -103,6 +104,7 @@ private:
     CAddRequest* m_request GUARDED_BY(TAV_FRAMEWORK_MUTEX) = nullptr;
 
     ui::countries::CCountryComboBox m_countryBox;
+    ui::controls::CMyEditCtrl m_prefixBox;  // the country's prefix, read only
     std::array<ui::controls::CMyStatic, 5> m_errors;
     std::array<ui::controls::CGdiImageCtrl, 4> m_errorIcons;
 };

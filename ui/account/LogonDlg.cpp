@@ -224,6 +224,10 @@ HWND CLogonDlgV2Existing::CreateItem(const DialogItem& item, const gdi::RECT& re
     if (item.id == kUserId) return m_history.Create(item.style, rect, m_hWnd, item.id) ? m_history.m_hWnd : nullptr;
     if (item.id == kForgotId)
         return m_forgot.Create(item.style, rect, m_hWnd, item.id, item.text) ? m_forgot.m_hWnd : nullptr;
+    if (item.id == kAutoLogonId) {
+        m_autoLogonBox.SetLogonDialog(m_host.m_hWnd);
+        return m_autoLogonBox.CreateForItem(m_hWnd, rect, item.id, item.style, item.text);
+    }
     return CDialog::CreateItem(item, rect);
 }
 
@@ -315,6 +319,11 @@ HWND CLogonDlgV2New::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
         if (!edit.Create(item.style, rect, m_hWnd, item.id)) return nullptr;
         edit.SetBackgroundColor(kBad);
         return edit.m_hWnd;
+    }
+    if (item.id == kNewsletterId || item.id == kAutoLogonId) {
+        ui::controls::CMyCheckBox& box = item.id == kNewsletterId ? m_newsletterBox : m_autoLogonBox;
+        box.SetLogonDialog(m_host.m_hWnd);
+        return box.CreateForItem(m_hWnd, rect, item.id, item.style, item.text);
     }
     return CDialog::CreateItem(item, rect);
 }
@@ -460,6 +469,13 @@ bool CLogonDlgV2New::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 CLogonDlgV2Suggestions::CLogonDlgV2Suggestions(CLogonDlgV2& host)
     : CLogonPage(host, SuggestionsTemplate()), m_random(&CCaptchaCtrl::SystemRandom) {}
+
+HWND CLogonDlgV2Suggestions::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
+    if (item.id < kFirstRadioId || item.id > kOwnRadioId) return CDialog::CreateItem(item, rect);
+    ui::controls::CMyRadioButton& radio = m_radios[static_cast<size_t>(item.id - kFirstRadioId)];
+    radio.SetLogonDialog(m_host.m_hWnd);
+    return radio.CreateForItem(m_hWnd, rect, item.id, item.style, item.text);
+}
 
 BOOL CLogonDlgV2Suggestions::OnInitDialog() {
     CDialog::OnInitDialog();

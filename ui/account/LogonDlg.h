@@ -19,6 +19,7 @@
 #include "ui/controls/CaptionDialog.h"
 #include "ui/controls/ColorEdit.h"
 #include "ui/controls/LabelControls.h"
+#include "ui/controls/ThemedControls.h"
 #include "ui/history/HistoryCombo.h"
 
 class CVoipSignalingMessageV2;
@@ -70,6 +71,7 @@ protected:
 
 private:
     ui::controls::CMyHyperLink m_forgot;
+    ui::controls::CMyCheckBox m_autoLogonBox;
 };
 
 class CLogonDlgV2New : public CLogonPage {
@@ -123,6 +125,8 @@ private:
     void ReadGender();
     std::array<platform::gdi::COLORREF, 5> m_colours{};
     std::array<ui::controls::CColorEdit, 5> m_edits;
+    ui::controls::CMyCheckBox m_newsletterBox;
+    ui::controls::CMyCheckBox m_autoLogonBox;
 };
 
 class CLogonDlgV2Suggestions : public CLogonPage {
@@ -145,6 +149,12 @@ public:
     int m_selected = 0;
     std::array<std::string, kCount> m_suggestions;
     CCaptchaCtrl::RandomSource m_random;
+
+protected:
+    platform::win::HWND CreateItem(const platform::win::DialogItem& item, const platform::gdi::RECT& rect) override;
+
+private:
+    std::array<ui::controls::CMyRadioButton, kCount + 1> m_radios;
 };
 
 // What the service's refusal of a registration (any code but 1, 2, 15 and

@@ -25,7 +25,10 @@ constexpr int32_t kSessionAnswer = 302;
 constexpr int kStatusBar = look::kStatusBarHeight;
 constexpr int kContentHeight = CChatDlg::kHeight - kStatusBar;
 constexpr int kButtonWidth = 75;
-constexpr int kInputHeight = 64;
+// Send, Call and Nudge stand in a column beside the input.
+constexpr int kInputHeight = look::kMainActionHeight + 2 * (look::kRelatedGap + look::kButtonHeight);
+constexpr int kLedSize = 12;
+constexpr int kNudgeAmplitude = 7;
 constexpr int kInputTop = kContentHeight - look::kMargin - kInputHeight;
 constexpr int kRight = CChatDlg::kWidth - look::kMargin;
 constexpr int kButtonLeft = kRight - kButtonWidth;
@@ -39,8 +42,17 @@ RECT PlaceOf(int id) {
             return RECT{look::kMargin, kInputTop, kButtonLeft - look::kRelatedGap, kInputTop + kInputHeight};
         case CChatDlg::kSend:
             return RECT{kButtonLeft, kInputTop, kRight, kInputTop + look::kMainActionHeight};
-        case CChatDlg::kCall:
+        case CChatDlg::kCall: {
+            const int top = kInputTop + look::kMainActionHeight + look::kRelatedGap;
+            return RECT{kButtonLeft, top, kRight, top + look::kButtonHeight};
+        }
+        case CChatDlg::kNudge:
             return RECT{kButtonLeft, kInputTop + kInputHeight - look::kButtonHeight, kRight, kInputTop + kInputHeight};
+        case CChatDlg::kLed: {
+            // At the status bar's left end, before its text.
+            const int top = kContentHeight + (kStatusBar - kLedSize) / 2;
+            return RECT{look::kMargin, top, look::kMargin + kLedSize, top + kLedSize};
+        }
         default:
             return RECT{};
     }
@@ -119,6 +131,8 @@ void RegisterChatDialog() {
     item("Edit", "", CChatDlg::kInput, ES_MULTILINE | WS_VSCROLL | WS_DISABLED | WS_TABSTOP | ES_AUTOVSCROLL);
     item("Button", "Send", CChatDlg::kSend, BS_DEFPUSHBUTTON | WS_DISABLED | WS_TABSTOP);
     item("Button", "Call", CChatDlg::kCall, BS_PUSHBUTTON | WS_TABSTOP);
+    item("Button", "Nudge", CChatDlg::kNudge, BS_PUSHBUTTON | WS_TABSTOP);
+    item("Static", "", CChatDlg::kLed, 0);
     RegisterDialogTemplate(CChatDlg::kTemplateId, t);
     PutDefaultText(CChatDlg::kLastReceivedText, "Last message received at %s on %s");
     PutDefaultText(CChatDlg::kWritingText, "%s is writing a message.");
@@ -165,6 +179,12 @@ HWND CChatDlg::CreateItem(const DialogItem& item, const RECT&) {
         SetDlgCtrlID(m_transcript->m_hWnd, item.id);
         return m_transcript->m_hWnd;
     }
+    if (item.id == kLed) {
+        if (!m_led.Create(item.style, rect, m_hWnd, item.id)) return nullptr;
+        m_led.SetShape(ui::controls::CLedCtrl::kFlat);
+        m_led.SetShadow(false);
+        return m_led.m_hWnd;
+    }
     return CDialog::CreateItem(item, rect);
 }
 
@@ -192,6 +212,9 @@ BOOL CChatDlg::OnInitDialog() {
     m_layout.SetItemFlagsById(kInput, grow, follow, false);
     m_layout.SetItemFlagsById(kSend, follow, follow, false);
     m_layout.SetItemFlagsById(kCall, follow, follow, false);
+    m_layout.SetItemFlagsById(kNudge, follow, follow, false);
+    m_layout.SetItemFlagsById(kLed, CResizeLayout::kKeepNear | CResizeLayout::kKeepSize, follow, false);
+    m_nudger = std::make_unique<ui::controls::CNudger>(m_hWnd);
     if (m_support) ShowWindow(GetDlgItem(kCall), SW_HIDE);
     m_host.RegisterStateWindow(true, m_hWnd, kConnectionStateMessage);
     for (auto& participant : m_participants) {
@@ -278,7 +301,17 @@ void CChatDlg::SendQueuedMessages(int32_t callId) {
     }
 }
 
-void CChatDlg::SetLed(bool on, bool ready) { m_ledGreen = on && ready; }
+void CChatDlg::SetLed(bool on, bool ready) {
+    m_ledGreen = on && ready;
+    if (m_led.m_hWnd != nullptr) m_led.SetColour(m_ledGreen ? kLedReady : kLedNotReady);
+}
+
+void CChatDlg::Nudge() {
+    if (m_nudger == nullptr) return;
+    m_nudger->Nudge(kNudgeAmplitude);
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("Chat - the window \"%s\" is nudged",
+                                                                GetWindowText(m_hWnd).c_str());
+}
 
 void CChatDlg::EnableChat(bool enable) {
     if (m_chatEnabled == enable) return;
@@ -575,6 +608,10 @@ bool CChatDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         OnCall();
         return true;
     }
+    if (id == kNudge && code == BN_CLICKED) {
+        Nudge();
+        return true;
+    }
     return CDialog::OnCommand(wParam, lParam);
 }
 
@@ -608,7 +645,8 @@ void CChatDlg::OnPaint(platform::gdi::CDC& dc) {
     platform::gdi::CFont* old = dc.SelectObject(&font);
     dc.SetBkMode(platform::gdi::TRANSPARENT);
     dc.SetTextColor(look::kSecondaryTextOnPanel);
-    RECT text{look::kMargin, bar.top + 1, bar.right - look::kMargin, bar.bottom};
+    // The text follows the lamp of the session's state.
+    RECT text{look::kMargin + kLedSize + look::kRelatedGap, bar.top + 1, bar.right - look::kMargin, bar.bottom};
     dc.DrawText(m_statusText, &text,
                 platform::gdi::DT_SINGLELINE | platform::gdi::DT_VCENTER | platform::gdi::DT_END_ELLIPSIS |
                     platform::gdi::DT_NOPREFIX);

@@ -22,6 +22,8 @@
 
 #include "p2p/P2PSession.h"
 #include "platform/win/dialogs/Dialog.h"
+#include "ui/controls/LedCtrl.h"
+#include "ui/controls/Nudger.h"
 #include "ui/controls/ResizeLayout.h"
 
 class CVoipSignalingMessageV2;
@@ -86,6 +88,8 @@ public:
     static constexpr platform::win::UINT kTypingTimeout = 5000;
     static constexpr platform::win::UINT kConnectionStateMessage = platform::win::WM_APP;
     static constexpr int kInputLimit = 512;
+    static constexpr platform::gdi::COLORREF kLedReady = platform::gdi::RGB(0x2E, 0x9E, 0x5B);
+    static constexpr platform::gdi::COLORREF kLedNotReady = platform::gdi::RGB(0xC0, 0x39, 0x2B);
     static constexpr int32_t kChatPurpose = CP2PSession::purposeChat;
     static constexpr int32_t kSupportPurpose = CP2PSession::purposeSupportChat;
     static constexpr int32_t kLoggedOn = 7;
@@ -126,7 +130,11 @@ public:
     bool AdoptSession(const std::string& user, int32_t callId);
     bool ForgetSession(int32_t callId);
     void SendQueuedMessages(int32_t callId);
+    // The lamp in the status bar: green while the participant's session is
+    // established, red otherwise.
     void SetLed(bool on, bool ready);
+    // Shakes the window for a moment (the Nudge button).
+    void Nudge();
     void EnableChat(bool enable);
     // A notification of one of the window's sessions (the message stays the
     // caller's); true when handled.
@@ -144,6 +152,8 @@ public:
     bool IsSupport() const { return m_support; }
     bool IsChatEnabled() const { return m_chatEnabled; }
     bool IsLedGreen() const { return m_ledGreen; }
+    const ui::controls::CLedCtrl& GetLed() const { return m_led; }
+    bool IsNudging() const { return m_nudger != nullptr && m_nudger->IsNudging(); }
     const std::string& GetTranscript() const { return m_transcriptText; }
     const std::string& GetStatusText() const { return m_statusText; }
     const std::vector<std::unique_ptr<TSessionInfo>>& GetParticipants() const { return m_participants; }
@@ -207,6 +217,8 @@ private:
     std::string m_transcriptText;
     std::string m_statusText;
     std::unique_ptr<ui::controls::CHyperEdit> m_transcript;
+    ui::controls::CLedCtrl m_led;
+    std::unique_ptr<ui::controls::CNudger> m_nudger;
 };
 
 // Registers the window's template (795, "Chat") and puts the texts it uses

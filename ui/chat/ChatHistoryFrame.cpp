@@ -86,7 +86,46 @@ void RegisterChatHistoryTexts() {
 void CChatHistoryView::SetTable(TChatHistoryTable table) {
     m_table = std::move(table);
     m_firstRow = 0;
+    UpdateScrollBar();
     if (m_hWnd != nullptr) InvalidateRect(m_hWnd, nullptr, 0);
+}
+
+bool CChatHistoryView::IsScrollBarShown() const {
+    return m_scrollBar.GetSafeHwnd() != nullptr && IsWindowVisible(m_scrollBar.GetSafeHwnd());
+}
+
+gdi::CRect CChatHistoryView::TableRect() const {
+    RECT client{};
+    if (m_hWnd != nullptr) GetClientRect(m_hWnd, &client);
+    if (IsScrollBarShown()) client.right = std::max<int>(client.left, client.right - kScrollBarWidth);
+    return gdi::CRect(client);
+}
+
+void CChatHistoryView::UpdateScrollBar() {
+    if (m_hWnd == nullptr) return;
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    if (m_scrollBar.GetSafeHwnd() == nullptr &&
+        !m_scrollBar.Create(WS_CHILD | SBS_VERT, RECT{0, 0, kScrollBarWidth, 1}, m_hWnd, 1))
+        return;
+    gdi::CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    TChatHistoryTable rest = m_table;
+    rest.rows.erase(rest.rows.begin(), rest.rows.begin() + static_cast<std::ptrdiff_t>(m_firstRow));
+    // Measured at the full width first: the bar only comes when it must.
+    bool needed = m_firstRow > 0 || ChatHistoryRowsShown(dc, gdi::CRect(client), rest) < rest.rows.size();
+    RECT narrow = client;
+    narrow.right = std::max<int>(client.left, client.right - kScrollBarWidth);
+    m_rowsShown = ChatHistoryRowsShown(dc, gdi::CRect(needed ? narrow : client), rest);
+    const HWND bar = m_scrollBar.GetSafeHwnd();
+    MoveWindow(bar, narrow.right, 0, kScrollBarWidth, client.bottom, 0);
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMax = needed ? static_cast<int>(m_table.rows.size()) - 1 : 0;
+    info.nPage = static_cast<UINT>(std::max<size_t>(m_rowsShown, 1));
+    info.nPos = static_cast<int>(m_firstRow);
+    SendMessage(bar, SBM_SETSCROLLINFO, 1, reinterpret_cast<LPARAM>(&info));
+    if (needed != IsScrollBarShown()) ShowWindow(bar, needed ? SW_SHOW : SW_HIDE);
 }
 
 void CChatHistoryView::Scroll(int rows) {
@@ -94,17 +133,46 @@ void CChatHistoryView::Scroll(int rows) {
     const int first = std::clamp(static_cast<int>(m_firstRow) + rows, 0, std::max(last, 0));
     if (static_cast<size_t>(first) == m_firstRow) return;
     m_firstRow = static_cast<size_t>(first);
+    UpdateScrollBar();
     InvalidateRect(m_hWnd, nullptr, 0);
+}
+
+void CChatHistoryView::OnVScroll(unsigned code, int thumb) {
+    const int page = static_cast<int>(std::max<size_t>(m_rowsShown, 1));
+    switch (code) {
+        case SB_LINEUP:
+            Scroll(-1);
+            break;
+        case SB_LINEDOWN:
+            Scroll(1);
+            break;
+        case SB_PAGEUP:
+            Scroll(-page);
+            break;
+        case SB_PAGEDOWN:
+            Scroll(page);
+            break;
+        case SB_TOP:
+            Scroll(-static_cast<int>(m_firstRow));
+            break;
+        case SB_BOTTOM:
+            Scroll(static_cast<int>(m_table.rows.size()));
+            break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            Scroll(thumb - static_cast<int>(m_firstRow));
+            break;
+        default:
+            break;
+    }
 }
 
 void CChatHistoryView::OnPaint() {
     PAINTSTRUCT paint;
     gdi::CDC* dc = BeginPaint(m_hWnd, &paint);
-    RECT client;
-    GetClientRect(m_hWnd, &client);
     TChatHistoryTable shown = m_table;
     shown.rows.erase(shown.rows.begin(), shown.rows.begin() + static_cast<std::ptrdiff_t>(m_firstRow));
-    DrawChatHistory(*dc, gdi::CRect(client), shown);
+    DrawChatHistory(*dc, TableRect(), shown);
     EndPaint(m_hWnd, &paint);
 }
 
@@ -115,6 +183,13 @@ LRESULT CChatHistoryView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_SIZE:
+            UpdateScrollBar();
+            InvalidateRect(m_hWnd, nullptr, 0);
+            return 0;
+        case WM_VSCROLL:
+            OnVScroll(static_cast<unsigned>(wParam & 0xFFFF), static_cast<int>((wParam >> 16) & 0xFFFF));
+            return 0;
         case WM_RBUTTONDOWN:
         case WM_RBUTTONUP:
         case WM_CONTEXTMENU:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win/Window.h"
+#include "platform/win/controls/SmallControls.h"
 #include "ui/chat/ChatHistoryView.h"
 
 class CChatHistoryFile;
@@ -17,21 +18,32 @@ class CChatHistoryFile;
 namespace ui::chat {
 
 // The table of one history, drawn from its first shown row; the right
-// button opens nothing, the wheel scrolls.
+// button opens nothing, the wheel scrolls, and a scroll bar stands at the
+// right while the rows do not all fit.
 class CChatHistoryView final : public platform::win::CWindow {
 public:
+    static constexpr int kScrollBarWidth = 12;
+
     void SetTable(TChatHistoryTable table);
     const TChatHistoryTable& GetTable() const { return m_table; }
     size_t GetFirstRow() const { return m_firstRow; }
+    bool IsScrollBarShown() const;
+    platform::win::HWND GetScrollBar() const { return m_scrollBar.GetSafeHwnd(); }
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
 
 private:
     void OnPaint();
     void Scroll(int rows);
+    void OnVScroll(unsigned code, int thumb);
+    // The scroll bar shown or hidden for the rows, and its range and place.
+    void UpdateScrollBar();
+    platform::gdi::CRect TableRect() const;
 
     TChatHistoryTable m_table;
     size_t m_firstRow = 0;
+    size_t m_rowsShown = 0;
+    platform::win::CScrollBar m_scrollBar;
 };
 
 class CChatHistoryFrame final : public platform::win::CWindow {

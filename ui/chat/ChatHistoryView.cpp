@@ -265,22 +265,47 @@ int DrawRow(CDC& dc, const CRect& rect, const TColumns& columns, int top, const 
 
 }  // namespace
 
+namespace {
+
+// The body font and its bold copy, as the table is drawn.
+struct TTableFonts {
+    CFont body;
+    CFont bold;
+    TTableFonts() {
+        body.CreatePointFont(90, "DejaVu Sans");
+        LOGFONT boldLog;
+        body.GetLogFont(&boldLog);
+        boldLog.lfWeight = 700;
+        bold.CreateFontIndirect(&boldLog);
+    }
+};
+
+}  // namespace
+
+size_t ChatHistoryRowsShown(CDC& dc, const CRect& rect, const TChatHistoryTable& table) {
+    TTableFonts fonts;
+    const TColumns columns = ColumnsOf(rect);
+    int top = rect.top;
+    if (!table.headers.empty()) top += RowHeight(dc, columns, table.headers, &fonts.bold);
+    size_t shown = 0;
+    for (const auto& row : table.rows) {
+        top += RowHeight(dc, columns, row.cells, &fonts.body);
+        if (top > rect.bottom) break;
+        ++shown;
+    }
+    return shown;
+}
+
 void DrawChatHistory(CDC& dc, const CRect& rect, const TChatHistoryTable& table) {
     dc.FillSolidRect(rect, kField);
     const TColumns columns = ColumnsOf(rect);
-    CFont font;
-    font.CreatePointFont(90, "DejaVu Sans");
-    CFont bold;
-    LOGFONT boldLog;
-    font.GetLogFont(&boldLog);
-    boldLog.lfWeight = 700;
-    bold.CreateFontIndirect(&boldLog);
+    TTableFonts fonts;
     dc.SetTextColor(kText);
     dc.SetBkMode(1);  // transparent
 
     int top = rect.top;
     if (!table.headers.empty()) {
-        top += DrawRow(dc, rect, columns, top, table.headers, kHeader, &bold);
+        top += DrawRow(dc, rect, columns, top, table.headers, kHeader, &fonts.bold);
         CPen line(0, 1, kBorder);
         CPen* old = dc.SelectObject(&line);
         dc.MoveTo(rect.left, top - 1);
@@ -289,7 +314,7 @@ void DrawChatHistory(CDC& dc, const CRect& rect, const TChatHistoryTable& table)
     }
     for (const auto& row : table.rows) {
         if (top >= rect.bottom) break;
-        top += DrawRow(dc, rect, columns, top, row.cells, row.striped ? kStripe : kField, &font);
+        top += DrawRow(dc, rect, columns, top, row.cells, row.striped ? kStripe : kField, &fonts.body);
     }
 }
 

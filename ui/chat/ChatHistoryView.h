@@ -3,6 +3,7 @@
 // style sheet it names (libxslt), the resulting HTML table read back into
 // rows, and the table drawn cell by cell with the mini-HTML renderer, the
 // texts shown as typed.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,7 @@ std::string PlainCellText(const std::string& text);
 // Draws the table into `rect`: header row, zebra stripes, column widths in
 // the style sheet's proportions once date and time have their room.
 void DrawChatHistory(platform::gdi::CDC& dc, const platform::gdi::CRect& rect, const TChatHistoryTable& table);
+// How many of the rows fit whole under the header in `rect`.
+size_t ChatHistoryRowsShown(platform::gdi::CDC& dc, const platform::gdi::CRect& rect, const TChatHistoryTable& table);
 
 }  // namespace ui::chat

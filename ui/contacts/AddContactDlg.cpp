@@ -393,7 +393,10 @@ bool CAddContactV4Dlg::EnsureWindow() {
     m_busyBar.SetSpeed(75);
     m_busyBar.SetRange(-100, 100);
     if (!m_pagePstn.Create(*this) || !m_pageP2P.Create(*this) || !m_results.Create(*this)) return false;
-    return LoadFormSkin(*this);
+    if (!LoadFormSkin(*this)) return false;
+    // The skin has placed the bar now: its blocks take the whole of it.
+    m_busyBar.LayoutToClient();
+    return true;
 }
 
 void CAddContactV4Dlg::Open(const std::string& number, const std::string& name, uint64_t groupNumber) {

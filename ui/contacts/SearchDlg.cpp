@@ -102,7 +102,10 @@ bool CSearchDlg::EnsureWindow() {
         !AddFormWindow(*this, "search.busy", &m_busyBar, kBusyBarId))
         return false;
     if (!m_results.Create(*this, "SearchDlgResults")) return false;
-    return LoadFormSkin(*this);
+    if (!LoadFormSkin(*this)) return false;
+    // The skin has placed the bar now: its blocks take the whole of it.
+    m_busyBar.LayoutToClient();
+    return true;
 }
 
 void CSearchDlg::Open(const std::string& text) {

@@ -112,6 +112,12 @@ void CKCBusyProgressCtrl::RecalcLayout() {
     m_blockHeight = m_drawRect.bottom - m_drawRect.top;
 }
 
+void CKCBusyProgressCtrl::LayoutToClient() {
+    m_drawRect = {};
+    RecalcLayout();
+    Repaint();
+}
+
 void CKCBusyProgressCtrl::Reset() {
     if (m_mode == kBusy) {
         if (m_busyType == kCyclicBackwards)

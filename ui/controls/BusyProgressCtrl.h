@@ -62,6 +62,10 @@ public:
     void SetBusyFill(int fill);
     void SetGranularity(int steps);
     void RecalcLayout();
+    // Lays the blocks out over the control's client area as it is now: for
+    // a control made before its dialog gave it its place (size changes
+    // alone never lay it out again).
+    void LayoutToClient();
     void Reset();
     void UseSysColour(bool use);
     void SetColours(platform::gdi::COLORREF blockFace, platform::gdi::COLORREF blockEdge,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/text/Utf16.h"
+#include "platform/win/controls/ControlMessages.h"
 #include "platform/win/controls/PlainLook.h"
 #include "ui/controls/PopupText.h"
 
@@ -13,7 +14,7 @@ using namespace platform::win;
 namespace gdi = platform::gdi;
 namespace look = platform::win::look;
 
-CMessageViewer::CMessageViewer() : m_bkColor(look::kField) {}
+CMessageViewer::CMessageViewer() : m_bkColor(kMessageBackground) {}
 
 CMessageViewer::~CMessageViewer() {
     if (m_hWnd != nullptr) DestroyWindow();
@@ -24,6 +25,11 @@ bool CMessageViewer::Create(HWND owner) {
     if (!CreateWindowEx(this, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WS_POPUP, gdi::RECT{0, 0, kWidth, kInitialHeight},
                         owner))
         return false;
+    if (!m_scrollBar.Create(WS_CHILD | SBS_VERT, gdi::RECT{0, 0, kScrollBarWidth, kInitialHeight}, m_hWnd,
+                            kScrollBarId)) {
+        DestroyWindow();
+        return false;
+    }
     gdi::RECT over;
     if (owner != nullptr && GetWindowRect(owner, &over)) {
         const int x = (over.left + over.right - kWidth) / 2;
@@ -38,6 +44,8 @@ void CMessageViewer::ShowMessage(const std::string& title, const std::string& te
     m_wideText.clear();
     m_title = title;
     m_text = text;
+    m_scrollPos = 0;
+    Fit();
     ShowAtCursor();
 }
 
@@ -46,6 +54,8 @@ void CMessageViewer::ShowMessageW(const std::string& title, const std::u16string
     m_wideText = text;
     m_text.clear();
     m_title = title;
+    m_scrollPos = 0;
+    Fit();
     ShowAtCursor();
 }
 
@@ -59,6 +69,10 @@ void CMessageViewer::ShowAtCursor() {
     GetCursorPos(&at);
     gdi::RECT r;
     GetWindowRect(m_hWnd, &r);
+    // Never below the work area: a tall text would be cut there.
+    gdi::RECT work;
+    if (GetWorkArea(&work) && at.y + (r.bottom - r.top) > work.bottom)
+        at.y = std::max(work.top, work.bottom - (r.bottom - r.top));
     MoveWindow(m_hWnd, at.x, at.y, r.right - r.left, r.bottom - r.top, 0);
     if (IsWindowVisible(m_hWnd))
         InvalidateRect(m_hWnd, nullptr, 1);
@@ -85,17 +99,115 @@ int CMessageViewer::BodyTop(gdi::CDC& dc, int width) const {
     return std::max(kBodyTop, kMargin + TitleHeight(dc, width) + 4);
 }
 
-int CMessageViewer::NeededHeight() {
+int CMessageViewer::BodyWidth(bool scrolling) const {
+    return kWidth - 2 * kMargin - (scrolling ? kScrollBarWidth + 4 : 0);
+}
+
+int CMessageViewer::BodyHeight(int width) {
     gdi::CDC dc;
     dc.CreateCompatibleDC(nullptr);
-    const int width = kWidth - 2 * kMargin;
-    const int top = BodyTop(dc, width);
     gdi::CFont* old = dc.SelectObject(look::BodyFont());
     gdi::RECT r{0, 0, width, 0};
     const std::string text = GetShownText();
     const int body = text.empty() ? 0 : DrawTextWrapped(dc, text, &r, DT_WORDBREAK | gdi::DT_CALCRECT);
     dc.SelectObject(old);
-    return top + body + kMargin;
+    return body;
+}
+
+int CMessageViewer::NeededHeight() {
+    gdi::CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    const int width = BodyWidth(false);
+    return BodyTop(dc, width) + BodyHeight(width) + kMargin;
+}
+
+int CMessageViewer::MaxHeight() {
+    gdi::RECT work;
+    if (!GetWorkArea(&work) || work.bottom - work.top < kInitialHeight) return 1 << 20;
+    return work.bottom - work.top;
+}
+
+bool CMessageViewer::IsScrolling() const {
+    return m_scrollBar.GetSafeHwnd() != nullptr && IsWindowVisible(m_scrollBar.GetSafeHwnd());
+}
+
+gdi::RECT CMessageViewer::BodyRect() const {
+    gdi::RECT client{0, 0, kWidth, kInitialHeight};
+    if (m_hWnd != nullptr) GetClientRect(m_hWnd, &client);
+    const int right = client.right - kMargin - (IsScrolling() ? kScrollBarWidth + 4 : 0);
+    return gdi::RECT{kMargin, m_bodyTop, right, client.bottom - kMargin};
+}
+
+void CMessageViewer::Fit() {
+    if (m_hWnd == nullptr) return;
+    gdi::CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    m_bodyTop = BodyTop(dc, BodyWidth(false));
+    gdi::RECT client;
+    GetClientRect(m_hWnd, &client);
+    // The popup grows for a longer text (it keeps its size for a shorter
+    // one) up to the work area's height; beyond that the body scrolls.
+    const int needed = NeededHeight();
+    const int height = std::min(std::max(needed, static_cast<int>(client.bottom)), MaxHeight());
+    if (height != client.bottom) {
+        gdi::RECT r;
+        GetWindowRect(m_hWnd, &r);
+        MoveWindow(m_hWnd, r.left, r.top, kWidth, height, 1);
+    }
+    const bool scrolling = needed > height;
+    m_bodyHeight = BodyHeight(BodyWidth(scrolling));
+    const HWND bar = m_scrollBar.GetSafeHwnd();
+    MoveWindow(bar, kWidth - kMargin - kScrollBarWidth, m_bodyTop, kScrollBarWidth,
+               std::max(0, height - kMargin - m_bodyTop), 0);
+    ShowWindow(bar, scrolling ? SW_SHOW : SW_HIDE);
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMax = scrolling ? m_bodyHeight - 1 : 0;
+    info.nPage = static_cast<UINT>(std::max(0, height - kMargin - m_bodyTop));
+    m_scrollPos = scrolling ? std::clamp(m_scrollPos, 0, std::max(0, m_bodyHeight - static_cast<int>(info.nPage))) : 0;
+    info.nPos = m_scrollPos;
+    SendMessage(bar, SBM_SETSCROLLINFO, 1, reinterpret_cast<LPARAM>(&info));
+}
+
+void CMessageViewer::ScrollTo(int position) {
+    const gdi::RECT body = BodyRect();
+    const int last = std::max(0, m_bodyHeight - static_cast<int>(body.bottom - body.top));
+    position = IsScrolling() ? std::clamp(position, 0, last) : 0;
+    if (position == m_scrollPos) return;
+    m_scrollPos = position;
+    SendMessage(m_scrollBar.GetSafeHwnd(), SBM_SETPOS, static_cast<WPARAM>(position), 1);
+    InvalidateRect(m_hWnd, nullptr, 1);
+}
+
+void CMessageViewer::OnVScroll(unsigned code, int thumb) {
+    const gdi::RECT body = BodyRect();
+    const int page = body.bottom - body.top;
+    switch (code) {
+        case SB_LINEUP:
+            ScrollTo(m_scrollPos - kLineStep);
+            break;
+        case SB_LINEDOWN:
+            ScrollTo(m_scrollPos + kLineStep);
+            break;
+        case SB_PAGEUP:
+            ScrollTo(m_scrollPos - page);
+            break;
+        case SB_PAGEDOWN:
+            ScrollTo(m_scrollPos + page);
+            break;
+        case SB_TOP:
+            ScrollTo(0);
+            break;
+        case SB_BOTTOM:
+            ScrollTo(m_bodyHeight);
+            break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            ScrollTo(thumb);
+            break;
+        default:
+            break;
+    }
 }
 
 void CMessageViewer::Paint() {
@@ -105,13 +217,10 @@ void CMessageViewer::Paint() {
     gdi::RECT client;
     GetClientRect(m_hWnd, &client);
     // The text is measured as it is drawn: title, margins and the narrower
-    // body all count, so a long text is shown whole.
-    const int needed = NeededHeight();
-    if (needed > client.bottom) {
+    // body all count, so a long text is shown whole or scrolls.
+    if (std::min(NeededHeight(), MaxHeight()) > client.bottom) {
         EndPaint(m_hWnd, &ps);
-        gdi::RECT r;
-        GetWindowRect(m_hWnd, &r);
-        MoveWindow(m_hWnd, r.left, r.top, kWidth, needed, 1);
+        Fit();
         InvalidateRect(m_hWnd, nullptr, 1);
         return;
     }
@@ -126,14 +235,14 @@ void CMessageViewer::Paint() {
     look::Polyline(*dc, b, 2, look::kSecondaryText);
     dc->SetBkMode(gdi::TRANSPARENT);
     dc->SetTextColor(look::kText);
-    const int width = client.right - 2 * kMargin;
     gdi::CFont* old = dc->SelectObject(look::BoldBodyFont());
     // The title stops short of the close box.
     gdi::RECT title{kMargin, kMargin, client.right - 30, client.bottom - kMargin};
     DrawTextWrapped(*dc, m_title, &title, DT_WORDBREAK | gdi::DT_NOPREFIX);
-    const int top = BodyTop(*dc, width);
     dc->SelectObject(look::BodyFont());
-    gdi::RECT body{kMargin, top, client.right - kMargin, client.bottom - kMargin};
+    const gdi::RECT shown = BodyRect();
+    dc->IntersectClipRect(shown.left, shown.top, shown.right, shown.bottom);
+    gdi::RECT body{shown.left, shown.top - m_scrollPos, shown.right, shown.top - m_scrollPos + m_bodyHeight + 100};
     DrawTextWrapped(*dc, GetShownText(), &body, DT_WORDBREAK | gdi::DT_NOPREFIX);
     dc->SelectObject(old);
     EndPaint(m_hWnd, &ps);
@@ -142,6 +251,13 @@ void CMessageViewer::Paint() {
 LRESULT CMessageViewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_drag.OnMouseMessage(message, lParam)) return 0;
     switch (message) {
+        case WM_VSCROLL:
+            OnVScroll(static_cast<unsigned>(wParam & 0xFFFF), static_cast<int>((wParam >> 16) & 0xFFFF));
+            return 0;
+        case WM_MOUSEWHEEL:
+            if (IsScrolling())
+                ScrollTo(m_scrollPos - static_cast<int16_t>((wParam >> 16) & 0xFFFF) / 120 * 3 * kLineStep);
+            return 0;
         case WM_PAINT:
             Paint();
             return 0;

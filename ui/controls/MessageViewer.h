@@ -2,30 +2,49 @@
 // A borderless, top-most popup that shows one message (a bold title over
 // a word-wrapped text) with a small close box in its corner. It opens at
 // the mouse, grows downwards until the whole text fits (never wider than
-// 320 pixels) and can be dragged by any point.
+// 320 pixels) and can be dragged by any point. A text taller than the
+// screen's work area gets a scroll bar beside it instead.
 #include <string>
 
 #include "platform/win/WindowDisplay.h"
+#include "platform/win/controls/SmallControls.h"
 #include "ui/controls/WindowDrag.h"
 
 namespace ui::controls {
 
-class CMessageViewer : public platform::win::CWindow {
+// Where a window shows one stored message or SMS.
+class IMessageView {
+public:
+    virtual void SetBkColor(platform::gdi::COLORREF colour) = 0;
+    virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
+    virtual void ShowMessageW(const std::string& title, const std::u16string& text) = 0;
+
+protected:
+    ~IMessageView() = default;
+};
+
+class CMessageViewer : public platform::win::CWindow, public IMessageView {
 public:
     static constexpr int kWidth = 320;
     static constexpr int kInitialHeight = 170;
     static constexpr int kMargin = 10;
     static constexpr int kBodyTop = 30;
+    static constexpr int kScrollBarWidth = 12;
+    static constexpr int kLineStep = 16;
+    static constexpr int kScrollBarId = 1;
+    // The backgrounds of a message from the service (a tip's) and of an SMS.
+    static constexpr platform::gdi::COLORREF kMessageBackground = platform::gdi::RGB(0xFC, 0xEF, 0xC7);
+    static constexpr platform::gdi::COLORREF kSmsBackground = platform::gdi::RGB(0xDD, 0xE6, 0xEE);
 
     CMessageViewer();
     ~CMessageViewer() override;
 
     // Centred over the owner, hidden.
     bool Create(platform::win::HWND owner);
-    void ShowMessage(const std::string& title, const std::string& text);
-    void ShowMessageW(const std::string& title, const std::u16string& text);
+    void ShowMessage(const std::string& title, const std::string& text) override;
+    void ShowMessageW(const std::string& title, const std::u16string& text) override;
     void ShowAtCursor();
-    void SetBkColor(platform::gdi::COLORREF colour);
+    void SetBkColor(platform::gdi::COLORREF colour) override;
 
     const std::string& GetTitle() const { return m_title; }
     // What the body shows (the wide text when there is one).
@@ -34,6 +53,11 @@ public:
     platform::gdi::COLORREF GetBkColor() const { return m_bkColor; }
     // The height the title, the margins and the wrapped text need.
     int NeededHeight();
+    // The tallest the popup grows: the work area's height.
+    static int MaxHeight();
+    // The body is taller than the popup and scrolls.
+    bool IsScrolling() const;
+    int GetScrollPos() const { return m_scrollPos; }
 
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
@@ -42,6 +66,13 @@ private:
     void Paint();
     int TitleHeight(platform::gdi::CDC& dc, int width) const;
     int BodyTop(platform::gdi::CDC& dc, int width) const;
+    int BodyWidth(bool scrolling) const;
+    int BodyHeight(int width);
+    // The popup's height for the text, the scroll bar's place and range.
+    void Fit();
+    void ScrollTo(int position);
+    void OnVScroll(unsigned code, int thumb);
+    platform::gdi::RECT BodyRect() const;
 
     std::string m_title;
     std::string m_text;
@@ -49,6 +80,10 @@ private:
     platform::gdi::CRect m_closeBox;
     platform::gdi::COLORREF m_bkColor;
     CWindowDrag m_drag;
+    platform::win::CScrollBar m_scrollBar;
+    int m_bodyHeight = 0;
+    int m_bodyTop = kBodyTop;
+    int m_scrollPos = 0;
 };
 
 }  // namespace ui::controls

@@ -27,6 +27,15 @@ bool CMyButtonBase::Create(const gdi::RECT& rect, HWND parent, int id, DWORD sty
     return CControlBase::Create(parent, rect, id, style);
 }
 
+HWND CMyButtonBase::CreateForItem(HWND parent, const gdi::RECT& rect, int id, DWORD style, const std::string& text) {
+    const DWORD kept = style & (WS_VISIBLE | WS_DISABLED | WS_TABSTOP);
+    if (!Create(rect, parent, id, WS_CHILD | kept)) return nullptr;
+    SetWindowText(m_hWnd, text);
+    return m_hWnd;
+}
+
+LRESULT CMyButtonBase::DialogCode() const { return DLGC_BUTTON; }
+
 void CMyButtonBase::SetCheck(bool checked) {
     if (checked == m_checked) return;
     m_checked = checked;
@@ -77,6 +86,10 @@ void CMyButtonBase::OnLButtonUp() {
         InvalidateRect(m_hWnd, nullptr, 0);
     }
     if (!m_hover) return;
+    Click();
+}
+
+void CMyButtonBase::Click() {
     if (!Clicked()) return;
     const HWND parent = GetParent(m_hWnd);
     if (parent != nullptr)
@@ -98,6 +111,7 @@ void CMyButtonBase::Paint() {
         if (m_hover) state |= look::kHover;
         if (m_pressed) state |= look::kPressed;
         if (m_checked) state |= look::kChecked;
+        if (GetFocus() == m_hWnd) state |= look::kFocused;
         if (!IsWindowEnabled(m_hWnd)) state = look::kDisabled | (m_checked ? look::kChecked : 0u);
         const int middle = (client.bottom - client.top) / 2;
         const gdi::RECT cell{client.left, middle - look::kCheckHeight / 2, client.left + look::kCheckHeight,
@@ -133,6 +147,34 @@ LRESULT CMyButtonBase::ControlProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONUP:
             OnLButtonUp();
             return 0;
+        // The keyboard as on any check box: Space presses and releases it.
+        case WM_KEYDOWN:
+            if (wParam == static_cast<WPARAM>(VK_SPACE) && IsWindowEnabled(m_hWnd) && !m_pressed) {
+                m_pressed = true;
+                InvalidateRect(m_hWnd, nullptr, 0);
+            }
+            return 0;
+        case WM_KEYUP:
+            if (wParam == static_cast<WPARAM>(VK_SPACE) && m_pressed) {
+                m_pressed = false;
+                Click();
+            }
+            return 0;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            if (message == WM_KILLFOCUS) m_pressed = false;
+            InvalidateRect(m_hWnd, nullptr, 0);
+            return 0;
+        case WM_GETDLGCODE:
+            return DialogCode();
+        case BM_GETCHECK:
+            return m_checked ? BST_CHECKED : BST_UNCHECKED;
+        case BM_SETCHECK:
+            SetCheck(wParam == static_cast<WPARAM>(BST_CHECKED));
+            return 0;
+        case BM_CLICK:
+            if (IsWindowEnabled(m_hWnd)) Click();
+            return 0;
         default:
             break;
     }
@@ -165,6 +207,8 @@ bool CMyRadioButton::Clicked() {
 void CMyRadioButton::DrawGlyph(gdi::CDC& dc, const gdi::RECT& cell, unsigned state) {
     look::RadioMark(dc, cell, state);
 }
+
+LRESULT CMyRadioButton::DialogCode() const { return DLGC_BUTTON | DLGC_RADIOBUTTON; }
 
 // ------------------------------------------------------------------- slider
 

@@ -26,6 +26,11 @@ public:
     // The theme state of the table both share (1..8: normal, hot,
     // pressed, disabled; then the same checked).
     int ThemeState() const;
+    // Made for a dialog template's button: its place, id, text and the
+    // style bits that apply (visible, disabled, tab stop). Null when
+    // it cannot be made.
+    platform::win::HWND CreateForItem(platform::win::HWND parent, const platform::gdi::RECT& rect, int id,
+                                      platform::win::DWORD style, const std::string& text);
 
     platform::win::LRESULT ControlProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                        platform::win::LPARAM lParam) override;
@@ -35,6 +40,7 @@ protected:
     // The change a click makes: true when the state changed.
     virtual bool Clicked() = 0;
     virtual void DrawGlyph(platform::gdi::CDC& dc, const platform::gdi::RECT& cell, unsigned state) = 0;
+    virtual platform::win::LRESULT DialogCode() const;
 
     bool m_checked = false;
 
@@ -43,6 +49,8 @@ private:
     void OnMouseMove(platform::gdi::POINT point);
     void OnMouseLeave();
     void OnLButtonUp();
+    // A click's change, told to the parent as BN_CLICKED.
+    void Click();
 
     platform::win::HWND m_logonDlg = nullptr;
     platform::win::HWND m_wizard = nullptr;
@@ -68,6 +76,7 @@ public:
 protected:
     bool Clicked() override;
     void DrawGlyph(platform::gdi::CDC& dc, const platform::gdi::RECT& cell, unsigned state) override;
+    platform::win::LRESULT DialogCode() const override;
 };
 
 class CMySliderCtrl : public CControlBase {

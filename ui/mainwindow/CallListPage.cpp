@@ -108,8 +108,9 @@ bool IsOwnRecording(const std::string& path, const std::string& folder) {
 
 // ---- The page ---------------------------------------------------------------------------
 
-CChildDlgHistory::CChildDlgHistory(CQuennixDlg& main, CHistoryStore* store, IHistoryItemServices& texts)
-    : CMainPage(main, "CallList"), m_store(store), m_texts(texts) {}
+CChildDlgHistory::CChildDlgHistory(CQuennixDlg& main, CHistoryStore* store, IHistoryItemServices& texts,
+                                   ui::controls::IMessageView& viewer)
+    : CMainPage(main, "CallList"), m_store(store), m_texts(texts), m_viewer(viewer) {}
 
 CChildDlgHistory::~CChildDlgHistory() = default;
 
@@ -310,14 +311,20 @@ void CChildDlgHistory::Call() {
 
 void CChildDlgHistory::View() {
     const int32_t id = SelectedEntry();
-    if (m_store == nullptr || id < 0 || !m_host.viewMessage) return;
+    if (m_store == nullptr || id < 0) return;
     if (const CMessageRecord* message = m_store->GetMessageEntry(id)) {
-        m_host.viewMessage(message->m_sender, message->m_message, kQueuedMessageBackground);
+        m_viewer.SetBkColor(ui::controls::CMessageViewer::kMessageBackground);
+        m_viewer.ShowMessage(message->m_sender, message->m_message);
         m_store->MarkEntrySeen(id);
         RefreshEntry(id);
         if (m_host.messageViewed) m_host.messageViewed(id);
     } else if (const CSmsRecord* sms = m_store->GetSmsEntry(id)) {
-        m_host.viewMessage(sms->GetDisplayName(), sms->GetMessage(true), kSmsBackground);
+        m_viewer.SetBkColor(ui::controls::CMessageViewer::kSmsBackground);
+        const std::u16string wide = sms->GetMessageW(true);
+        if (!wide.empty())
+            m_viewer.ShowMessageW(sms->GetDisplayName(), wide);
+        else
+            m_viewer.ShowMessage(sms->GetDisplayName(), sms->GetMessage(true));
     }
 }
 

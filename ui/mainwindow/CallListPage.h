@@ -16,6 +16,7 @@
 #include "chat/HistoryItemTexts.h"
 #include "chat/HistoryStore.h"
 #include "ui/chat/HistoryListCtrl.h"
+#include "ui/controls/MessageViewer.h"
 #include "ui/mainwindow/QuennixDlg.h"
 
 namespace ui::mainwindow {
@@ -46,9 +47,6 @@ bool IsOwnRecording(const std::string& path, const std::string& folder);
 class CChildDlgHistory : public CMainPage {
 public:
     static constexpr int kListId = 1479;
-    // The viewer's backgrounds: a tool tip's for a queued message, a caption's for an SMS.
-    static constexpr platform::gdi::COLORREF kQueuedMessageBackground = platform::gdi::RGB(0xFF, 0xFF, 0xE1);
-    static constexpr platform::gdi::COLORREF kSmsBackground = platform::gdi::RGB(0xDD, 0xE6, 0xEE);
     static constexpr platform::win::UINT_PTR kTimerDayCheck = 1;
     static constexpr platform::win::UINT_PTR kTimerNameLookup = 2;
     static constexpr platform::win::UINT kDayCheckMs = 5000;
@@ -62,9 +60,6 @@ public:
             startCall;
         // A contact of that name is called through the contacts page; false: none.
         std::function<bool(const std::string& name)> callContact;
-        // The main window's message viewer, on the background the kind of message has.
-        std::function<void(const std::string& title, const std::string& text, platform::gdi::COLORREF background)>
-            viewMessage;
         std::function<void()> clearHistoryCommand;
         // A Yes/No question; true for Yes.
         std::function<bool(const std::string& question)> confirm;
@@ -78,7 +73,9 @@ public:
         std::function<std::string()> recordingsFolder;
     };
 
-    CChildDlgHistory(CQuennixDlg& main, CHistoryStore* store, IHistoryItemServices& texts);
+    // `viewer`: the main window's message viewer, which shows what View opens.
+    CChildDlgHistory(CQuennixDlg& main, CHistoryStore* store, IHistoryItemServices& texts,
+                     ui::controls::IMessageView& viewer);
     ~CChildDlgHistory() override;
     void SetHost(THost host) { m_host = std::move(host); }
     void SetStore(CHistoryStore* store) { m_store = store; }
@@ -129,6 +126,7 @@ private:
 
     CHistoryStore* m_store;
     IHistoryItemServices& m_texts;
+    ui::controls::IMessageView& m_viewer;
     THost m_host;
     ui::chat::CHistoryListCtrl m_list;
     bool m_listMade = false;

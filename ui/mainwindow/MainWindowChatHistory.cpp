@@ -37,8 +37,9 @@ void CMainWindowChatHistory::ShowHistory(const std::string& user) {
     if (m_wanted && m_frame.m_hWnd == nullptr && !m_frame.Create())
         CLogTraceFacade::GetInstance().LogFormat("MainWindow - the message history window could not be made");
     m_frame.ShowHistory(user);
-    CLogTraceFacade::GetInstance().LogFormat("MainWindow - message history of %s shown: %zu texts", user.c_str(),
-                                             m_frame.GetView().GetTable().rows.size());
+    CLogTraceFacade::GetInstance().LogFormat("MainWindow - message history of %s shown: %zu texts%s", user.c_str(),
+                                             m_frame.GetView().GetTable().rows.size(),
+                                             m_frame.GetView().IsScrollBarShown() ? ", with a scroll bar" : "");
 }
 
 bool CMainWindowChatHistory::HistoryExists(const std::string& user, bool& known) const {

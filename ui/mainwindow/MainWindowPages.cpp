@@ -197,12 +197,6 @@ void CMainWindowPages::ConnectCallListPage() {
         calls->Starter().StartCall(request);
         return true;
     };
-    host.viewMessage = [this](const std::string& title, const std::string& text, gdi::COLORREF background) {
-        m_viewer.Create(m_window.m_hWnd);
-        m_viewer.SetBkColor(background);
-        m_viewer.ShowMessage(title, text);
-        CLogTraceFacade::GetInstance().LogFormat("MainWindow - the message viewer shows: %s", title.c_str());
-    };
     host.confirm = [this](const std::string& question) {
         return ui::shell::AppMessageBox(m_window.m_hWnd, question, nullptr, win::MB_YESNO | win::MB_ICONQUESTION) ==
                win::IDYES;

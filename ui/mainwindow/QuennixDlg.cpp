@@ -49,6 +49,7 @@
 #include "ui/mainwindow/LinkNotices.h"
 #include "ui/mainwindow/LiveUpdateStart.h"
 #include "ui/mainwindow/LogonView.h"
+#include "ui/mainwindow/MainMessageViewer.h"
 #include "ui/mainwindow/MainWindowCallList.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowChatHistory.h"
@@ -163,6 +164,7 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
     m_directCallAccount = std::make_unique<CProgramDirectCallAccount>(*this);
     m_groupReport = std::make_unique<CVoipApiGroupReport>(*this);
     m_callRateFacts = std::make_unique<CProgramCallRateFacts>(*this);
+    m_messageViewer = std::make_unique<CMainMessageViewer>();
     for (size_t i = 0; i < kPages.size(); ++i) {
         if (kPageStart + static_cast<int>(i) == kPageContacts)
             m_pages[i] = std::make_unique<ui::contacts::CContactsPage>(*m_groupReport, *m_callRateFacts);
@@ -177,8 +179,8 @@ CQuennixDlg::CQuennixDlg(IMainWindowHost& host, IShellHost& shellHost) : CSkinDi
         else if (kPageStart + static_cast<int>(i) == kPageStart)
             m_pages[i] = std::make_unique<CChildDlgStart>(*this);
         else if (kPageStart + static_cast<int>(i) == kPageCallList)
-            m_pages[i] =
-                std::make_unique<CChildDlgHistory>(*this, host.GetHistoryStore(), host.GetHistoryItemServices());
+            m_pages[i] = std::make_unique<CChildDlgHistory>(*this, host.GetHistoryStore(),
+                                                            host.GetHistoryItemServices(), *m_messageViewer);
         else
             m_pages[i] = std::make_unique<CMainPage>(*this, kPages[i].view);
     }
@@ -233,6 +235,7 @@ bool CQuennixDlg::Make() {
     if (!win::CreateWindowEx(this, 0, win::WS_POPUP, win::RECT{0, 0, 340, 600}, nullptr,
                              std::string(TALMO_PRODUCT_NAME) + " " + TALMO_VERSION_STRING))
         return false;
+    m_messageViewer->Create(m_hWnd);
     CreateControls();
     if (ISignInHost* signIn = m_host.GetSignInHost()) {
         signIn->SetOwnerWindow(m_hWnd);

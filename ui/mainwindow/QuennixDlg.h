@@ -54,6 +54,7 @@ class IShellHost;
 class CMainWindowShell;
 class CChildDlgStart;
 class CChildDlgHistory;
+class CMainMessageViewer;
 class CMainWindowPages;
 class CMainWindowCommands;
 class CMainWindowPresence;
@@ -177,6 +178,7 @@ public:
     CChildDlgDirectCall& DirectCallPage();
     CChildDlgStart& StartPage();
     CChildDlgHistory& CallListPage();
+    CMainMessageViewer& MessageViewer() { return *m_messageViewer; }
     CChildDlgActiveCalls& ActiveCallsPage();
 
     // Who handles each of the window's messages, commands, timers and the kernel's notifications.
@@ -315,6 +317,7 @@ private:
     std::unique_ptr<CProgramDirectCallAccount> m_directCallAccount;
     std::unique_ptr<CVoipApiGroupReport> m_groupReport;      // the contacts page's
     std::unique_ptr<CProgramCallRateFacts> m_callRateFacts;  // the contacts page's and the call rate's
+    std::unique_ptr<CMainMessageViewer> m_messageViewer;     // the call list's
     std::array<std::unique_ptr<ui::skin::CSkinDialog>, 7> m_pages;
     int m_currentPage = 0;
     int m_status = 2;

@@ -52,7 +52,12 @@ std::string ItemText(HWND item) {
 }
 
 BOOL SetItemText(HWND item, const std::string& text) {
-    if (GetControlClassName(item).empty()) return SetWindowText(item, text);
+    if (GetControlClassName(item).empty()) {
+        // A window of its own class draws its text: it shows the new one.
+        if (!SetWindowText(item, text)) return 0;
+        if (GetWindowStyle(item) & WS_CHILD) InvalidateRect(item, nullptr, 0);
+        return 1;
+    }
     return SendMessage(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())) != 0 ? 1 : 0;
 }
 

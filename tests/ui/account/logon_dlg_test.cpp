@@ -231,8 +231,13 @@ TEST_F(Logon, JohnDoeOneIsSentWithTheFormAndCodeOneStoresTheAccount) {
 
 TEST_F(Logon, WithTheNewsletterTickedASuccessSendsOneMailRequestAndTellsTheUserWhenItIsAnswered) {
     Open(1);
-    CheckDlgButton(dialog->m_new.m_hWnd, CLogonDlgV2New::kNewsletterId, BST_CHECKED);
-    SendMessage(dialog->m_new.m_hWnd, WM_COMMAND, CLogonDlgV2New::kNewsletterId, 0);  // written to "NewsLetter"
+    // The page's own check box, ticked with Space as a user does; its click
+    // is written to "NewsLetter".
+    CheckDlgButton(dialog->m_new.m_hWnd, CLogonDlgV2New::kNewsletterId, BST_UNCHECKED);
+    const HWND newsletter = New(CLogonDlgV2New::kNewsletterId);
+    SendMessage(newsletter, WM_KEYDOWN, VK_SPACE, 0);
+    SendMessage(newsletter, WM_KEYUP, VK_SPACE, 0);
+    EXPECT_EQ(IsDlgButtonChecked(dialog->m_new.m_hWnd, CLogonDlgV2New::kNewsletterId), BST_CHECKED);
     FillNewUser("reader");
     Answer([] { return Reply(103, 1); });
     boxes.shown.clear();

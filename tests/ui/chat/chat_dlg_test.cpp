@@ -134,6 +134,27 @@ TEST_F(ChatWindow, OutboundTextsWaitForTheSessionThenGoOutAndAreLogged) {
     EXPECT_EQ(m_host.sent.back().text, "typing 0");
 }
 
+// The lamp follows the session: red until it is established, green while
+// it stands, red again when it ends; the Nudge button shakes the window.
+TEST_F(ChatWindow, TheLampShowsTheSessionAndNudgeShakesTheWindow) {
+    CChatDlg dlg(m_host, std::string("bob"), false);
+    ASSERT_TRUE(dlg.Create());
+    ASSERT_NE(dlg.GetLed().m_hWnd, nullptr);
+    EXPECT_TRUE(IsWindowVisible(dlg.GetLed().m_hWnd));
+    for (const auto& [on, colour] : {std::pair{false, CChatDlg::kLedNotReady}, std::pair{true, CChatDlg::kLedReady},
+                                     std::pair{false, CChatDlg::kLedNotReady}}) {
+        dlg.SetLed(on, on);
+        EXPECT_EQ(dlg.GetLed().GetColour(), colour) << on;
+        EXPECT_EQ(dlg.IsLedGreen(), on);
+    }
+    const HWND nudge = dlg.GetDlgItem(CChatDlg::kNudge);
+    ASSERT_NE(nudge, nullptr);
+    EXPECT_TRUE(IsWindowVisible(nudge));
+    EXPECT_FALSE(dlg.IsNudging());
+    SendMessage(dlg.m_hWnd, WM_COMMAND, MakeWParam(CChatDlg::kNudge, BN_CLICKED), reinterpret_cast<LPARAM>(nudge));
+    EXPECT_TRUE(dlg.IsNudging());
+}
+
 TEST_F(ChatWindow, OneHeaderWithinAMinuteAndANewBlockAfter) {
     CChatDlg dlg(m_host, std::string("bob"), false);
     ASSERT_TRUE(dlg.Create());

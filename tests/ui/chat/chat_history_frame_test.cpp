@@ -96,6 +96,7 @@ TEST_F(ChatHistoryFrameTest, ShowsThePartysTableAndItsPicture) {
     SendMessage(m_frame->GetView().m_hWnd, WM_RBUTTONDOWN, 0, MakeLParam(20, 60));
     MSG msg;
     for (int i = 0; i < 100000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessage(&msg);
+    EXPECT_FALSE(m_frame->GetView().IsScrollBarShown());  // all five rows fit
     HBITMAP picture = RenderWindow(m_frame->m_hWnd);
     EXPECT_TRUE(goldentest::MatchesGolden(picture, "tests/ui/chat/golden", "chat_history_frame", 64, 80));
     platform::gdi::DeleteObject(picture);
@@ -109,6 +110,44 @@ TEST_F(ChatHistoryFrameTest, ShowsThePartysTableAndItsPicture) {
     wheel(-120);
     EXPECT_EQ(m_frame->GetView().GetFirstRow(), 4u);
     wheel(240);
+    EXPECT_EQ(m_frame->GetView().GetFirstRow(), 0u);
+}
+
+// A history longer than the view gets a scroll bar beside it that moves
+// the rows a row, a page or to the end, and goes again when all fit.
+TEST_F(ChatHistoryFrameTest, ALongHistoryScrollsUnderItsBar) {
+    int32_t id = -1;
+    for (int i = 1; i <= 40; ++i)
+        Append("bob", id, i % 2 ? "Alice Adams" : "Bob Baker", i % 2 ? "Bob Baker" : "Alice Adams",
+               "Text number " + std::to_string(i));
+    ASSERT_TRUE(m_frame->Create());
+    m_frame->ShowHistory("bob");
+    const ui::chat::CChatHistoryView& view = m_frame->GetView();
+    ASSERT_EQ(view.GetTable().rows.size(), 40u);
+    ASSERT_TRUE(view.IsScrollBarShown());
+    RECT bar, client;
+    GetWindowRect(view.GetScrollBar(), &bar);
+    GetWindowRect(view.m_hWnd, &client);
+    EXPECT_EQ(bar.right, client.right);
+    EXPECT_EQ(bar.right - bar.left, ui::chat::CChatHistoryView::kScrollBarWidth);
+    SendMessage(view.m_hWnd, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(view.GetFirstRow(), 1u);
+    SendMessage(view.m_hWnd, WM_VSCROLL, SB_PAGEDOWN, 0);
+    const size_t paged = view.GetFirstRow();
+    EXPECT_GT(paged, 10u);
+    SendMessage(view.m_hWnd, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(view.GetFirstRow(), 39u);
+    SendMessage(view.m_hWnd, WM_VSCROLL, SB_THUMBTRACK | (20u << 16), 0);
+    EXPECT_EQ(view.GetFirstRow(), 20u);
+    MSG msg;
+    for (int i = 0; i < 100000 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessage(&msg);
+    HBITMAP picture = RenderWindow(m_frame->m_hWnd);
+    EXPECT_TRUE(goldentest::MatchesGolden(picture, "tests/ui/chat/golden", "chat_history_frame_scrolled", 64, 80));
+    platform::gdi::DeleteObject(picture);
+    // Another party's short history: no bar.
+    Append("carol", id, "Alice Adams", "Carol", "Hi Carol");
+    m_frame->ShowHistory("carol");
+    EXPECT_FALSE(m_frame->GetView().IsScrollBarShown());
     EXPECT_EQ(m_frame->GetView().GetFirstRow(), 0u);
 }
 

@@ -128,6 +128,19 @@ TEST_F(BusyProgress, AGrowingFillAndAProgressValueFillBlocksAndPartOfTheNext) {
     progress.DestroyWindow();
 }
 
+// A bar made small and placed afterwards keeps its first layout through
+// the resize, and takes its whole new place once laid out to its client.
+TEST_F(BusyProgress, ABarPlacedAfterItWasMadeIsLaidOutToItsPlace) {
+    CKCBusyProgressCtrl bar(10, 0);
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, Host(), 1));
+    EXPECT_DOUBLE_EQ(bar.GetBlockWidth(), 0.0);  // ten gaps fill the 10 px
+    MoveWindow(bar.m_hWnd, 12, 12, 110, 10, 1);
+    EXPECT_DOUBLE_EQ(bar.GetBlockWidth(), 0.0);
+    bar.LayoutToClient();
+    EXPECT_DOUBLE_EQ(bar.GetBlockWidth(), 10.0);
+    bar.DestroyWindow();
+}
+
 TEST(BusyProgressPicture, OneBlockAGrowingFillAndProgress) {
     controltest::Sheet sheet(224, 88);
     CKCBusyProgressCtrl one(10, 3), grow(10, 0), progress(10, 0);

@@ -150,6 +150,43 @@ TEST(MessageViewer, ALongMessageIsShownWholeAndNeverWider) {
     viewer.DestroyWindow();
 }
 
+// A text taller than the work area: the popup stops at the work area's
+// height, stays on it, and the body scrolls under a scroll bar.
+TEST(MessageViewer, ATextTallerThanTheScreenScrolls) {
+    RECT work;
+    ASSERT_TRUE(GetWorkArea(&work));
+    SetInputCursorPos(POINT{40, work.bottom - 50});
+    CMessageViewer viewer;
+    std::string text;
+    for (int i = 1; i <= 120; ++i) text += "Line " + std::to_string(i) + " of a very long text.\n";
+    viewer.ShowMessage("A long SMS", text);
+    controltest::Sheet::Pump();
+    RECT r;
+    GetWindowRect(viewer.m_hWnd, &r);
+    EXPECT_EQ(r.bottom - r.top, CMessageViewer::MaxHeight());
+    EXPECT_EQ(r.right - r.left, CMessageViewer::kWidth);
+    EXPECT_GE(r.top, work.top);
+    EXPECT_LE(r.bottom, work.bottom);
+    ASSERT_TRUE(viewer.IsScrolling());
+    EXPECT_EQ(viewer.GetScrollPos(), 0);
+    SendMessage(viewer.m_hWnd, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(viewer.GetScrollPos(), CMessageViewer::kLineStep);
+    SendMessage(viewer.m_hWnd, WM_VSCROLL, SB_BOTTOM, 0);
+    const int last = viewer.GetScrollPos();
+    EXPECT_GT(last, CMessageViewer::kLineStep);
+    SendMessage(viewer.m_hWnd, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(viewer.GetScrollPos(), last);  // never past the end
+    controltest::Sheet::Pump();
+    HBITMAP picture = RenderWindow(viewer.m_hWnd);
+    EXPECT_TRUE(goldentest::MatchesGolden(picture, kGolden, "message_viewer_scrolled", 48, 150));
+    gdi::DeleteObject(picture);
+    // A short text after it keeps the size and scrolls no more.
+    viewer.ShowMessage("Short", "Two words");
+    EXPECT_FALSE(viewer.IsScrolling());
+    EXPECT_EQ(viewer.GetScrollPos(), 0);
+    viewer.DestroyWindow();
+}
+
 TEST(MessageViewer, APressOutsideTheCloseBoxDragsThePopup) {
     SetInputCursorPos(POINT{100, 100});
     CMessageViewer viewer;

@@ -30,6 +30,7 @@
 #include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/calls/AccountLink.h"
 #include "ui/mainwindow/CallListPage.h"
+#include "ui/mainwindow/MainMessageViewer.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowIds.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -256,9 +257,6 @@ protected:
         hooks.startCall = [this](int kind, const std::string& to, bool, const std::string&) {
             calls.push_back(std::to_string(kind) + " " + to);
         };
-        hooks.viewMessage = [this](const std::string& title, const std::string& text, platform::gdi::COLORREF back) {
-            viewed.push_back({title, text, back});
-        };
         history_->SetHost(hooks);
         Pump();
     }
@@ -303,11 +301,6 @@ protected:
     std::vector<std::string> questions, played, calls;
     std::map<std::string, std::string> numbers;
     bool answer = true;
-    struct TViewed {
-        std::string title, text;
-        platform::gdi::COLORREF background;
-    };
-    std::vector<TViewed> viewed;
 };
 
 // ---- The start page --------------------------------------------------------------------------
@@ -435,33 +428,43 @@ TEST_F(PagesTest, DeletingThreeEntriesAsksOnce) {
     EXPECT_EQ(questions.back(), "Are you sure you want to delete the selected call?");
 }
 
-// View shows a queued message on a tool tip's background and marks it
-// read; an SMS on a caption's, unmarked; a call shows nothing.
-TEST_F(PagesTest, ViewShowsTheMessageOfTheSelectedEntryInTheViewer) {
-    const std::vector<int32_t> listed = history_->ListedEntries();
-    const auto row = [&](int32_t kind) {
-        for (size_t i = 0; i < listed.size(); ++i)
-            if (host_->store.GetEntryKind(listed[i]) == kind) return static_cast<int>(i);
-        return -1;
+// View shows a kept message (marked read) in the tip's colour and an SMS,
+// in its wide text when it has one, in the SMS colour, both in the main
+// window's one message viewer at the pointer.
+TEST_F(PagesTest, ViewShowsMessagesAndSmsInTheMainWindowsViewer) {
+    const ui::controls::CMessageViewer& viewer = dialog_->MessageViewer().Viewer();
+    ASSERT_NE(viewer.m_hWnd, nullptr);
+    EXPECT_FALSE(win::IsWindowVisible(viewer.m_hWnd));
+    auto message = std::make_unique<CMessageRecord>();
+    message->m_time = 1767225600;
+    message->m_sender = "Talmo Service";
+    message->m_message = "Your voicemail box is full.";
+    const int32_t kept = history_->AddMessageEntry(std::move(message));
+    auto sms = std::make_unique<CSmsRecord>();
+    sms->SetNumber("31612345678");
+    sms->SetMessage("Hi?");
+    sms->SetMessageW(u"Hi \u0416?");
+    const int32_t sent = history_->AddSmsEntry(std::move(sms));
+    const struct {
+        int32_t id;
+        std::string title, text;
+        platform::gdi::COLORREF colour;
+    } cases[] = {
+        {kept, "Talmo Service", "Your voicemail box is full.", ui::controls::CMessageViewer::kMessageBackground},
+        {sent, "+31612345678", "Hi \xD0\x96?", ui::controls::CMessageViewer::kSmsBackground},
     };
-    const int message = row(hekQueuedMessage), sms = row(hekSms), call = row(hekCall);
-    ASSERT_GE(message, 0);
-    ASSERT_GE(sms, 0);
-    ASSERT_GE(call, 0);
-    Select({message});
-    history_->OnCommand(kCmdHistoryView);
-    ASSERT_EQ(viewed.size(), 1u);
-    EXPECT_EQ(viewed[0].title, "anna");
-    EXPECT_EQ(viewed[0].text, "Call me <b>now</b> http://x.test");
-    EXPECT_EQ(viewed[0].background, CChildDlgHistory::kQueuedMessageBackground);
-    EXPECT_NE(ReadFile(HistoryFile()).find("READ=YES"), std::string::npos);
-    Select({sms});
-    history_->OnCommand(kCmdHistoryView);
-    ASSERT_EQ(viewed.size(), 2u);
-    EXPECT_EQ(viewed[1].background, CChildDlgHistory::kSmsBackground);
-    Select({call});
-    history_->OnCommand(kCmdHistoryView);
-    EXPECT_EQ(viewed.size(), 2u);
+    for (const auto& c : cases) {
+        const std::vector<int32_t> listed = history_->ListedEntries();
+        const auto row = std::find(listed.begin(), listed.end(), c.id);
+        ASSERT_NE(row, listed.end());
+        Select({static_cast<int>(row - listed.begin())});
+        history_->OnCommand(kCmdHistoryView);
+        EXPECT_TRUE(win::IsWindowVisible(viewer.m_hWnd)) << c.title;
+        EXPECT_EQ(viewer.GetTitle(), c.title);
+        EXPECT_EQ(viewer.GetShownText(), c.text);
+        EXPECT_EQ(viewer.GetBkColor(), c.colour) << c.title;
+    }
+    EXPECT_TRUE(host_->store.GetMessageEntry(kept)->m_read);
 }
 
 TEST(CallListMenu, ItemsForTheSelection) {

@@ -74,10 +74,10 @@ DialogTemplate CGettingStartedIntroductionDlg::Template() {
     t.items.push_back(DialogItem{"Button", "", kGroupId, 7, 142, 260, 76, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0});
     t.items.push_back(DialogItem{"Static", "I am:", kIAmId, 14, 150, 40, 8, kLabel, 0});
     t.items.push_back(
-        DialogItem{"Button", "", kNewUserId, 13, 164, 10, 9, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON, 0});
+        DialogItem{"Button", "", kNewUserId, 12, 163, 12, 11, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON, 0});
     t.items.push_back(DialogItem{"Static", "a new User\r\n(do not have a username yet, want to create a new account)",
                                  kNewUserTextId, 27, 163, 236, 26, kLabel, 0});
-    t.items.push_back(DialogItem{"Button", "", kExistingUserId, 13, 193, 10, 9,
+    t.items.push_back(DialogItem{"Button", "", kExistingUserId, 12, 192, 12, 11,
                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON, 0});
     t.items.push_back(DialogItem{"Static", "an existing User\r\n(have already got a username, logon with this name)",
                                  kExistingUserTextId, 27, 192, 236, 20, kLabel, 0});
@@ -89,8 +89,16 @@ CGettingStartedIntroductionDlg::CGettingStartedIntroductionDlg(bool registration
     RegisterGettingStartedStrings();
 }
 
+HWND CGettingStartedIntroductionDlg::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
+    if (item.id != kNewUserId && item.id != kExistingUserId) return CAudioWizardPage::CreateItem(item, rect);
+    return m_radios[static_cast<size_t>(item.id - kNewUserId)].CreateForItem(m_hWnd, rect, item.id, item.style,
+                                                                             item.text);
+}
+
 BOOL CGettingStartedIntroductionDlg::OnInitDialog() {
     CAudioWizardPage::OnInitDialog();
+    // They stand on the wizard's page and take its background.
+    for (ui::controls::CMyRadioButton& radio : m_radios) radio.SetWizard(GetParent(GetParent(m_hWnd)));
     SetChoice(0);
     if (m_registrationClosed) HideChoice();
     return 1;

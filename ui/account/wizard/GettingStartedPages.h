@@ -4,6 +4,7 @@
 // that performs the logon or the registration, the finished page, and the
 // logon dialog's pages in the form the wizard hosts (its Next button in
 // place of the dialog's OK).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "ui/account/LogonDlg.h"
 #include "ui/account/wizard/GettingStartedHost.h"
 #include "ui/controls/BusyDlg.h"
+#include "ui/controls/ThemedControls.h"
 #include "ui/settings/audiowizard/AudioWizardPage.h"
 #include "ui/skin/HtmlDraw.h"
 
@@ -42,9 +44,13 @@ public:
     void OnPaint(platform::gdi::CDC& dc) override;
     static platform::win::DialogTemplate Template();
 
+protected:
+    platform::win::HWND CreateItem(const platform::win::DialogItem& item, const platform::gdi::RECT& rect) override;
+
 private:
     bool m_registrationClosed;
     int m_choice = -1;
+    std::array<ui::controls::CMyRadioButton, 2> m_radios;
 };
 
 class CGettingStartedFinished : public ui::settings::CAudioWizardPage {

@@ -20,6 +20,7 @@
 namespace ui::account {
 
 using namespace platform::win;
+namespace gdi = platform::gdi;
 using Tav::Ng::LogTrace::CLogTraceFacade;
 using ui::shell::FormatTranslatedString;
 using ui::shell::LoadTranslatedString;
@@ -82,8 +83,8 @@ DialogTemplate CTestCallDlg::Template() {
     t.items.push_back(DialogItem{"Button", "Make a free test call", kCallButtonId, 8, 34, 136, 16,
                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0});
     t.items.push_back(DialogItem{"Static", "Call status:", IDC_STATIC, 8, 60, 136, 10, WS_CHILD | WS_VISIBLE, 0});
-    t.items.push_back(DialogItem{"Edit", "", kStatusId, 8, 72, 136, 37,
-                                 WS_CHILD | WS_BORDER | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0});
+    // One line of the call's status (shown with the first one).
+    t.items.push_back(DialogItem{"MyEditCtrl", "", kStatusId, 8, 72, 136, 14, WS_CHILD, 0});
     t.items.push_back(DialogItem{"Button", "OK", IDOK, 0, 0, 10, 10, WS_CHILD, 0});
     t.items.push_back(DialogItem{"Button", "Cancel", IDCANCEL, 0, 0, 10, 10, WS_CHILD, 0});
     return t;
@@ -91,6 +92,11 @@ DialogTemplate CTestCallDlg::Template() {
 
 CTestCallDlg::CTestCallDlg(IGettingStartedHost& host) : CAudioWizardPage(Template()), m_host(host) {
     RegisterGettingStartedStrings();
+}
+
+HWND CTestCallDlg::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
+    if (item.id != kStatusId) return CAudioWizardPage::CreateItem(item, rect);
+    return m_statusBox.Create(rect, m_hWnd, item.id, item.style) ? m_statusBox.m_hWnd : nullptr;
 }
 
 CTestCallDlg::~CTestCallDlg() {

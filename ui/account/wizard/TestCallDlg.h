@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/account/wizard/GettingStartedHost.h"
+#include "ui/controls/ThemedControls.h"
 #include "ui/settings/audiowizard/AudioWizardPage.h"
 
 namespace ui::account {
@@ -56,6 +57,9 @@ public:
 
     static platform::win::DialogTemplate Template();
 
+protected:
+    platform::win::HWND CreateItem(const platform::win::DialogItem& item, const platform::gdi::RECT& rect) override;
+
 private:
     void EndCall();
     bool RefusedByOtherCall();
@@ -69,6 +73,7 @@ private:
     bool m_busy = false;
     int32_t m_callId = -1;
     CProcessPriority m_priority;
+    ui::controls::CMyEditCtrl m_statusBox;
 };
 
 // Registers the texts of the wizard and its pages (once).

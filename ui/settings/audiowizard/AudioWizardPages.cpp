@@ -153,17 +153,19 @@ DialogTemplate VerifyTemplate() {
     Add(t, "Static", "", P::kInstructionId, 22, 26, 250, 20, kLabel);
     Add(t, "Button", "Record", P::kRecordId, 22, 48, 64, 14, kPush);
     Add(t, "Button", "Play", P::kPlayId, 92, 48, 64, 14, kPush | WS_DISABLED);
-    Add(t, "Static", "", P::kStatusId, 164, 50, 50, 10, WS_CHILD);
-    Add(t, "Static", "", P::kSecondsId, 214, 50, 58, 10, WS_CHILD | SS_RIGHT);
+
     Add(t, kMeterClass, "", P::kMeterId, 22, 68, 250, 6, kMeter);
-    Add(t, "msctls_progress32", "", P::kProgressId, 22, 78, 250, 8, WS_CHILD | WS_VISIBLE);
-    Add(t, "Static", "2.", IDC_STATIC, 8, 98, 12, 10, kLabel);
-    Add(t, "Static", "Click the 'play' button and listen to the recorded audio.", IDC_STATIC, 22, 98, 250, 10, kLabel);
-    Add(t, "Static", "3.", IDC_STATIC, 8, 116, 12, 10, kLabel);
+    Add(t, "MyProgressCtrl", "", P::kProgressId, 22, 78, 250, 8, WS_CHILD | WS_VISIBLE);
+    // What the test does and its seconds, on a line of their own under the bars.
+    Add(t, "MyEditCtrl", "", P::kStatusId, 22, 90, 72, 13, WS_CHILD);
+    Add(t, "MyEditCtrl", "", P::kSecondsId, 98, 90, 72, 13, WS_CHILD);
+    Add(t, "Static", "2.", IDC_STATIC, 8, 110, 12, 10, kLabel);
+    Add(t, "Static", "Click the 'play' button and listen to the recorded audio.", IDC_STATIC, 22, 110, 250, 10, kLabel);
+    Add(t, "Static", "3.", IDC_STATIC, 8, 128, 12, 10, kLabel);
     Add(t, "Static",
         "Click 'Next' to continue if sound quality is good, otherwise click 'Previous' and return to the previous "
         "panels to repeat sound adjustment.",
-        IDC_STATIC, 22, 116, 250, 30, kLabel);
+        IDC_STATIC, 22, 128, 250, 30, kLabel);
     return t;
 }
 
@@ -455,6 +457,20 @@ void CAudioWizardMicrophoneSetupDlg::OnPaint(gdi::CDC& dc) {
 // ------------------------------------------------------------------ verify page
 
 CAudioWizardVerifySetupDlg::CAudioWizardVerifySetupDlg() : CAudioWizardPage(VerifyTemplate()) {}
+
+HWND CAudioWizardVerifySetupDlg::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
+    switch (item.id) {
+        case kProgressId:
+            return m_progress.Create(item.style, rect, m_hWnd, item.id) ? m_progress.GetSafeHwnd() : nullptr;
+        case kStatusId:
+        case kSecondsId: {
+            ui::controls::CMyEditCtrl& field = item.id == kStatusId ? m_status : m_secondsShown;
+            return field.Create(rect, m_hWnd, item.id, item.style) ? field.m_hWnd : nullptr;
+        }
+        default:
+            return CAudioWizardPage::CreateItem(item, rect);
+    }
+}
 
 CAudioWizardVerifySetupDlg::~CAudioWizardVerifySetupDlg() {
     DestroyTest();

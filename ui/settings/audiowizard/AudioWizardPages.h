@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "ui/controls/ThemedControls.h"
 #include "ui/settings/audiowizard/AudioWizardPage.h"
 #include "ui/settings/audiowizard/SpeakerVolumeControl.h"
 
@@ -187,6 +188,7 @@ public:
 protected:
     void StopTest() override { DestroyTest(); }
     void OnReport(int32_t code, float value) override;
+    platform::win::HWND CreateItem(const platform::win::DialogItem& item, const platform::gdi::RECT& rect) override;
 
 private:
     void OnRecord(bool byUser);
@@ -197,6 +199,10 @@ private:
     // Makes the recording file afresh: owner-only, created exclusively.
     bool PrepareRecordingFile();
 
+    // The recording time runs green, then through yellow to red.
+    ui::controls::CMyProgressCtrl m_progress;
+    ui::controls::CMyEditCtrl m_status;
+    ui::controls::CMyEditCtrl m_secondsShown;
     int32_t m_seconds = 10;
     int32_t m_recordedTicks = 0;
     int32_t m_remainingTicks = 0;
