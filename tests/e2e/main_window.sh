@@ -5,7 +5,7 @@
 # without a password, or the Shift key held at start, gives no logon (the
 # logon dialog on the display). Its screenshot matches the headless
 # render of the same view; Tab and Shift+Tab move the focus ring through its
-# controls, and the status bar's elided text has a tool tip. A chat text from another user opens a chat window with that
+# controls. A chat text from another user opens a chat window with that
 # user's name and lands in the kept chat history.
 # Runs in a network and mount namespace of its own, as stored_account.sh.
 #   usage: main_window.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -68,25 +68,6 @@ xdotool key shift+Tab
 back_at() { [ "$(ring)" = "$1" ]; }
 wait_until back_at "$first" || fail "Shift+Tab put the focus ring at $(ring), not back at $first"
 echo "Tab moves the focus ring through the main window ($first, $second, back): ok"
-# The status bar's elided status text ("The client is …") shows all of it
-# in a tool tip while the pointer rests on it.
-viewable() {
-  local w n=0
-  for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
-    xwininfo -id "$w" 2>/dev/null | grep -q IsViewable && n=$((n + 1))
-  done
-  echo "$n"
-}
-more_viewable() { [ "$(viewable)" -gt "$1" ]; }
-info=$(xwininfo -id "$id")
-wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-wh=$(awk '/^  Height:/ {print $2}' <<<"$info")
-before=$(viewable)
-xdotool mousemove $((wx + 300)) $((wy + wh - 10))
-wait_until more_viewable "$before" || fail "the elided status text showed no tool tip"
-xdotool mousemove 5 5
-echo "the elided status text: its tool tip: ok"
 # A chat text from alice opens a chat window titled with her name, and the
 # chat history holds the text.
 mkdir -p "$root/home-alice"

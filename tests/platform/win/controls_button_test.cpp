@@ -373,4 +373,27 @@ TEST(ControlText, ElidedTextShowsWholeInAToolTip) {
     EXPECT_FALSE(IsWindowVisible(tip));
 }
 
+// A status bar's part that cuts its text gives it whole in a tip; a part
+// whose text fits gives none.
+TEST(ControlText, AStatusBarPartThatCutsItsTextShowsItWholeInATip) {
+    Sheet sheet(300, 200);
+    HWND bar = sheet.Add("msctls_statusbar32", 0, RECT{0, 176, 300, 200}, 4);
+    const int edges[] = {80, -1};
+    SendMessage(bar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+    const std::string longText = "The client is logged on to the service";
+    SendMessage(bar, SB_SETTEXT, 0, reinterpret_cast<LPARAM>(longText.c_str()));
+    SendMessage(bar, SB_SETTEXT, 1, reinterpret_cast<LPARAM>("Online"));
+    auto* control = dynamic_cast<CControl*>(GetWindowObject(bar));
+    ASSERT_NE(control, nullptr);
+    SetInputPointerWindow(bar);
+    SendMessage(bar, WM_MOUSEMOVE, 0, MakeLParam(150, 10));
+    EXPECT_EQ(control->GetElisionTip(), nullptr) << "a part whose text fits";
+    SendMessage(bar, WM_MOUSEMOVE, 0, MakeLParam(20, 10));
+    const HWND tip = control->GetElisionTip();
+    ASSERT_NE(tip, nullptr);
+    SendMessage(tip, TTM_POPUP, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(TipText(tip), longText);
+}
+
 }  // namespace
