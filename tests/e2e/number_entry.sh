@@ -224,10 +224,10 @@ TALMO_HOME=$root/home-bob env -u DISPLAY "$tool" session --dns 127.0.0.1:53 --us
   >"$root/bob.out" 2>&1 || fail "bob's chat to alice: $?"
 chat=$(e2e_window "^Chat - .*bob") || { shot chat; fail "no chat window of bob"; }
 counted() { tr -d '\r' <"$mostused" | grep -A3 -x 'DESTINATION=bob' | grep -qx "USAGECOUNT=$1"; }
-# Its Call button: right of the input, at the foot of the window (500 x 397).
+# Its Call button: right of the input, between Send and Nudge (500 x 397).
 mark=$(wc -l <"$root/service.out")
 for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$chat" 450 350 click 1
+  xdotool mousemove --window "$chat" 450 319 click 1
   wait_until counted 2 && break
 done
 counted 2 || { shot chat; fail "the chat window's Call did not count bob again"; }
