@@ -1165,7 +1165,9 @@ void CX11BackEnd::OnTitle(HWND hwnd) {
     State& s = *m_state;
     const ::Window w = s.XWindowOf(hwnd);
     if (w == 0) return;
-    const std::string title = GetWindowText(hwnd);
+    // A window of another thread is named by its text.
+    const CWindow* object = GetWindowObject(hwnd);
+    const std::string title = object != nullptr ? object->NameOnDesktop() : GetWindowText(hwnd);
     XStoreName(s.display, w, title.c_str());
     XChangeProperty(s.display, w, s.netWmName, s.utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));

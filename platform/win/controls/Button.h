@@ -4,7 +4,7 @@
 // group: from a control with WS_GROUP to the next), group boxes and owner
 // drawn buttons. BN_CLICKED goes to the parent when the mouse button is
 // released over the button it went down on, on Space released, and on
-// BM_CLICK.
+// BM_CLICK. The label's "&x" underlines x, the button's mnemonic.
 #include "platform/win/controls/Control.h"
 
 namespace platform::win {
@@ -20,6 +20,8 @@ public:
     DWORD Type() const { return GetStyle() & BS_TYPEMASK; }
     bool IsPushButton() const;
     bool IsCheckable() const;
+    // The label without its '&' marks ("&Yes" is "Yes").
+    std::string NameOnDesktop() const override;
 
 protected:
     void Paint(CDC& dc, const RECT& client) override;

@@ -3,7 +3,9 @@
 // unless SS_LEFTNOWORDWRAP or SS_SIMPLE, elided with "…" when
 // SS_ENDELLIPSIS), a picture (SS_BITMAP, SS_ICON: STM_SETIMAGE), a frame,
 // a filled rectangle or an etched line. With SS_NOTIFY a click sends
-// STN_CLICKED.
+// STN_CLICKED. Unless SS_NOPREFIX, "&x" in a label underlines x, the
+// mnemonic that moves the focus to the control after the label (a wrapped
+// label shows its text without the mark).
 #include <vector>
 
 #include "platform/win/controls/Control.h"
@@ -17,12 +19,15 @@ public:
     }
     const char* ClassName() const override { return "Static"; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    std::string NameOnDesktop() const override { return ShownText(); }
 
 protected:
     void Paint(CDC& dc, const RECT& client) override;
     std::string ElidedTextAt(POINT point) override;
 
 private:
+    // The text as the label shows it.
+    std::string ShownText() const;
     void PaintText(CDC& dc, const RECT& client);
     void PaintImage(CDC& dc, const RECT& client);
     HBITMAP m_image = nullptr;
