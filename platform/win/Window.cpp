@@ -837,8 +837,6 @@ bool CWindow::Create() {
     return true;
 }
 
-std::string CWindow::NameOnDesktop() const { return GetWindowText(m_hWnd); }
-
 bool CWindow::DestroyWindow() { return m_hWnd != nullptr && win::DestroyWindow(m_hWnd) != 0; }
 
 UINT_PTR CWindow::SetTimer(UINT_PTR id, UINT elapse) { return win::SetTimer(m_hWnd, id, elapse); }

@@ -210,10 +210,6 @@ public:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Called after WM_NCDESTROY, the last message the window sees.
     virtual void PostNcDestroy() {}
-    // The name other programs read for the window on the desktop: its
-    // text, unless it shows that text otherwise (a label without its '&'
-    // marks).
-    virtual std::string NameOnDesktop() const;
 
     HWND m_hWnd = nullptr;
 };

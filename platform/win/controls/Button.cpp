@@ -17,10 +17,6 @@ bool CButton::IsCheckable() const {
            type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
 }
 
-std::string CButton::NameOnDesktop() const {
-    return Type() == BS_OWNERDRAW ? GetText() : gdi::StripPrefixes(GetText());
-}
-
 LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_LBUTTONDOWN:

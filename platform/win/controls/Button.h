@@ -20,8 +20,6 @@ public:
     DWORD Type() const { return GetStyle() & BS_TYPEMASK; }
     bool IsPushButton() const;
     bool IsCheckable() const;
-    // The label without its '&' marks ("&Yes" is "Yes").
-    std::string NameOnDesktop() const override;
 
 protected:
     void Paint(CDC& dc, const RECT& client) override;

@@ -19,7 +19,6 @@ public:
     }
     const char* ClassName() const override { return "Static"; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    std::string NameOnDesktop() const override { return ShownText(); }
 
 protected:
     void Paint(CDC& dc, const RECT& client) override;

@@ -261,6 +261,44 @@ TEST(ModalDialogs, KeysWalkPressAndCancel) {
     }
 }
 
+TEST(ModalDialogs, MnemonicsClickButtonsAndLeadFromLabels) {
+    using S = CScripted;
+    DialogTemplate t;
+    t.caption = "Mnemonics";
+    t.cx = 200;
+    t.cy = 100;
+    t.items = {
+        {"Static", "&Name:", IDC_STATIC, 7, 7, 40, 14, WS_CHILD | WS_VISIBLE},
+        {"Edit", "", 1001, 50, 7, 143, 14, kTab},
+        {"Static", "&Kept & shown", IDC_STATIC, 7, 25, 40, 14, WS_CHILD | WS_VISIBLE | SS_NOPREFIX},
+        {"Edit", "", 1002, 50, 25, 60, 14, kTab},
+        {"Button", "&Remember", 1003, 7, 43, 80, 10, kTab | kCheckBox},
+        {"Button", "&Delete", 1007, 7, 57, 50, 14, kTab | kPush},
+        {"Button", "Dis&abled", 1008, 60, 57, 50, 14, kTab | kPush | WS_DISABLED},
+        {"Button", "OK", IDOK, 89, 80, 50, 14, kTab | kDefPush},
+        {"Button", "Cancel", IDCANCEL, 143, 80, 50, 14, kTab | kPush},
+    };
+    const auto alt = [](int vk) {
+        return [vk](S&) {
+            PostInputMessage(GetFocus(), WM_SYSKEYDOWN, static_cast<WPARAM>(vk), 0);
+            PostInputMessage(GetFocus(), WM_SYSKEYUP, static_cast<WPARAM>(vk), 0);
+        };
+    };
+    // The edit takes "d" as text, Alt+D clicks Delete; Alt+R checks the box
+    // and focuses it; "n" there leads from the label to the name's edit;
+    // the label without prefixes, the disabled button and a letter no one
+    // has do nothing.
+    S dialog(t,
+             {[](S& s) { s.Type("dk"); }, alt('D'), alt('R'), [](S& s) { s.Type("n"); }, alt('K'), alt('A'), alt('Q'),
+              [](S& s) {
+                  EXPECT_EQ(GetDlgItemText(s.m_hWnd, 1001), "dkAnn");
+                  s.EndDialog(9);
+              }});
+    EXPECT_EQ(dialog.DoModal(), 9);
+    EXPECT_EQ(dialog.m_focus, (std::vector<int>{1001, 1001, 1001, 1003, 1001, 1001, 1001, 1001}));
+    EXPECT_EQ(dialog.m_clicks, (std::vector<int>{1007, 1003}));
+}
+
 TEST(ModalDialogs, DataExchangeBothWays) {
     CScripted dialog(SampleTemplate(), {[](CScripted& s) {
                          const HWND d = s.m_hWnd;
