@@ -1382,15 +1382,10 @@ char32_t MnemonicOf(const std::string& label) {
     return c == ' ' || c == '\t' ? 0 : text::FoldCharacter(c);
 }
 
-// A label that shows its mnemonic: a static text without SS_NOPREFIX.
-bool IsMnemonicLabel(HWND control) {
-    if (GetControlClassName(control) != "Static") return true;  // a group box
-    const DWORD style = GetWindowStyle(control);
-    const DWORD type = style & SS_TYPEMASK;
-    const bool showsText =
-        type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP;
-    return showsText && !(style & SS_NOPREFIX);
-}
+// A label that shows its mnemonic: a group box. Static texts show their
+// text as it is (many show the user's data: names, companies), so an '&'
+// in them marks nothing.
+bool IsMnemonicLabel(HWND control) { return GetControlClassName(control) != "Static"; }
 
 // The mnemonic `c` among the dialog's controls, from the one after the
 // focus on (so that a second press finds the next with the same letter):

@@ -92,8 +92,7 @@ std::string NameOnDesktop(HWND hwnd) {
     const std::string text = GetWindowText(hwnd);
     const std::string className = GetControlClassName(hwnd);
     const DWORD style = GetWindowStyle(hwnd);
-    const bool marked = (className == "Button" && (style & BS_TYPEMASK) != BS_OWNERDRAW) ||
-                        (className == "Static" && !(style & SS_NOPREFIX));
+    const bool marked = className == "Button" && (style & BS_TYPEMASK) != BS_OWNERDRAW;
     return marked ? gdi::StripPrefixes(text) : text;
 }
 

@@ -32,8 +32,7 @@ int GetControlId(HWND hwnd);
 std::string GetControlClassName(HWND hwnd);
 
 // The name other programs read for a window on the desktop: its text; a
-// button's or a label's as it shows it, without its '&' marks ("&Yes" is
-// "Yes").
+// button's as it shows it, without its '&' marks ("&Yes" is "Yes").
 std::string NameOnDesktop(HWND hwnd);
 
 // Copies `text` into a caller's buffer of `size` bytes, cut at a character

@@ -142,17 +142,13 @@ void CStatic::Paint(CDC& dc, const RECT& client) {
     }
 }
 
-std::string CStatic::ShownText() const {
-    return (GetStyle() & SS_NOPREFIX) ? GetText() : gdi::StripPrefixes(GetText());
-}
-
 std::string CStatic::ElidedTextAt(POINT) {
     const DWORD type = GetStyle() & SS_TYPEMASK;
     if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP)
         return {};
     RECT client;
     GetClientRect(m_hWnd, &client);
-    const std::string text = ShownText();
+    const std::string text = GetText();
     const bool oneLine = type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP || (GetStyle() & SS_ENDELLIPSIS);
     if (oneLine) return IsElided(text, client.right) ? text : std::string();
     // Wrapped: the text is cut when its lines do not all fit.
@@ -170,7 +166,7 @@ void CStatic::PaintText(CDC& dc, const RECT& client) {
     const DWORD type = GetStyle() & SS_TYPEMASK;
     const gdi::UINT align = type == SS_CENTER ? gdi::DT_CENTER : type == SS_RIGHT ? gdi::DT_RIGHT : gdi::DT_LEFT;
     const gdi::COLORREF colour = IsEnabled() ? look::kText : look::kDisabledText;
-    const std::string text = ShownText();
+    const std::string text = GetText();
     const bool oneLine = type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP || (GetStyle() & SS_ENDELLIPSIS);
     gdi::CFont* old = dc.SelectObject(look::BodyFont());
     const int lineHeight = dc.GetTextExtent("Ag").cy;
@@ -182,11 +178,6 @@ void CStatic::PaintText(CDC& dc, const RECT& client) {
     int y = client.top;
     if (lines.size() == 1 && client.bottom - client.top < 2 * lineHeight)
         y = client.top + (client.bottom - client.top - lineHeight) / 2;
-    // A label of one line shows its mnemonic.
-    if (lines.size() == 1 && !(GetStyle() & SS_NOPREFIX)) {
-        look::LabelText(dc, GetText(), RECT{client.left, y, client.right, y + lineHeight}, colour, nullptr, align);
-        return;
-    }
     for (const std::string& line : lines) {
         if (y >= client.bottom) break;
         look::Text(dc, line, RECT{client.left, y, client.right, y + lineHeight}, colour, nullptr, align);

@@ -3,9 +3,7 @@
 // unless SS_LEFTNOWORDWRAP or SS_SIMPLE, elided with "…" when
 // SS_ENDELLIPSIS), a picture (SS_BITMAP, SS_ICON: STM_SETIMAGE), a frame,
 // a filled rectangle or an etched line. With SS_NOTIFY a click sends
-// STN_CLICKED. Unless SS_NOPREFIX, "&x" in a label underlines x, the
-// mnemonic that moves the focus to the control after the label (a wrapped
-// label shows its text without the mark).
+// STN_CLICKED.
 #include <vector>
 
 #include "platform/win/controls/Control.h"
@@ -25,8 +23,6 @@ protected:
     std::string ElidedTextAt(POINT point) override;
 
 private:
-    // The text as the label shows it.
-    std::string ShownText() const;
     void PaintText(CDC& dc, const RECT& client);
     void PaintImage(CDC& dc, const RECT& client);
     HBITMAP m_image = nullptr;

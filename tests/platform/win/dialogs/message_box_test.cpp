@@ -124,7 +124,13 @@ TEST(MessageBoxes, ButtonsAnswerTheirMnemonics) {
         {MB_CANCELTRYCONTINUE, {Alt('C')}, IDCONTINUE},
     };
     for (const Case& c : cases) {
-        CDriver driver(c.steps);
+        // Should the box stay, another button ends it (a wrong answer).
+        std::vector<CDriver::Step> steps = c.steps;
+        steps.push_back([result = c.result](HWND box) {
+            for (int id = IDOK; id <= IDCONTINUE; ++id)
+                if (id != result && GetDlgItem(box, id) != nullptr) return Click(id)(box);
+        });
+        CDriver driver(steps);
         EXPECT_EQ(MessageBox(driver.m_hWnd, "Text", "Caption", c.type), c.result) << std::hex << c.type;
         EXPECT_EQ(driver.m_next, c.steps.size()) << std::hex << c.type;
     }
