@@ -1431,8 +1431,9 @@ bool PressMnemonic(HWND dialog, HWND focus, char32_t c) {
 }
 
 // Alt with a letter or digit, or the character alone when the focused
-// control takes no characters (an edit, a list that finds items as one
-// types): the control with that mnemonic. True when one took it.
+// control does not take characters (as an edit, or a list that finds its
+// items as one types, does): the control with that mnemonic. True when one
+// took it.
 bool IsMnemonicKey(HWND dialog, const MSG& msg) {
     if (GetKeyState(VK_CONTROL) < 0) return false;
     if (msg.message == WM_SYSKEYDOWN) {
