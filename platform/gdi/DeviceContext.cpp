@@ -34,23 +34,26 @@ void SetColour(cairo_t* cr, COLORREF c) {
     cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
 }
 
-// Removes '&' prefixes ("&&" stays one '&').
-std::string StripPrefixes(const std::string& text) {
-    std::string out;
+}  // namespace
+
+PrefixedText ParsePrefixes(const std::string& text) {
+    PrefixedText out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&') {
-            if (i + 1 < text.size() && text[i + 1] == '&') {
-                out += '&';
-                ++i;
-            }
+        if (text[i] != '&') {
+            out.text += text[i];
             continue;
         }
-        out += text[i];
+        if (++i == text.size()) break;
+        if (text[i] != '&' && out.marked == std::string::npos) {
+            out.marked = out.text.size();
+            size_t end = i + 1;
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+            out.markedLength = end - i;
+        }
+        out.text += text[i];
     }
     return out;
 }
-
-}  // namespace
 
 CDC::CDC() = default;
 
@@ -646,10 +649,17 @@ BOOL CDC::TextOut(int x, int y, const std::string& text) {
 int CDC::DrawText(const std::string& input, RECT* rect, UINT format) {
     if (rect == nullptr) return 0;
     const FontObject& font = FontOf(m_font);
-    const std::string text = (format & DT_NOPREFIX) ? input : StripPrefixes(input);
+    PrefixedText prefixed;
+    if (format & DT_NOPREFIX)
+        prefixed.text = input;
+    else
+        prefixed = ParsePrefixes(input);
+    const std::string& text = prefixed.text;
     std::vector<std::string> lines;
+    std::vector<size_t> starts;  // where each line begins in the text
     if (format & DT_SINGLELINE) {
         lines.push_back(text);
+        starts.push_back(0);
     } else {
         size_t start = 0;
         while (true) {
@@ -657,6 +667,7 @@ int CDC::DrawText(const std::string& input, RECT* rect, UINT format) {
             std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
             if (!line.empty() && line.back() == '\r') line.pop_back();
             lines.push_back(line);
+            starts.push_back(start);
             if (end == std::string::npos) break;
             start = end + 1;
         }
@@ -691,7 +702,11 @@ int CDC::DrawText(const std::string& input, RECT* rect, UINT format) {
     if (clips.empty()) return total;
     cairo_t* cr = BeginCairo(m_bitmap, clips);
     cairo_set_scaled_font(cr, font.scaled);
-    for (std::string line : lines) {
+    for (size_t index = 0; index < lines.size(); ++index) {
+        std::string line = lines[index];
+        // The marked character, when it is in this line.
+        size_t marked = prefixed.marked - starts[index];
+        if (prefixed.marked < starts[index] || marked + prefixed.markedLength > line.size()) marked = std::string::npos;
         int width = font.Width(line);
         if ((format & DT_END_ELLIPSIS) && width > boxWidth) {
             // Drop characters from the end until the text and "..." fit.
@@ -701,6 +716,7 @@ int CDC::DrawText(const std::string& input, RECT* rect, UINT format) {
                 line.erase(cut);
                 if (font.Width(line + "...") <= boxWidth) break;
             }
+            if (marked != std::string::npos && marked + prefixed.markedLength > line.size()) marked = std::string::npos;
             line += "...";
             width = font.Width(line);
         }
@@ -721,6 +737,12 @@ int CDC::DrawText(const std::string& input, RECT* rect, UINT format) {
         if (font.logFont.lfUnderline) {
             const int thickness = std::max(1, lineHeight / 14);
             cairo_rectangle(cr, d.x, d.y + font.ascent + 1, width, thickness);
+            cairo_fill(cr);
+        }
+        if (marked != std::string::npos) {
+            const int from = font.Width(line.substr(0, marked));
+            const int length = font.Width(line.substr(marked, prefixed.markedLength));
+            cairo_rectangle(cr, d.x + from, d.y + font.ascent + 1, length, std::max(1, lineHeight / 14));
             cairo_fill(cr);
         }
         if (font.logFont.lfStrikeOut) {

@@ -311,6 +311,19 @@ inline constexpr UINT DT_CALCRECT = 0x0400;
 inline constexpr UINT DT_NOPREFIX = 0x0800;
 inline constexpr UINT DT_END_ELLIPSIS = 0x8000;
 
+// DrawText's prefixes (without DT_NOPREFIX): "&x" underlines x, "&&" is
+// one '&', a lone '&' at the end is dropped. The text as drawn, and where
+// the character that the first prefix marks lies in it (its first byte and
+// its length in bytes; npos and 0 when there is none).
+struct PrefixedText {
+    std::string text;
+    size_t marked = std::string::npos;
+    size_t markedLength = 0;
+};
+PrefixedText ParsePrefixes(const std::string& text);
+// The text as drawn with its prefixes taken out.
+inline std::string StripPrefixes(const std::string& text) { return ParsePrefixes(text).text; }
+
 inline constexpr int GRADIENT_FILL_RECT_H = 0;
 inline constexpr int GRADIENT_FILL_RECT_V = 1;
 

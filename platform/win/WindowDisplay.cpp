@@ -14,7 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text/Case.h"
+#include "platform/text/Utf8.h"
 #include "platform/win/MessageRouting.h"
+#include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/controls/PlainLook.h"
 
@@ -1370,6 +1373,81 @@ void PressDialogButton(HWND dialog, HWND focus, LRESULT focusCode, bool enter) {
     SendMessage(dialog, WM_COMMAND, CommandWParam(id, kButtonClicked), static_cast<LPARAM>(HwndValue(button)));
 }
 
+// The character a label's first '&' marks, folded; 0 for none (or a blank).
+char32_t MnemonicOf(const std::string& label) {
+    const gdi::PrefixedText parsed = gdi::ParsePrefixes(label);
+    if (parsed.marked == std::string::npos) return 0;
+    char32_t c = 0;
+    text::DecodeUtf8(parsed.text, parsed.marked, c);
+    return c == ' ' || c == '\t' ? 0 : text::FoldCharacter(c);
+}
+
+// A label that shows its mnemonic: a group box. Static texts show their
+// text as it is (many show the user's data: names, companies), so an '&'
+// in them marks nothing.
+bool IsMnemonicLabel(HWND control) { return GetControlClassName(control) != "Static"; }
+
+// The mnemonic `c` among the dialog's controls, from the one after the
+// focus on (so that a second press finds the next with the same letter):
+// a button is clicked (a check box or radio button takes the focus first),
+// a label gives the focus to the next control that takes it. False when no
+// shown, enabled button or label has it.
+bool PressMnemonic(HWND dialog, HWND focus, char32_t c) {
+    std::vector<HWND> candidates;
+    {
+        Display& d = GetDisplay();
+        const std::lock_guard<std::mutex> lock(d.mutex);
+        std::vector<HWND> order;
+        CollectTabOrder(d, dialog, order);
+        const auto at = std::find(order.begin(), order.end(), focus);
+        const size_t start = at == order.end() ? 0 : static_cast<size_t>(at - order.begin()) + 1;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const HWND control = order[(start + i) % order.size()];
+            DisplayState* s = Find(d, control);
+            if (s == nullptr || MnemonicOf(s->title) != c) continue;
+            bool shown = true;
+            for (HWND up = control; shown && up != nullptr && up != dialog;) {
+                DisplayState* u = Find(d, up);
+                shown = u != nullptr && u->visible && u->enabled;
+                up = u != nullptr ? u->parent : nullptr;
+            }
+            if (shown) candidates.push_back(control);
+        }
+    }
+    for (const HWND control : candidates) {
+        const LRESULT code = SendMessage(control, WM_GETDLGCODE, 0, 0);
+        if (code & DLGC_BUTTON) {
+            if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) SetFocus(control);
+            SendMessage(control, BM_CLICK, 0, 0);
+            return true;
+        }
+        if ((code & DLGC_STATIC) && IsMnemonicLabel(control)) {
+            const HWND next = GetNextDlgTabItem(dialog, control, 0);
+            if (next != nullptr) SetFocus(next);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Alt with a letter or digit, or the character alone when the focused
+// control does not take characters (as an edit, or a list that finds its
+// items as one types, does): the control with that mnemonic. True when one
+// took it.
+bool IsMnemonicKey(HWND dialog, const MSG& msg) {
+    if (GetKeyState(VK_CONTROL) < 0) return false;
+    if (msg.message == WM_SYSKEYDOWN) {
+        const auto vk = static_cast<char32_t>(msg.wParam);
+        const bool letter = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+        return letter && PressMnemonic(dialog, GetFocus(), text::FoldCharacter(vk));
+    }
+    if (msg.message != WM_CHAR || msg.wParam < 0x21 || msg.wParam == 0x7F) return false;
+    const LRESULT code =
+        SendMessage(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(const_cast<MSG*>(&msg)));
+    if (code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) return false;
+    return PressMnemonic(dialog, GetFocus(), text::FoldCharacter(static_cast<char32_t>(msg.wParam)));
+}
+
 }  // namespace
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
@@ -1421,6 +1499,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
             return 1;
         }
     }
+    if (IsMnemonicKey(dialog, *msg)) return 1;
     DispatchMessage(msg);
     return 1;
 }

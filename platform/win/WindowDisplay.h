@@ -310,6 +310,11 @@ inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 // when a Cancel button is there and disabled). A control that answers
 // WM_GETDLGCODE with DLGC_WANTALLKEYS keeps them; the characters '\r' and
 // '\x1b' that follow the keys are swallowed with them.
+// Mnemonics ("&x" in a button's or a group box's text): Alt+x, or x alone
+// when the focused control does not answer DLGC_WANTCHARS, clicks the
+// button (BM_CLICK; a check box or radio button takes the focus too) or
+// gives the focus to the first tab stop after the group box's title,
+// searching from the control after the focus on.
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 inline constexpr UINT DM_GETDEFID = WM_USER + 0;

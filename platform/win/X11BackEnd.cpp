@@ -25,6 +25,7 @@
 #include "platform/text/Utf8.h"
 #include "platform/win/TrayIconSize.h"
 #include "platform/win/WindowMessages.h"
+#include "platform/win/controls/Control.h"
 
 // X11 last: its headers define macros (None, Bool, Status) that would
 // otherwise reach our own declarations.
@@ -1165,7 +1166,7 @@ void CX11BackEnd::OnTitle(HWND hwnd) {
     State& s = *m_state;
     const ::Window w = s.XWindowOf(hwnd);
     if (w == 0) return;
-    const std::string title = GetWindowText(hwnd);
+    const std::string title = NameOnDesktop(hwnd);
     XStoreName(s.display, w, title.c_str());
     XChangeProperty(s.display, w, s.netWmName, s.utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));

@@ -4,9 +4,9 @@
 # sink as the speaker) and the local test service: the first call to the
 # echo number connects and its echo party hears the microphone's tone; a
 # second one (0031001), placed while the first is connected, offers the
-# conference; Yes (xdotool) joins it; both calls are listed on the
-# active-calls page, neither is put on hold, and both echo parties hear the
-# tone at once.
+# conference; "y", the mnemonic of Yes (xdotool), joins it; both calls are
+# listed on the active-calls page, neither is put on hold, and both echo
+# parties hear the tone at once.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: conference.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -63,17 +63,18 @@ wait_until grep -q "MainWindow - call notification 7 " "$log" || fail "the first
 wait_until heard_by 0 1 || fail "the first call's echo party heard no 800 Hz tone"
 echo "the first echo call is connected and heard: ok"
 
-# ---- The second call offers the conference; Yes joins it.
+# ---- The second call offers the conference; Yes joins it, taken by its
+# mnemonic: the letter "y" alone.
 mark=$(wc -l <"$log")
 xdotool mousemove --window "$id" 150 90 click 1 key ctrl+a BackSpace
 xdotool type --delay 20 0031001
 click_until "$mark" 89 132 "MainWindow - call button: 0031001" || fail "the call button did not take the second number"
 box=$(e2e_window '^Talmo$' 20) || fail "the second call offered no conference"
-xdotool windowfocus --sync "$box" key Return
+xdotool windowfocus --sync "$box" key y
 wait_until logged_after "$mark" "MainWindow - call [0-9]* joined the conference (2 calls)" ||
   fail "the second call did not join the conference"
 wait_until logged_after "$mark" "active calls: call [0-9]* listed (2)" || fail "the two calls are not listed"
-echo "Yes to the offer: the second call joined the conference, both are listed: ok"
+echo "\"y\" (Yes) to the offer: the second call joined the conference, both are listed: ok"
 service_mark=$(wc -l <"$root/service.out")
 wait_until heard_by "$service_mark" 2 || fail "not both echo parties hear the tone ($(hearing "$service_mark" | wc -l))"
 echo "both echo parties hear the microphone at once: ok"

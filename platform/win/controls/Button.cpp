@@ -186,7 +186,7 @@ std::string CButton::ElidedTextAt(POINT) {
     if (type == BS_GROUPBOX || type == BS_OWNERDRAW || (GetStyle() & BS_BITMAP)) return {};
     const bool pushLike = IsPushButton() || (GetStyle() & BS_PUSHLIKE);
     const int width = pushLike ? client.right - 2 * look::kTextPadding : client.right - look::kCheckHeight - 6;
-    const std::string text = GetText();
+    const std::string text = gdi::StripPrefixes(GetText());
     return IsElided(text, width) ? text : std::string();
 }
 
@@ -234,7 +234,7 @@ void CButton::PaintPushButton(CDC& dc, const RECT& client, unsigned state) {
         dc.AlphaDraw(m_image, RECT{0, 0, info.bmWidth, info.bmHeight}, RECT{x, y, x + info.bmWidth, y + info.bmHeight});
         if (GetStyle() & BS_BITMAP) return;
     }
-    look::Text(dc, GetText(), content, text, nullptr, gdi::DT_CENTER);
+    look::LabelText(dc, GetText(), content, text, nullptr, gdi::DT_CENTER);
 }
 
 void CButton::PaintMarkButton(CDC& dc, const RECT& client, unsigned state) {
@@ -249,11 +249,11 @@ void CButton::PaintMarkButton(CDC& dc, const RECT& client, unsigned state) {
     constexpr int kGap = 6;
     const RECT text = leftText ? RECT{client.left, client.top, cell.left - kGap, client.bottom}
                                : RECT{cell.right + kGap, client.top, client.right, client.bottom};
-    look::Text(dc, GetText(), text, look::LabelColour(state));
+    look::LabelText(dc, GetText(), text, look::LabelColour(state));
 }
 
 void CButton::PaintGroupBox(CDC& dc, const RECT& client) {
-    const std::string title = GetText();
+    const std::string title = gdi::StripPrefixes(GetText());
     gdi::CFont* font = look::BoldBodyFont();
     gdi::CFont* old = dc.SelectObject(font);
     const gdi::CSize extent = dc.GetTextExtent(title);
@@ -269,7 +269,7 @@ void CButton::PaintGroupBox(CDC& dc, const RECT& client) {
                      Background(WM_CTLCOLORBTN));
     const RECT text{client.left + kInset + kPad, client.top, client.left + kInset + kPad + width,
                     client.top + extent.cy};
-    look::Text(dc, title, text, IsEnabled() ? look::kText : look::kDisabledText, font);
+    look::LabelText(dc, GetText(), text, IsEnabled() ? look::kText : look::kDisabledText, font);
 }
 
 void CButton::PaintOwnerDraw(CDC& dc, const RECT& client) {

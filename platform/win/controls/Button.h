@@ -4,7 +4,7 @@
 // group: from a control with WS_GROUP to the next), group boxes and owner
 // drawn buttons. BN_CLICKED goes to the parent when the mouse button is
 // released over the button it went down on, on Space released, and on
-// BM_CLICK.
+// BM_CLICK. The label's "&x" underlines x, the button's mnemonic.
 #include "platform/win/controls/Control.h"
 
 namespace platform::win {

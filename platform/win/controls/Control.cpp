@@ -88,6 +88,14 @@ std::string GetControlClassName(HWND hwnd) {
     return it == t.idAndClass.end() ? std::string() : it->second.second;
 }
 
+std::string NameOnDesktop(HWND hwnd) {
+    const std::string text = GetWindowText(hwnd);
+    const std::string className = GetControlClassName(hwnd);
+    const DWORD style = GetWindowStyle(hwnd);
+    const bool marked = className == "Button" && (style & BS_TYPEMASK) != BS_OWNERDRAW;
+    return marked ? gdi::StripPrefixes(text) : text;
+}
+
 size_t CopyTextOut(const std::string& text, char* buffer, size_t size) {
     if (buffer == nullptr || size == 0) return 0;
     size_t n = std::min(text.size(), size - 1);
@@ -110,6 +118,8 @@ bool CControl::CreateControlWindow(DWORD style, DWORD exStyle, const RECT& rect,
     if (!CreateWindowEx(this, exStyle, style, rect, parent, text)) return false;
     m_owned = owned;
     Remember(parent, m_hWnd, id, ClassName());
+    // Named on the desktop as it shows its text, now that its class is known.
+    if (text.find('&') != std::string::npos) SetWindowText(m_hWnd, text);
     return true;
 }
 

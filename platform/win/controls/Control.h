@@ -31,6 +31,10 @@ int GetControlId(HWND hwnd);
 // The class name of a control ("" for other windows).
 std::string GetControlClassName(HWND hwnd);
 
+// The name other programs read for a window on the desktop: its text; a
+// button's as it shows it, without its '&' marks ("&Yes" is "Yes").
+std::string NameOnDesktop(HWND hwnd);
+
 // Copies `text` into a caller's buffer of `size` bytes, cut at a character
 // boundary so that it fits with its NUL; returns the bytes copied (without
 // the NUL). Nothing is written when `buffer` is null or `size` is 0.

@@ -291,16 +291,29 @@ void CheckMark(CDC& dc, const RECT& box, COLORREF colour) {
     Polyline(dc, p, 3, colour, 1.75);
 }
 
-void Text(CDC& dc, const std::string& text, const RECT& rect, COLORREF colour, gdi::CFont* font, gdi::UINT format) {
+namespace {
+
+void OneLine(CDC& dc, const std::string& text, const RECT& rect, COLORREF colour, gdi::CFont* font, gdi::UINT format) {
     if (text.empty()) return;
     gdi::CFont* old = dc.SelectObject(font != nullptr ? font : BodyFont());
     const COLORREF oldColour = dc.SetTextColor(colour);
     const int oldMode = dc.SetBkMode(gdi::TRANSPARENT);
     RECT r = rect;
-    dc.DrawText(text, &r, format | gdi::DT_SINGLELINE | gdi::DT_VCENTER | gdi::DT_NOPREFIX | gdi::DT_END_ELLIPSIS);
+    dc.DrawText(text, &r, format | gdi::DT_SINGLELINE | gdi::DT_VCENTER | gdi::DT_END_ELLIPSIS);
     dc.SetBkMode(oldMode);
     dc.SetTextColor(oldColour);
     dc.SelectObject(old);
+}
+
+}  // namespace
+
+void Text(CDC& dc, const std::string& text, const RECT& rect, COLORREF colour, gdi::CFont* font, gdi::UINT format) {
+    OneLine(dc, text, rect, colour, font, format | gdi::DT_NOPREFIX);
+}
+
+void LabelText(CDC& dc, const std::string& text, const RECT& rect, COLORREF colour, gdi::CFont* font,
+               gdi::UINT format) {
+    OneLine(dc, text, rect, colour, font, format & ~gdi::DT_NOPREFIX);
 }
 
 bool TextIsElided(CDC& dc, const std::string& text, int width, gdi::CFont* font) {

@@ -132,6 +132,10 @@ void CheckMark(CDC& dc, const RECT& box, COLORREF colour);
 // the call.
 void Text(CDC& dc, const std::string& text, const RECT& rect, COLORREF colour, gdi::CFont* font = nullptr,
           gdi::UINT format = gdi::DT_LEFT);
+// The same for a control's label: "&x" underlines x (the control's
+// mnemonic) and "&&" shows one '&'.
+void LabelText(CDC& dc, const std::string& text, const RECT& rect, COLORREF colour, gdi::CFont* font = nullptr,
+               gdi::UINT format = gdi::DT_LEFT);
 // True when the text is elided in `width` pixels with the font.
 bool TextIsElided(CDC& dc, const std::string& text, int width, gdi::CFont* font = nullptr);
 

@@ -16,15 +16,16 @@ struct ButtonSet {
     std::vector<std::pair<int, const char*>> buttons;
 };
 
-// The buttons of each MB_ type, left to right.
+// The buttons of each MB_ type, left to right, with their mnemonics (OK
+// and Cancel have none: Enter and Escape are theirs).
 const ButtonSet kButtonSets[] = {
     {{{IDOK, "OK"}}},
     {{{IDOK, "OK"}, {IDCANCEL, "Cancel"}}},
-    {{{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}}},
-    {{{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}},
-    {{{IDYES, "Yes"}, {IDNO, "No"}}},
-    {{{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}}},
-    {{{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "Try Again"}, {IDCONTINUE, "Continue"}}},
+    {{{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}}},
+    {{{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}}},
+    {{{IDYES, "&Yes"}, {IDNO, "&No"}}},
+    {{{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}}},
+    {{{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "&Try Again"}, {IDCONTINUE, "&Continue"}}},
 };
 
 constexpr int kBoxPadding = 16;  // around the icon and the text
@@ -194,7 +195,7 @@ void CMessageBox::Layout() {
     for (const DialogItem& item : Template().items) {
         if (item.id == kDoNotAskAgainId) continue;
         buttons.push_back(GetDlgItem(item.id));
-        buttonWidth = std::max(buttonWidth, TextWidth(dc, item.text) + 2 * kBoxPadding);
+        buttonWidth = std::max(buttonWidth, TextWidth(dc, gdi::StripPrefixes(item.text)) + 2 * kBoxPadding);
     }
     const HWND check = GetDlgItem(kDoNotAskAgainId);
     const int checkWidth = check != nullptr ? kCheckBoxGlyph + TextWidth(dc, kDoNotAskAgainText) + 4 : 0;

@@ -5,6 +5,8 @@
 // Enter presses the default button (the first, or the one MB_DEFBUTTONn
 // names); Escape and the window's close box give IDCANCEL when there is a
 // Cancel button, IDOK when OK is the only button, and nothing otherwise.
+// The other buttons have mnemonics ("&Yes", "&No", "&Abort", "&Retry",
+// "&Ignore", "&Try Again", "&Continue"): Y or Alt+Y presses Yes.
 #include <string>
 
 #include "platform/win/dialogs/Dialog.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,51 @@ TEST(Gdi, TextMeasureMatchesWhatIsDrawn) {
         }
     EXPECT_TRUE(inkInside);
     c.dc.SelectObject(static_cast<CFont*>(nullptr));
+}
+
+TEST(Gdi, PrefixesMarkTheirCharacterAndAreNotDrawn) {
+    constexpr size_t kNone = std::string::npos;
+    struct Case {
+        const char* text;
+        const char* shown;
+        size_t marked;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"&Yes", "Yes", 0, 1}, {"Try &Again", "Try Again", 4, 1}, {"a&&b", "a&b", kNone, 0},
+        {"&&&x", "&x", 1, 1},  {"end&", "end", kNone, 0},         {"Gr&\u00fc\u00dfe", "Gr\u00fc\u00dfe", 2, 2},
+        {"&a&b", "ab", 0, 1},  // the first mark counts
+    };
+    for (const Case& c : cases) {
+        const PrefixedText parsed = ParsePrefixes(c.text);
+        EXPECT_EQ(parsed.text, c.shown) << c.text;
+        EXPECT_EQ(parsed.marked, c.marked) << c.text;
+        EXPECT_EQ(parsed.markedLength, c.length) << c.text;
+    }
+    // Drawn: the marked character is underlined, nothing else changes; with
+    // DT_NOPREFIX the '&' is drawn as it is.
+    const auto draw = [](const char* text, UINT format) {
+        auto canvas = std::make_unique<Canvas>(80, 40);
+        canvas->dc.SetBkMode(TRANSPARENT);
+        RECT box{0, 0, 80, 40};
+        canvas->dc.DrawText(text, &box, format);
+        return canvas;
+    };
+    const auto plain = draw("Yes\nNo", 0);
+    const auto marked = draw("Yes\n&No", 0);
+    const auto literal = draw("&&Yes", DT_SINGLELINE);
+    const auto asIs = draw("&Yes", DT_SINGLELINE | DT_NOPREFIX);
+    const int lineHeight = plain->dc.GetTextExtent("N").cy;
+    const int markWidth = plain->dc.GetTextExtent("N").cx;
+    int underlined = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x) {
+            EXPECT_EQ(literal->dc.GetPixel(x, y), asIs->dc.GetPixel(x, y)) << x << "," << y;
+            if (plain->dc.GetPixel(x, y) == marked->dc.GetPixel(x, y)) continue;
+            EXPECT_TRUE(x < markWidth && y >= lineHeight && y < 2 * lineHeight) << x << "," << y;
+            ++underlined;
+        }
+    EXPECT_GE(underlined, markWidth - 2);
 }
 
 // The tests draw with the project's faces alone, whatever the machine has

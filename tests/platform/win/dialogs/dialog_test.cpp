@@ -18,7 +18,7 @@ namespace {
 using namespace platform::win;
 
 constexpr DWORD kTab = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-constexpr DWORD kPush = 0x0, kDefPush = 0x1, kCheckBox = 0x3, kRadio = 0x9;
+constexpr DWORD kPush = 0x0, kDefPush = 0x1, kCheckBox = 0x3, kGroupBox = 0x7, kRadio = 0x9;
 
 // Name (Edit 1001), Count (Edit 1002), a check box 1003, two radio
 // buttons 1004 and 1005, a multi-line edit 1006, OK and Cancel.
@@ -259,6 +259,44 @@ TEST(ModalDialogs, KeysWalkPressAndCancel) {
             EXPECT_EQ(dialog.m_clicks, std::vector<int>{IDOK});
         }
     }
+}
+
+TEST(ModalDialogs, MnemonicsClickButtonsAndLeadFromGroupTitles) {
+    using S = CScripted;
+    DialogTemplate t;
+    t.caption = "Mnemonics";
+    t.cx = 200;
+    t.cy = 100;
+    t.items = {
+        {"Button", "&Name", IDC_STATIC, 4, 2, 192, 40, WS_CHILD | WS_VISIBLE | kGroupBox},
+        {"Edit", "", 1001, 50, 7, 143, 14, kTab},
+        {"Static", "&Kept as it is", IDC_STATIC, 7, 25, 40, 14, WS_CHILD | WS_VISIBLE},
+        {"Edit", "", 1002, 50, 25, 60, 14, kTab},
+        {"Button", "&Remember", 1003, 7, 43, 80, 10, kTab | kCheckBox},
+        {"Button", "&Delete", 1007, 7, 57, 50, 14, kTab | kPush},
+        {"Button", "Dis&abled", 1008, 60, 57, 50, 14, kTab | kPush | WS_DISABLED},
+        {"Button", "OK", IDOK, 89, 80, 50, 14, kTab | kDefPush},
+        {"Button", "Cancel", IDCANCEL, 143, 80, 50, 14, kTab | kPush},
+    };
+    const auto alt = [](int vk) {
+        return [vk](S&) {
+            PostInputMessage(GetFocus(), WM_SYSKEYDOWN, static_cast<WPARAM>(vk), 0);
+            PostInputMessage(GetFocus(), WM_SYSKEYUP, static_cast<WPARAM>(vk), 0);
+        };
+    };
+    // The edit takes "d" as text, Alt+D clicks Delete; Alt+R clicks the
+    // check box and focuses it; "n" there leads from the group box's title
+    // to the name's edit; a static text (shown as it is), the disabled
+    // button and a letter no one has do nothing.
+    S dialog(t,
+             {[](S& s) { s.Type("dk"); }, alt('D'), alt('R'), [](S& s) { s.Type("n"); }, alt('K'), alt('A'), alt('Q'),
+              [](S& s) {
+                  EXPECT_EQ(GetDlgItemText(s.m_hWnd, 1001), "dkAnn");
+                  s.EndDialog(9);
+              }});
+    EXPECT_EQ(dialog.DoModal(), 9);
+    EXPECT_EQ(dialog.m_focus, (std::vector<int>{1001, 1001, 1001, 1003, 1001, 1001, 1001, 1001}));
+    EXPECT_EQ(dialog.m_clicks, (std::vector<int>{1007, 1003}));
 }
 
 TEST(ModalDialogs, DataExchangeBothWays) {

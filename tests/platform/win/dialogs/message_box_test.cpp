@@ -1,5 +1,6 @@
 // Message boxes, headless: each set of buttons returns the one pressed, by
-// click, Enter, Escape or the close box; the pictures of the four kinds.
+// click, Enter, Escape, the close box or its mnemonic; the pictures of the
+// four kinds and of a Yes/No question.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -47,6 +48,17 @@ void Key(HWND, int vk) {
 CDriver::Step Press(int vk) {
     return [vk](HWND box) { Key(box, vk); };
 }
+// A letter typed (WM_CHAR), and a letter with Alt (WM_SYSKEYDOWN, as the
+// display back end sends it: no character follows).
+CDriver::Step Type(char c) {
+    return [c](HWND) { PostInputMessage(GetFocus(), WM_CHAR, static_cast<WPARAM>(c), 0); };
+}
+CDriver::Step Alt(int vk) {
+    return [vk](HWND) {
+        PostInputMessage(GetFocus(), WM_SYSKEYDOWN, static_cast<WPARAM>(vk), 0);
+        PostInputMessage(GetFocus(), WM_SYSKEYUP, static_cast<WPARAM>(vk), 0);
+    };
+}
 CDriver::Step Click(int id) {
     return [id](HWND box) { SendMessage(GetDlgItem(box, id), BM_CLICK, 0, 0); };
 }
@@ -90,6 +102,47 @@ TEST(MessageBoxes, ReturnTheButtonPressed) {
     EXPECT_EQ(MessageBox(nullptr, "Text", "Caption", 7), 0);
 }
 
+TEST(MessageBoxes, ButtonsAnswerTheirMnemonics) {
+    struct Case {
+        UINT type;
+        std::vector<CDriver::Step> steps;
+        int result;
+    };
+    const Case cases[] = {
+        {MB_YESNO | MB_ICONQUESTION, {Type('y')}, IDYES},
+        {MB_YESNO | MB_ICONQUESTION, {Type('Y')}, IDYES},
+        {MB_YESNO | MB_ICONQUESTION, {Alt('Y')}, IDYES},
+        {MB_YESNO | MB_ICONQUESTION, {Type('n')}, IDNO},
+        {MB_YESNO | MB_DEFBUTTON2, {Alt('N')}, IDNO},
+        // A letter that is no button's does nothing; OK and Cancel have none.
+        {MB_YESNOCANCEL, {Type('x'), Type('c'), Alt('O'), Type('n')}, IDNO},
+        {MB_OKCANCEL, {Type('o'), Type('c'), Press(VK_ESCAPE)}, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, {Type('i')}, IDIGNORE},
+        {MB_ABORTRETRYIGNORE, {Alt('A')}, IDABORT},
+        {MB_RETRYCANCEL, {Type('r')}, IDRETRY},
+        {MB_CANCELTRYCONTINUE, {Type('t')}, IDTRYAGAIN},
+        {MB_CANCELTRYCONTINUE, {Alt('C')}, IDCONTINUE},
+    };
+    for (const Case& c : cases) {
+        // Should the box stay, another button ends it (a wrong answer).
+        std::vector<CDriver::Step> steps = c.steps;
+        steps.push_back([result = c.result](HWND box) {
+            for (int id = IDOK; id <= IDCONTINUE; ++id)
+                if (id != result && GetDlgItem(box, id) != nullptr) return Click(id)(box);
+        });
+        CDriver driver(steps);
+        EXPECT_EQ(MessageBox(driver.m_hWnd, "Text", "Caption", c.type), c.result) << std::hex << c.type;
+        EXPECT_EQ(driver.m_next, c.steps.size()) << std::hex << c.type;
+    }
+    // The buttons keep their marks in their text, as the system's do.
+    CDriver driver({[](HWND box) {
+                        EXPECT_EQ(GetWindowText(GetDlgItem(box, IDYES)), "&Yes");
+                        EXPECT_EQ(GetWindowText(GetDlgItem(box, IDNO)), "&No");
+                    },
+                    Type('n')});
+    EXPECT_EQ(MessageBox(driver.m_hWnd, "Text", "Caption", MB_YESNO), IDNO);
+}
+
 TEST(MessageBoxes, TellWhetherNotToAskAgain) {
     struct Case {
         std::vector<CDriver::Step> steps;
@@ -129,6 +182,8 @@ TEST(MessageBoxes, LookAsTheyShould) {
         {"message_box_information", MB_OK | MB_ICONINFORMATION, "Your settings have been saved.", "Talmo"},
         {"message_box_question", MB_YESNOCANCEL | MB_ICONQUESTION,
          "Do you want to save the changes to the contact \"Anna Müller\" before closing?", "Talmo"},
+        // The mnemonics underlined: Yes and No.
+        {"message_box_yes_no", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, "Delete the group \"Friends\"?", "Talmo"},
         {"message_box_warning", MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2,
          "Your credit is low. Calls to landlines and mobiles may end when it runs out.\nTop up now?", "Low credit"},
         {"message_box_error", MB_RETRYCANCEL | MB_ICONERROR,
@@ -144,7 +199,7 @@ TEST(MessageBoxes, LookAsTheyShould) {
                  EXPECT_TRUE(goldentest::MatchesGolden(picture, "tests/platform/win/dialogs/golden", c.name, 24, 60));
                  gdi::DeleteObject(picture);
              },
-             Press(VK_ESCAPE)});
+             Press(VK_RETURN)});
         MessageBox(driver.m_hWnd, c.text, c.caption, c.type);
     }
 }
