@@ -281,6 +281,9 @@ struct CX11BackEnd::State {
     // the key run on the thread that reads the display, as Xlib's error
     // path does not bear a round trip of a second thread meanwhile.
     static constexpr long kGrabWake = 1;  // the wake event's last word
+    // The caret moved: the event thread tells the input method, as an input
+    // method's answers are read by the thread that reads the display.
+    static constexpr long kCaretWake = 2;
     struct Grab {
         KeyCode keycode = 0;
         unsigned mods = 0;
@@ -1904,6 +1907,11 @@ void CX11BackEnd::State::Run() {
         XNextEvent(display, &e);
         if (e.type == ClientMessage && e.xclient.message_type == wake) {
             if (!IsOwnWake(e)) continue;  // another client's: it ends nothing
+            if (e.xclient.data.l[4] == kCaretWake) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                for (const auto& [top, told] : compositionPoints) TellCompositionPoint(top, told.focus);
+                continue;
+            }
             if (e.xclient.data.l[4] != kGrabWake) return;
             GrabOnEventThread();
             continue;
@@ -1975,16 +1983,25 @@ XIC CX11BackEnd::State::InputContextOf(::Window w) {
 
 void CX11BackEnd::OnCompositionPoint(HWND hwnd, POINT at) {
     State& s = *m_state;
+    if (!s.Live()) return;
     const ::Window w = s.XWindowOf(hwnd);
     const ::Window top = w != 0 ? s.XWindowOf(GetAncestorRoot(hwnd)) : 0;
     if (top == 0) return;
-    const std::lock_guard<std::mutex> lock(s.mutex);
-    s.carets[w] = at;
-    s.TellCompositionPoint(top, w);
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.carets[w] = at;
+        auto told = s.compositionPoints.find(top);
+        if (told == s.compositionPoints.end() || told->second.focus != w) return;
+        if (told->second.at.x == at.x && told->second.at.y == at.y) return;
+    }
+    XEvent e = s.WakeEvent();
+    e.xclient.data.l[4] = State::kCaretWake;
+    XSendEvent(s.display, s.wakeWindow, False, NoEventMask, &e);
+    XFlush(s.display);
 }
 
 void CX11BackEnd::State::TellCompositionPoint(::Window top, ::Window w) {
-    // Called with `mutex` held. Only a context at the caret takes the point,
+    // Called on the event thread with `mutex` held. Only a context at the caret takes the point,
     // and only from the window it composes for (the point is in that
     // window's coordinates).
     auto ic = inputContexts.find(top);
