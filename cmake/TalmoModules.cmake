@@ -105,7 +105,8 @@ endfunction()
 #   The tests' fonts: every test program (tests/support/startup) and every
 #   test ctest runs get FONTCONFIG_FILE naming a configuration of the tree
 #   (tests/support/fonts.conf.in) that lists the project's faces alone
-#   (TALMO_TEST_FONT_DIR, from fonts-dejavu-core), so that pictures compared
+#   (TALMO_TEST_FONT_DIR, from fonts-dejavu-core, and TALMO_TEST_CJK_FONT_DIR,
+#   from fonts-wqy-microhei, for what DejaVu lacks), so that pictures compared
 #   with golden ones do not depend on the fonts the machine has installed;
 #   PULSE_RUNTIME_PATH a folder of the build (PulseAudio's clients would
 #   each leave a folder in the temporary folder); and XDG_RUNTIME_DIR one too,
@@ -115,6 +116,10 @@ function(talmo_test_support)
   set(TALMO_TEST_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "The faces the tests draw with")
   if(NOT EXISTS ${TALMO_TEST_FONT_DIR}/DejaVuSans.ttf)
     message(WARNING "No DejaVu fonts in ${TALMO_TEST_FONT_DIR} (fonts-dejavu-core): pictures will not match")
+  endif()
+  set(TALMO_TEST_CJK_FONT_DIR /usr/share/fonts/truetype/wqy CACHE PATH "The face the tests draw Chinese with")
+  if(NOT EXISTS ${TALMO_TEST_CJK_FONT_DIR}/wqy-microhei.ttc)
+    message(WARNING "No ${TALMO_TEST_CJK_FONT_DIR}/wqy-microhei.ttc (fonts-wqy-microhei): Chinese shows as boxes")
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/tests/support/fonts.conf.in ${PROJECT_BINARY_DIR}/tests/fonts.conf @ONLY)
   file(WRITE ${PROJECT_BINARY_DIR}/tests/environment.cmake

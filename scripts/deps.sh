@@ -25,7 +25,7 @@ packages=(
   xdg-utils desktop-file-utils
   coturn
   chrony
-  libcairo2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libgif-dev libtiff-dev fonts-dejavu-core imagemagick
+  libcairo2-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libgif-dev libtiff-dev fonts-dejavu-core fonts-wqy-microhei imagemagick
   libx11-dev libxext-dev libxtst-dev libxss-dev libxrandr-dev xvfb xauth x11-utils x11-xserver-utils xdotool xclip evilwm trayer xcompmgr
   libxslt1-dev xsltproc
   uuid-dev

@@ -701,7 +701,6 @@ int CDC::DrawText(const std::string& input, RECT* rect, UINT format) {
     }
     if (clips.empty()) return total;
     cairo_t* cr = BeginCairo(m_bitmap, clips);
-    cairo_set_scaled_font(cr, font.scaled);
     for (size_t index = 0; index < lines.size(); ++index) {
         std::string line = lines[index];
         // The marked character, when it is in this line.
@@ -733,7 +732,7 @@ int CDC::DrawText(const std::string& input, RECT* rect, UINT format) {
         }
         SetColour(cr, m_textColour);
         cairo_move_to(cr, d.x, d.y + font.ascent);
-        cairo_show_text(cr, line.c_str());
+        font.Show(cr, line);
         if (font.logFont.lfUnderline) {
             const int thickness = std::max(1, lineHeight / 14);
             cairo_rectangle(cr, d.x, d.y + font.ascent + 1, width, thickness);

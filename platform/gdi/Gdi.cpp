@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "platform/gdi/GdiInternal.h"
+#include "platform/text/Utf8.h"
 
 namespace platform::gdi {
 
@@ -245,6 +246,69 @@ cairo_font_face_t* FindFace(const std::string& family, int weight, bool italic) 
     return face;
 }
 
+// The faces fontconfig gives for characters the chosen face lacks, one per
+// font file and face index, kept for the process's life; and which of them
+// draws each character asked for so far, per family, weight and slant.
+struct FallbackKey {
+    FaceKey face;
+    char32_t character;
+    bool operator<(const FallbackKey& o) const { return std::tie(face, character) < std::tie(o.face, o.character); }
+};
+std::map<std::pair<std::string, int>, cairo_font_face_t*> g_fallbackFaces;  // by file and index
+std::map<FallbackKey, cairo_font_face_t*> g_fallbackOf;                     // null: no face has it
+
+// Called with g_faceMutex held.
+cairo_font_face_t* FallbackFaceOfMatch(FcPattern* match, char32_t c) {
+    FcCharSet* charset = nullptr;
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) != FcResultMatch || !FcCharSetHasChar(charset, c))
+        return nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) return nullptr;
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    const std::pair<std::string, int> where{reinterpret_cast<const char*>(file), index};
+    auto it = g_fallbackFaces.find(where);
+    if (it != g_fallbackFaces.end()) return it->second;
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
+    if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+        cairo_font_face_destroy(face);
+        return nullptr;
+    }
+    g_fallbackFaces.emplace(where, face);
+    return face;
+}
+
+// The face fontconfig puts in the family's place for a character it lacks:
+// the closest match to the family, weight and slant among the faces that
+// have the character; null when no installed face has it.
+cairo_font_face_t* FindFallbackFace(const FaceKey& key, char32_t c) {
+    std::call_once(g_fontconfigOnce, [] { FcInit(); });
+    const std::lock_guard<std::mutex> lock(g_faceMutex);
+    const FallbackKey fallbackKey{key, c};
+    auto known = g_fallbackOf.find(fallbackKey);
+    if (known != g_fallbackOf.end()) return known->second;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, key.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, c);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    cairo_font_face_t* face = nullptr;
+    if (match != nullptr) {
+        face = FallbackFaceOfMatch(match, c);
+        FcPatternDestroy(match);
+    }
+    g_fallbackOf.emplace(fallbackKey, face);
+    return face;
+}
+
 cairo_scaled_font_t* MakeScaled(cairo_font_face_t* face, double size) {
     cairo_matrix_t fontMatrix;
     cairo_matrix_t identity;
@@ -263,6 +327,49 @@ cairo_scaled_font_t* MakeScaled(cairo_font_face_t* face, double size) {
 
 FontObject::~FontObject() {
     if (scaled != nullptr) cairo_scaled_font_destroy(scaled);
+    for (const auto& [face, fallback] : m_fallbacks) cairo_scaled_font_destroy(fallback);
+}
+
+cairo_scaled_font_t* FontObject::FallbackFor(char32_t c) const {
+    const FaceKey key{logFont.lfFaceName[0] != 0 ? logFont.lfFaceName : "DejaVu Sans", logFont.lfWeight,
+                      logFont.lfItalic != 0};
+    cairo_font_face_t* face = FindFallbackFace(key, c);
+    if (face == nullptr) return nullptr;
+    const std::lock_guard<std::mutex> lock(m_fallbackMutex);
+    auto it = m_fallbacks.find(face);
+    if (it != m_fallbacks.end()) return it->second;
+    cairo_scaled_font_t* fallback = MakeScaled(face, size);
+    if (cairo_scaled_font_status(fallback) != CAIRO_STATUS_SUCCESS) {
+        cairo_scaled_font_destroy(fallback);
+        return nullptr;
+    }
+    m_fallbacks.emplace(face, fallback);
+    return fallback;
+}
+
+std::vector<FontObject::Run> FontObject::Runs(const std::string& text) const {
+    std::vector<Run> runs;
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char b) { return (b & 0x80) == 0; });
+    if (ascii) {
+        if (!text.empty()) runs.push_back(Run{scaled, text});
+        return runs;
+    }
+    FT_Face primary = cairo_ft_scaled_font_lock_face(scaled);
+    for (size_t at = 0; at < text.size();) {
+        char32_t c = 0;
+        size_t length = text::DecodeUtf8(text, at, c);
+        cairo_scaled_font_t* drawn = scaled;
+        if (length == 0) {
+            length = 1;  // a stray byte: the chosen face shows it as it can
+        } else if (c >= 0x20 && primary != nullptr && FT_Get_Char_Index(primary, c) == 0) {
+            if (cairo_scaled_font_t* fallback = FallbackFor(c)) drawn = fallback;
+        }
+        if (runs.empty() || runs.back().font != drawn) runs.push_back(Run{drawn, {}});
+        runs.back().text.append(text, at, length);
+        at += length;
+    }
+    if (primary != nullptr) cairo_ft_scaled_font_unlock_face(scaled);
+    return runs;
 }
 
 std::shared_ptr<FontObject> FontObject::Make(const LOGFONT& lf) {
@@ -288,6 +395,7 @@ std::shared_ptr<FontObject> FontObject::Make(const LOGFONT& lf) {
     size = std::min(size, kTallestFont);
     auto font = std::make_shared<FontObject>();
     font->logFont = lf;
+    font->size = size;
     font->scaled = MakeScaled(face, size);
     if (cairo_scaled_font_status(font->scaled) != CAIRO_STATUS_SUCCESS) return nullptr;
     cairo_font_extents_t e;
@@ -298,10 +406,20 @@ std::shared_ptr<FontObject> FontObject::Make(const LOGFONT& lf) {
 }
 
 int FontObject::Width(const std::string& text) const {
-    if (text.empty()) return 0;
-    cairo_text_extents_t e;
-    cairo_scaled_font_text_extents(scaled, text.c_str(), &e);
-    return static_cast<int>(std::lround(e.x_advance));
+    double advance = 0;
+    for (const Run& run : Runs(text)) {
+        cairo_text_extents_t e;
+        cairo_scaled_font_text_extents(run.font, run.text.c_str(), &e);
+        advance += e.x_advance;
+    }
+    return static_cast<int>(std::lround(advance));
+}
+
+void FontObject::Show(cairo_t* cr, const std::string& text) const {
+    for (const Run& run : Runs(text)) {
+        cairo_set_scaled_font(cr, run.font);
+        cairo_show_text(cr, run.text.c_str());
+    }
 }
 
 const std::shared_ptr<FontObject>& DefaultFont() {

@@ -2,8 +2,11 @@
 // The objects behind the drawing handles. Only for platform/gdi's own files.
 #include <cairo.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/Gdi.h"
 
@@ -34,13 +37,31 @@ public:
     FontObject& operator=(const FontObject&) = delete;
 
     static std::shared_ptr<FontObject> Make(const LOGFONT& logFont);
+    // Measuring and drawing take each character the chosen face lacks from
+    // the face fontconfig gives for it, at the same size and on the same
+    // baseline; the line's height stays the chosen face's.
     int Width(const std::string& text) const;
+    // Draws the text from the current point of `cr`, which it advances.
+    void Show(cairo_t* cr, const std::string& text) const;
     int Height() const { return ascent + descent; }
 
     LOGFONT logFont;
     cairo_scaled_font_t* scaled = nullptr;
+    double size = 0;
     int ascent = 0;
     int descent = 0;
+
+private:
+    // A stretch of the text drawn in one face.
+    struct Run {
+        cairo_scaled_font_t* font;
+        std::string text;
+    };
+    std::vector<Run> Runs(const std::string& text) const;
+    cairo_scaled_font_t* FallbackFor(char32_t c) const;
+
+    mutable std::mutex m_fallbackMutex;
+    mutable std::map<cairo_font_face_t*, cairo_scaled_font_t*> m_fallbacks;  // owned
 };
 
 const std::shared_ptr<FontObject>& DefaultFont();

@@ -560,6 +560,11 @@ BOOL SetWindowTopMost(HWND hwnd, bool on) {
     return 1;
 }
 
+void SetCompositionPoint(HWND hwnd, POINT caret, int lineHeight) {
+    if (IDisplayBackEnd* backEnd = DisplayBackEnd())
+        backEnd->OnCompositionPoint(hwnd, POINT{caret.x, caret.y + lineHeight});
+}
+
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, uint8_t alpha, DWORD flags) {
     {
         Display& d = GetDisplay();

@@ -437,6 +437,10 @@ UINT TranslateButtonDown(HWND hwnd, UINT down, POINT screen, DWORD time);
 // back end again and gets WM_MOVE and WM_SIZE (posted) for what changed;
 // false when nothing changed.
 bool NoteDisplayPlacement(HWND hwnd, const RECT& screen);
+// Where the input method shows what is being composed for `hwnd`, and its
+// candidates: at the caret, `caret` in the window's client coordinates, on
+// a line `lineHeight` tall. A control that draws a caret tells it each time.
+void SetCompositionPoint(HWND hwnd, POINT caret, int lineHeight);
 
 // What a display back end hears of besides creation and destruction
 // (IWindowBackEnd in Window.h); the defaults do nothing.
@@ -456,6 +460,9 @@ public:
     virtual void OnTopMost(HWND, bool) {}
     // A layered window's opacity changed (0..255).
     virtual void OnOpacity(HWND, uint8_t) {}
+    // The caret of `hwnd` is at `at` (its client coordinates, the foot of
+    // the caret's line).
+    virtual void OnCompositionPoint(HWND /*hwnd*/, POINT /*at*/) {}
     virtual bool OnRegisterHotKey(HWND, int, UINT, UINT) { return false; }
     virtual bool OnUnregisterHotKey(HWND, int) { return false; }
     virtual bool OnSendKey(int, bool) { return false; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <condition_variable>
 #include <cstdlib>
@@ -169,13 +170,38 @@ void DecodeText(std::string_view text, std::vector<char32_t>* out) {
     }
 }
 
+// The input styles this program asks for. First choice (`atCaret`): the
+// input method shows what is being composed, and its candidates, at the
+// caret, which the program tells it (XNSpotLocation); it needs a font set.
+// Else (`plain`): in a window of its own, or nothing at all.
+struct InputStyles {
+    XIMStyle atCaret = 0;
+    XIMStyle plain = 0;
+};
+InputStyles ChooseInputStyles(XIM im) {
+    InputStyles chosen;
+    XIMStyles* styles = nullptr;
+    if (XGetIMValues(im, XNQueryInputStyle, &styles, nullptr) != nullptr || styles == nullptr) return chosen;
+    for (unsigned short i = 0; i < styles->count_styles; ++i) {
+        const XIMStyle style = styles->supported_styles[i];
+        if (style == (XIMPreeditPosition | XIMStatusNothing)) chosen.atCaret = style;
+        if (chosen.atCaret == 0 && style == (XIMPreeditPosition | XIMStatusNone)) chosen.atCaret = style;
+        if (style == (XIMPreeditNothing | XIMStatusNothing)) chosen.plain = style;
+        if (chosen.plain == 0 && style == (XIMPreeditNone | XIMStatusNone)) chosen.plain = style;
+    }
+    XFree(styles);
+    return chosen;
+}
+
 // Opens the input method. Xlib takes the input method's character set and
 // compose table from the locale current when it is opened; text is UTF-8
 // here whatever the process's locale, so a UTF-8 locale is current for the
 // call (the user's own when it is UTF-8, else C.UTF-8) and the previous one
 // is restored afterwards. An input method named by XMODIFIERS that is not
-// running gives way to Xlib's own, which composes.
-XIM OpenInputMethod(Display* display) {
+// running gives way to Xlib's own, which composes. The font set the input
+// method draws what is being composed with, at the caret, is made in the
+// same locale (null when the display has no core fonts for it).
+XIM OpenInputMethod(Display* display, XFontSet* fontSet) {
     const char* current = std::setlocale(LC_CTYPE, nullptr);
     const std::string previous = current != nullptr ? current : "C";
     const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -192,23 +218,17 @@ XIM OpenInputMethod(Display* display) {
             im = XOpenIM(display, nullptr, nullptr, nullptr);
         }
     }
+    // Only an input method that composes at the caret needs the font set.
+    if (im != nullptr && ChooseInputStyles(im).atCaret != 0) {
+        char** missing = nullptr;
+        int missingCount = 0;
+        char* drawn = nullptr;
+        *fontSet = XCreateFontSet(display, "-*-*-medium-r-normal--14-*-*-*-*-*-*-*,-*-*-*-*-*--*-*-*-*-*-*-*-*,*",
+                                  &missing, &missingCount, &drawn);
+        if (missing != nullptr) XFreeStringList(missing);
+    }
     if (!utf8) std::setlocale(LC_CTYPE, previous.c_str());
     return im;
-}
-
-// The input style this program asks for: the input method shows what is
-// being composed in a window of its own, or nothing at all.
-XIMStyle ChooseInputStyle(XIM im) {
-    XIMStyles* styles = nullptr;
-    if (XGetIMValues(im, XNQueryInputStyle, &styles, nullptr) != nullptr || styles == nullptr) return 0;
-    XIMStyle chosen = 0;
-    for (unsigned short i = 0; i < styles->count_styles; ++i) {
-        const XIMStyle style = styles->supported_styles[i];
-        if (style == (XIMPreeditNothing | XIMStatusNothing)) chosen = style;
-        if (chosen == 0 && style == (XIMPreeditNone | XIMStatusNone)) chosen = style;
-    }
-    XFree(styles);
-    return chosen;
 }
 
 // A client message of `type` to `window`, with 32-bit data (left zero).
@@ -262,6 +282,9 @@ struct CX11BackEnd::State {
     // the key run on the thread that reads the display, as Xlib's error
     // path does not bear a round trip of a second thread meanwhile.
     static constexpr long kGrabWake = 1;  // the wake event's last word
+    // The caret moved: the event thread tells the input method, as an input
+    // method's answers are read by the thread that reads the display.
+    static constexpr long kCaretWake = 2;
     struct Grab {
         KeyCode keycode = 0;
         unsigned mods = 0;
@@ -303,7 +326,9 @@ struct CX11BackEnd::State {
     // The input method, and an input context per top-level X window, made
     // the first time that window takes keys.
     XIM im = nullptr;
-    XIMStyle imStyle = 0;
+    XIMStyle imStyle = 0;       // at the caret, or 0
+    XIMStyle imPlainStyle = 0;  // when a context at the caret cannot be made
+    XFontSet imFontSet = nullptr;
 
     struct HotKey {
         HWND hwnd;
@@ -319,6 +344,15 @@ struct CX11BackEnd::State {
     std::map<HWND, ::Window> windows;
     std::map<::Window, HWND> handles;
     std::map<::Window, XIC> inputContexts;
+    // For each context at the caret (by top-level X window): the X window
+    // it composes for and where it was last told that window's caret is.
+    struct CompositionPoint {
+        ::Window focus;
+        POINT at;
+    };
+    std::map<::Window, CompositionPoint> compositionPoints;
+    // The caret each X window last drew (its coordinates, foot of the line).
+    std::map<::Window, POINT> carets;
     // The windows of 32-bit pixels (layered top-level windows and their
     // children), with the colour map a top-level one was made with (0 for
     // a child).
@@ -416,6 +450,7 @@ struct CX11BackEnd::State {
     bool LookUpCharacters(XKeyEvent& e, ::Window top, std::vector<char32_t>* characters);
     XIC InputContextOf(::Window w);
     void FocusInputContext(::Window w, bool in);
+    void TellCompositionPoint(::Window top, ::Window w);
     void Activate(const XFocusChangeEvent& e, bool in);
     void PaintTrayIcon(::Window w);
     TTrayArea TrayAreaOf(::Window manager);
@@ -499,8 +534,12 @@ bool CX11BackEnd::Open(const char* displayName) {
     XSetIOErrorExitHandler(d, &State::OnConnectionLost, &s);
     XSelectInput(d, s.wakeWindow, PropertyChangeMask);
     XSelectInput(d, s.root, KeyPressMask | StructureNotifyMask);
-    s.im = OpenInputMethod(d);
-    if (s.im != nullptr) s.imStyle = ChooseInputStyle(s.im);
+    s.im = OpenInputMethod(d, &s.imFontSet);
+    if (s.im != nullptr) {
+        const InputStyles styles = ChooseInputStyles(s.im);
+        s.imStyle = s.imFontSet != nullptr ? styles.atCaret : 0;
+        s.imPlainStyle = styles.plain;
+    }
     XSync(d, False);
     // The modifier keys held when the program connects (a start with Shift held).
     char keys[32] = {};
@@ -563,9 +602,13 @@ void CX11BackEnd::Close() {
         s.cursors.clear();
         for (auto& [w, ic] : s.inputContexts) XDestroyIC(ic);
         s.inputContexts.clear();
+        s.compositionPoints.clear();
+        s.carets.clear();
     }
     if (s.im != nullptr) XCloseIM(s.im);
     s.im = nullptr;
+    if (s.imFontSet != nullptr) XFreeFontSet(s.display, s.imFontSet);
+    s.imFontSet = nullptr;
     XDestroyWindow(s.display, s.wakeWindow);
     XCloseDisplay(s.display);
     s.display = nullptr;
@@ -589,8 +632,11 @@ void CX11BackEnd::CloseLost() {
         s.handles.clear();
         s.cursors.clear();
         s.inputContexts.clear();
+        s.compositionPoints.clear();
+        s.carets.clear();
     }
     s.im = nullptr;
+    s.imFontSet = nullptr;
     static std::mutex lostLock;
     static std::vector<Display*>* const lostDisplays = new std::vector<Display*>;
     {
@@ -948,6 +994,8 @@ void CX11BackEnd::OnWindowDestroyed(HWND hwnd) {
             XDestroyIC(ic->second);
             s.inputContexts.erase(ic);
         }
+        s.compositionPoints.erase(w);
+        s.carets.erase(w);
         for (auto t = s.trayIcons.begin(); t != s.trayIcons.end();) {
             if (t->second.owner == hwnd) {
                 XDestroyWindow(s.display, t->first);
@@ -1860,6 +1908,11 @@ void CX11BackEnd::State::Run() {
         XNextEvent(display, &e);
         if (e.type == ClientMessage && e.xclient.message_type == wake) {
             if (!IsOwnWake(e)) continue;  // another client's: it ends nothing
+            if (e.xclient.data.l[4] == kCaretWake) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                for (const auto& [top, told] : compositionPoints) TellCompositionPoint(top, told.focus);
+                continue;
+            }
             if (e.xclient.data.l[4] != kGrabWake) return;
             GrabOnEventThread();
             continue;
@@ -1912,11 +1965,60 @@ XIC CX11BackEnd::State::InputContextOf(::Window w) {
     // Called with `mutex` held; `w` is a top-level X window of ours.
     auto it = inputContexts.find(w);
     if (it != inputContexts.end()) return it->second;
-    if (im == nullptr || imStyle == 0) return nullptr;
-    XIC ic = XCreateIC(im, XNInputStyle, imStyle, XNClientWindow, w, XNFocusWindow, w, nullptr);
+    if (im == nullptr) return nullptr;
+    XIC ic = nullptr;
+    if (imStyle != 0) {
+        XPoint spot{0, 0};
+        XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, XNFontSet, imFontSet, nullptr);
+        ic = XCreateIC(im, XNInputStyle, imStyle, XNClientWindow, w, XNFocusWindow, w, XNPreeditAttributes, preedit,
+                       nullptr);
+        XFree(preedit);
+        if (ic != nullptr) compositionPoints[w] = CompositionPoint{w, POINT{0, 0}};
+    }
+    if (ic == nullptr && imPlainStyle != 0)
+        ic = XCreateIC(im, XNInputStyle, imPlainStyle, XNClientWindow, w, XNFocusWindow, w, nullptr);
     if (ic == nullptr) return nullptr;
     inputContexts.emplace(w, ic);
     return ic;
+}
+
+void CX11BackEnd::OnCompositionPoint(HWND hwnd, POINT at) {
+    State& s = *m_state;
+    if (!s.Live()) return;
+    const ::Window w = s.XWindowOf(hwnd);
+    const ::Window top = w != 0 ? s.XWindowOf(GetAncestorRoot(hwnd)) : 0;
+    if (top == 0) return;
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.carets[w] = at;
+        auto told = s.compositionPoints.find(top);
+        if (told == s.compositionPoints.end() || told->second.focus != w) return;
+        if (told->second.at.x == at.x && told->second.at.y == at.y) return;
+    }
+    XEvent e = s.WakeEvent();
+    e.xclient.data.l[4] = State::kCaretWake;
+    XSendEvent(s.display, s.wakeWindow, False, NoEventMask, &e);
+    XFlush(s.display);
+}
+
+void CX11BackEnd::State::TellCompositionPoint(::Window top, ::Window w) {
+    // Called on the event thread with `mutex` held. Only a context at the caret takes the point,
+    // and only from the window it composes for (the point is in that
+    // window's coordinates).
+    auto ic = inputContexts.find(top);
+    auto told = compositionPoints.find(top);
+    auto caret = carets.find(w);
+    if (ic == inputContexts.end() || told == compositionPoints.end() || caret == carets.end()) return;
+    if (told->second.focus != w) return;
+    const POINT at = caret->second;
+    if (told->second.at.x == at.x && told->second.at.y == at.y) return;
+    told->second.at = at;
+    XPoint spot{static_cast<short>(std::clamp<int32_t>(at.x, SHRT_MIN, SHRT_MAX)),
+                static_cast<short>(std::clamp<int32_t>(at.y, SHRT_MIN, SHRT_MAX))};
+    XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    XSetICValues(ic->second, XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+    XFlush(display);
 }
 
 void CX11BackEnd::State::FocusInputContext(::Window w, bool in) {
@@ -1928,6 +2030,10 @@ void CX11BackEnd::State::FocusInputContext(::Window w, bool in) {
     if (ic == nullptr) return;
     if (in) {
         XSetICValues(ic, XNFocusWindow, w, nullptr);
+        if (auto told = compositionPoints.find(top); told != compositionPoints.end()) {
+            told->second = CompositionPoint{w, POINT{-1, -1}};
+            TellCompositionPoint(top, w);
+        }
         XSetICFocus(ic);
     } else {
         XUnsetICFocus(ic);

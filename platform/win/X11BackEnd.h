@@ -76,6 +76,7 @@ public:
     void OnUrgency(HWND hwnd, bool urgent) override;
     void OnTopMost(HWND hwnd, bool on) override;
     void OnOpacity(HWND hwnd, uint8_t alpha) override;
+    void OnCompositionPoint(HWND hwnd, POINT at) override;
     bool OnRegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT virtualKey) override;
     bool OnUnregisterHotKey(HWND hwnd, int id) override;
     bool OnSendKey(int virtualKey, bool down) override;

@@ -2,8 +2,8 @@
 # Chats of the main window on a private Xvfb against the local test service:
 # alice runs the program, bob a headless client waiting for a chat text.
 # Alice opens the chat with bob from the contacts page (the contact's chat
-# icon), xdotool types a text with non-Latin letters and Enter, and bob
-# prints it; while his session stands the window's lamp is green, and its
+# icon), xdotool types a text with non-Latin letters and Chinese and Enter,
+# and bob prints it; Chinese typed in the field is drawn, not as boxes; while his session stands the window's lamp is green, and its
 # Nudge button shakes the window and puts it back. Then bob chats to alice:
 # her window titled with his name takes it, and her chat history holds both
 # texts as well-formed XML. The credit
@@ -67,13 +67,33 @@ find_chat || fail "the chat icon opened no chat window"
 xdotool getwindowname "$chat" | matches "bob\|Bob" || fail "the chat window is not bob's: $(xdotool getwindowname "$chat")"
 wait_until grep -q "MainWindow - chat with bob opened" "$log" || fail "the main window did not open the chat with bob"
 
-text="Hello Bob, Grüße – привет"
+text="Hello Bob, Grüße – привет 你好"
 e2e_keys_for "$text"
 xdotool windowfocus --sync "$chat"
 xdotool type --delay 30 "$text"
 xdotool key Return
 wait_until grep -qF "chat from alice: $text" "$root/bobwait.out" || fail "bob did not print alice's text"
 echo "alice types in her chat window, bob prints it: ok"
+
+# Chinese in the body font's place comes from the Chinese face, not as the
+# boxes that stand for characters no face has (U+10FFFD): the ink of the
+# empty field's first line differs for the two, typed one after the other.
+# (xdotool sends the characters' own keys: no input method composes them.)
+field_ink() {
+  import -window "$chat" "$root/field.png" 2>/dev/null &&
+    ink=$(convert "$root/field.png" -crop 380x18+16+271 +repage -threshold 60% -trim +repage -format '%w %h %#' info:) &&
+    [ "${ink%% *}" -gt 8 ] && [ "$ink" != "${1:-}" ]
+}
+e2e_keys_for $'\U10FFFD你好'
+xdotool type $'\U10FFFD\U10FFFD'
+wait_until field_ink || fail "the field shows no boxes for two characters no face has"
+boxes=$ink
+xdotool key BackSpace BackSpace
+xdotool type "你好"
+wait_until field_ink "$boxes" || fail "the Chinese text shows as the boxes of characters no face has ($boxes)"
+[ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/field.png" "${TALMO_E2E_SHOT%.png}-chinese.png"
+xdotool key BackSpace BackSpace
+echo "Chinese text shows in the Chinese face, not as boxes: ok"
 
 # The lamp at the status bar's left end is green while the session to bob
 # stands (the chat window's own pixels round its centre 18,386), under the

@@ -760,9 +760,11 @@ void CEdit::Paint(CDC& dc, const RECT& client) {
         if (y >= area.bottom) break;
         const int x = area.left - m_scrollX + alignOffset(lines[i]);
         PaintLine(dc, lines[i], x, y, height, showSelection);
-        if (focused && i == caretLine)
-            dc.FillSolidRect(RECT{x + Advance(lines[i], m_caret), y, x + Advance(lines[i], m_caret) + 1, y + height},
-                             look::kText);
+        if (focused && i == caretLine) {
+            const int caretX = x + Advance(lines[i], m_caret);
+            dc.FillSolidRect(RECT{caretX, y, caretX + 1, y + height}, look::kText);
+            SetCompositionPoint(m_hWnd, POINT{caretX, y}, height);
+        }
     }
     dc.SetBkMode(oldMode);
     dc.SelectObject(oldFont);

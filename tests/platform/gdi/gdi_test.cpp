@@ -1,9 +1,11 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -300,7 +302,8 @@ TEST(Gdi, PrefixesMarkTheirCharacterAndAreNotDrawn) {
 }
 
 // The tests draw with the project's faces alone, whatever the machine has
-// installed: fontconfig offers DejaVu faces only, and the families the
+// installed: fontconfig offers DejaVu faces (and one Chinese face for what
+// they lack) only, and the families the
 // pictures name come out as the faces their golden copies were drawn with.
 TEST(Gdi, TestsDrawWithTheProjectsFacesAlone) {
     const char* file = std::getenv("FONTCONFIG_FILE");
@@ -313,7 +316,8 @@ TEST(Gdi, TestsDrawWithTheProjectsFacesAlone) {
     for (int i = 0; i < fonts->nfont; ++i) {
         FcChar8* family = nullptr;
         ASSERT_EQ(FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family), FcResultMatch);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(family)).rfind("DejaVu", 0), 0u) << family;
+        const std::string name = reinterpret_cast<const char*>(family);
+        EXPECT_TRUE(name.rfind("DejaVu", 0) == 0 || name.rfind("WenQuanYi Micro Hei", 0) == 0) << name;
     }
     const struct {
         const char* asked;
@@ -341,6 +345,64 @@ TEST(Gdi, TestsDrawWithTheProjectsFacesAlone) {
         FcPatternDestroy(match);
         FcPatternDestroy(pattern);
     }
+}
+
+// The ink of `text` drawn in `face` at 14 px (the pixels of the box round
+// what was drawn, row by row), and its measured width.
+struct DrawnText {
+    std::vector<COLORREF> pixels;
+    int width = 0;
+};
+std::vector<COLORREF> InkOf(CDC& dc, int w, int h) {
+    int left = w, top = h, right = -1, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (dc.GetPixel(x, y) != RGB(255, 255, 255))
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
+    std::vector<COLORREF> ink;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) ink.push_back(dc.GetPixel(x, y));
+    return ink;
+}
+DrawnText DrawInFace(const char* face, const std::string& text) {
+    Canvas c(90, 24);
+    LOGFONT lf;
+    lf.lfHeight = -14;
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    CFont font;
+    EXPECT_TRUE(font.CreateFontIndirect(&lf));
+    c.dc.SelectObject(&font);
+    c.dc.SetBkMode(TRANSPARENT);
+    DrawnText drawn;
+    drawn.width = c.dc.GetTextExtent(text).cx;
+    c.dc.TextOut(2, 2, text);
+    drawn.pixels = InkOf(c.dc, 90, 24);
+    c.dc.SelectObject(static_cast<CFont*>(nullptr));
+    return drawn;
+}
+
+// A character the chosen face lacks is measured and drawn from the face
+// fontconfig gives for it: Chinese in a DejaVu (or Tahoma, which draws as
+// DejaVu) text comes out as the Chinese face draws it, not as boxes, and
+// the Latin letters around it stay DejaVu's (on DejaVu's baseline).
+TEST(Gdi, CharactersTheFaceLacksComeFromTheFallbackFace) {
+    const std::string chinese = "\xE4\xBD\xA0\xE5\xA5\xBD";  // two Han characters
+    const DrawnText fromChineseFace = DrawInFace("WenQuanYi Micro Hei", chinese);
+    const DrawnText boxes = DrawInFace("DejaVu Sans Mono", "\xF4\x8F\xBF\xBD");  // a character no face has
+    for (const char* face : {"DejaVu Sans", "Tahoma", "DejaVu Serif"}) {
+        const DrawnText drawn = DrawInFace(face, chinese);
+        EXPECT_EQ(drawn.width, fromChineseFace.width) << face;
+        EXPECT_TRUE(drawn.pixels == fromChineseFace.pixels) << face;
+    }
+    EXPECT_GT(fromChineseFace.width, 20);
+    const DrawnText latin = DrawInFace("DejaVu Sans", "ab");
+    const DrawnText mixed = DrawInFace("DejaVu Sans", "ab" + chinese);
+    EXPECT_EQ(mixed.width, latin.width + fromChineseFace.width);
+    // No face has it: the chosen face's own box, measured as drawn.
+    EXPECT_GT(boxes.width, 0);
+    EXPECT_TRUE(
+        std::any_of(boxes.pixels.begin(), boxes.pixels.end(), [](COLORREF p) { return p != RGB(255, 255, 255); }));
 }
 
 TEST(Gdi, EndEllipsisKeepsTextInsideTheBox) {
