@@ -130,7 +130,7 @@ BOOL CBandwidthTestDlg::OnInitDialog() {
         SendDlgItemMessage(m_hWnd, bar, PBM_SETBARCOLOR, 0, LPARAM(look::kPrimary));
     }
     m_windowThread = std::this_thread::get_id();
-    m_test.Init(m_socketEngine, &CBandwidthTestDlg::BandwidthTestDlgCallback, reinterpret_cast<uintptr_t>(m_hWnd));
+    m_test.Init(m_socketEngine, &CBandwidthTestDlg::BandwidthTestDlgCallback, reinterpret_cast<uintptr_t>(this));
     ResetDisplay();
     return 1;
 }
@@ -139,6 +139,7 @@ void CBandwidthTestDlg::StartRun() {
     m_startPending = false;
     KillTimer(kIdleTimer);
     for (int bar : {kUploadBarId, kDownloadBarId, kVoiceBarId}) EnableWindow(GetDlgItem(bar), 1);
+    ++m_run;
     m_test.Start(m_host, m_port);
 }
 
@@ -189,10 +190,21 @@ int32_t CBandwidthTestDlg::ScoreRates(int32_t uploadKbps, int32_t downloadKbps, 
     return score;
 }
 
-void CBandwidthTestDlg::BandwidthTestDlgCallback(uintptr_t window, EBandwidthTestEvent event,
+namespace {
+
+// An event of the engine, with the run it was reported in.
+struct TRunEvent {
+    CBandwidthTest::TResult result;
+    uint32_t run = 0;
+};
+
+}  // namespace
+
+void CBandwidthTestDlg::BandwidthTestDlgCallback(uintptr_t dialog, EBandwidthTestEvent event,
                                                  CBandwidthTest::TResult result) {
-    SendNotifyMessage(reinterpret_cast<HWND>(window), kEventMessage, WPARAM(event),
-                      MessagePayload(std::make_unique<CBandwidthTest::TResult>(result)));
+    auto* self = reinterpret_cast<CBandwidthTestDlg*>(dialog);
+    SendNotifyMessage(self->m_hWnd, kEventMessage, WPARAM(event),
+                      MessagePayload(std::make_unique<TRunEvent>(TRunEvent{result, self->m_run.load()})));
 }
 
 void CBandwidthTestDlg::OnEvent(EBandwidthTestEvent event, const CBandwidthTest::TResult& result) {
@@ -355,8 +367,8 @@ LRESULT CBandwidthTestDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
         case kEventMessage: {
             CFrameworkLock lock;
-            const auto result = TakeMessagePayload<CBandwidthTest::TResult>(lParam);
-            if (result) OnEvent(EBandwidthTestEvent(wParam), *result);
+            const auto reported = TakeMessagePayload<TRunEvent>(lParam);
+            if (reported && reported->run == m_run.load()) OnEvent(EBandwidthTestEvent(wParam), reported->result);
             for (int bar : {kUploadBarId, kDownloadBarId, kVoiceBarId}) EnableWindow(GetDlgItem(bar), 0);
             return 0;
         }

@@ -4,6 +4,7 @@
 // the WAN quality test's delay and loss, and a rating of one to five stars.
 // `CBandwidthTestParentDlg` is the modal dialog around it with "Start",
 // "Abort" and "Close".
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -71,7 +72,7 @@ public:
     static platform::win::DialogTemplate Template();
 
 private:
-    static void BandwidthTestDlgCallback(uintptr_t window, ::settings::EBandwidthTestEvent event,
+    static void BandwidthTestDlgCallback(uintptr_t dialog, ::settings::EBandwidthTestEvent event,
                                          ::settings::CBandwidthTest::TResult result);
     void OnEvent(::settings::EBandwidthTestEvent event, const ::settings::CBandwidthTest::TResult& result);
     void OnTestFinished();
@@ -98,6 +99,9 @@ private:
     int32_t m_download = -1;
     int32_t m_qUpload = -1, m_qDownload = -1, m_qDelay = -1, m_qLoss = -1;
     bool m_startPending = false;
+    // Counts the runs started: an event is taken only for the run it was
+    // reported in (an aborted run's "stopped" may still wait in the queue).
+    std::atomic<uint32_t> m_run{0};
     WanTest::_Private::CWanTest* m_wanTest = nullptr;
     std::thread::id m_windowThread;
 };

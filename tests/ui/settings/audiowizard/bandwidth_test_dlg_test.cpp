@@ -3,6 +3,8 @@
 // nothing, errors and "Abort" end as failed, and a start after an abort
 // waits for the old run to end.
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 
 #include <string>
 
@@ -164,6 +166,12 @@ TEST_F(BandwidthDialog, StartAfterAbortWaitsForTheEngine) {
     // The server starts a new run only once the aborted run's connections
     // are closed at its end too: else it would count the new one on.
     ASSERT_TRUE(server.WaitAllClosed(0));
+    // The engine is idle before the window has read what the aborted run
+    // reported last ("stopped", still queued): the new run starts at once
+    // and must not take that for its own end.
+    for (int i = 0; i < 6000 && page.Engine().GetStateName() != "Null"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(page.Engine().GetStateName(), "Null");
     page.OnPageEnter();
     EXPECT_TRUE(page.IsBusy());
     ASSERT_TRUE(Ended());
