@@ -121,7 +121,7 @@ xdotool key Return
 # A second call while one is connected offers a conference: No holds alice.
 wait_until asked || fail "no conference question"
 box=$(question)
-xdotool windowfocus --sync "$box" key Tab Return
+e2e_focus "$box" && xdotool key Tab Return
 wait_until grep -qs "active calls: call [0-9]* listed (2)" "$log" || fail "the echo call is not listed beside alice's"
 wait_until more_than "$log" "MainWindow - call notification 7 " "$connected" || fail "the echo call did not connect"
 # What the log says after both calls were listed.
@@ -206,7 +206,7 @@ wait_until grep -qs "MainWindow - handed over: +31201234567" "$log" || fail "the
 wait_until sh -c 'xwininfo -root -tree | grep -q "\"Call number from website with Talmo\""' ||
   fail "the handed-over call was not asked for"
 box=$(xwininfo -root -tree | awk '/"Call number from website with Talmo"/ {print $1; exit}')
-xdotool windowfocus --sync "$box" key Escape
+e2e_focus "$box" && xdotool key Escape
 wait_until grep -qs "MainWindow - the call to +31201234567 was declined" "$log" || fail "the question did not end"
 echo "a second start with a callto: link: the number is entered and the call asked for: ok"
 
@@ -223,7 +223,7 @@ wait_until sh -c 'xwininfo -root -tree | grep -q "\"Exit application\""' || fail
 box=$(xwininfo -root -tree | awk '/"Exit application"/ {print $1; exit}')
 import -window "$box" "$root/question.png" 2>/dev/null
 [ -n "${TALMO_E2E_PICTURES:-}" ] && cp "$root"/*.png "$TALMO_E2E_PICTURES"/
-xdotool windowfocus --sync "$box" key Return
+e2e_focus "$box" && xdotool key Return
 wait_until grep -qs "Shutdown - Shutdown the user interface..." "$log" || fail "the shut-down did not finish"
 for _ in $(seq 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$program" 2>/dev/null && fail "talmo did not end after Exit"

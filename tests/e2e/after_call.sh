@@ -108,7 +108,7 @@ steady_shot "$add" "$root/offer.png"
 echo "a call to an unknown number offers it as a contact, filled in: ok"
 wait_until grep -qs "pstnnumber=003100" "$root/site/banner.requests" || fail "the call asked for no banner of its number"
 echo "the call asks for the banner of its number: ok"
-xdotool windowfocus --sync "$add" key Escape
+e2e_focus "$add" && xdotool key Escape
 wait_until gone "^Add a contact$" || fail "Escape did not close the add-contact offer"
 mark=$(wc -l <"$log")
 click 251 132
@@ -127,7 +127,7 @@ logged_after "$mark" "MainWindow - call notification 16" && fail "the dialog cam
 wait_until filled || fail "the add-contact dialog from the call list does not hold 0031000"
 steady_shot "$add" "$root/call-list-add.png"
 echo "the call list's Add to Contacts... opens the add-contact dialog filled with the number: ok"
-xdotool windowfocus --sync "$add" key Escape
+e2e_focus "$add" && xdotool key Escape
 wait_until gone "^Add a contact$" || fail "Escape did not close the add-contact dialog"
 
 [ -n "${TALMO_E2E_PICTURES:-}" ] && cp "$root"/*.png "$TALMO_E2E_PICTURES"/

@@ -128,7 +128,7 @@ e2e_window "^General\$" 10 >/dev/null || fail "the options sheet did not show it
 click "$sheet" 252 185
 editor=$(e2e_window "^Customize your profile\$" 20) || { shot profile; fail "the link opened no profile editor"; }
 shot profile
-xdotool windowfocus --sync "$editor" key Escape
+e2e_focus "$editor" && xdotool key Escape
 wait_until gone "^Customize your profile\$" || fail "the profile editor stays"
 echo "\"Edit my Talmo profile\" opens the profile editor: ok"
 stop_talmo

@@ -46,7 +46,7 @@ wait_until grep -qs "MainWindow - handed over: alice" "$log" || fail "the user n
 box=$(e2e_window '^Call number from website with Talmo$') || fail "the call to alice was not asked for"
 [ -n "${TALMO_E2E_PICTURES:-}" ] && import -window root "$TALMO_E2E_PICTURES/callto_user_question.png" 2>/dev/null
 grep -q "MainWindow - handed over: al ice" "$log" && fail "the refused text reached the program"
-xdotool windowfocus --sync "$box" key Return
+e2e_focus "$box" && xdotool key Return
 wait_until grep -qs "MainWindow - the call to alice was agreed" "$log" || fail "the call to alice was not agreed"
 wait_until grep -qs "incoming call from bob" "$root/alice.out" || fail "alice's session heard no call from bob"
 wait_until grep -qs "connected" "$root/alice.out" || fail "alice's answer did not connect"

@@ -56,7 +56,7 @@ for _ in 1 2; do
 done
 find_chat || fail "the chat icon opened no chat window"
 say() {
-  xdotool windowfocus --sync "$chat"
+  e2e_focus "$chat"
   xdotool type --delay 30 "$1"
   xdotool key Return
 }

@@ -69,7 +69,7 @@ wait_until grep -q "MainWindow - chat with bob opened" "$log" || fail "the main 
 
 text="Hello Bob, Grüße – привет 你好"
 e2e_keys_for "$text"
-xdotool windowfocus --sync "$chat"
+e2e_focus "$chat"
 xdotool type --delay 30 "$text"
 xdotool key Return
 wait_until grep -qF "chat from alice: $text" "$root/bobwait.out" || fail "bob did not print alice's text"

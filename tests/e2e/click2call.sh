@@ -94,7 +94,7 @@ check_notice "The 60 seconds time limit of this call has been reached" time-noti
 echo "a call-back ended at the free time limit: its notice with the seconds is on the screen: ok"
 
 # The explanation is a modal box: answered while the clean-up waits for it.
-(box=$(e2e_window "^Invalid phone number$") && xdotool windowfocus --sync "$box" key Return) &
+(box=$(e2e_window "^Invalid phone number$") && e2e_focus "$box" && xdotool key Return) &
 answer=$!
 call 0099999
 wait "$answer" || fail "the invalid number was not explained"

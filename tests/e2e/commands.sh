@@ -146,7 +146,7 @@ wait_until gone " - Options" || fail "the options sheet stayed"
 shown() { xwininfo -id "$(window_of "$1")" 2>/dev/null | grep -q IsViewable; }
 click_header 244
 wait_until shown "Add a contact" || fail "the add-contact button opened no dialog"
-xdotool windowfocus --sync "$(window_of "Add a contact")" key Escape
+e2e_focus "$(window_of "Add a contact")" && xdotool key Escape
 wait_until sh -c "! xwininfo -id $(window_of "Add a contact") | grep -q IsViewable" ||
   fail "the add-contact dialog stayed after Escape"
 click_header 320

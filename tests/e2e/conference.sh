@@ -70,7 +70,7 @@ xdotool mousemove --window "$id" 150 90 click 1 key ctrl+a BackSpace
 xdotool type --delay 20 0031001
 click_until "$mark" 89 132 "MainWindow - call button: 0031001" || fail "the call button did not take the second number"
 box=$(e2e_window '^Talmo$' 20) || fail "the second call offered no conference"
-xdotool windowfocus --sync "$box" key y
+e2e_focus "$box" && xdotool key y
 wait_until logged_after "$mark" "MainWindow - call [0-9]* joined the conference (2 calls)" ||
   fail "the second call did not join the conference"
 wait_until logged_after "$mark" "active calls: call [0-9]* listed (2)" || fail "the two calls are not listed"

@@ -45,7 +45,7 @@ choose_file() {
   local box
   wait_until shown "$1" || { xwininfo -root -tree >"$root/windows.out"; fail "no dialog \"$1\""; }
   box=$(window_named "$1")
-  xdotool windowfocus --sync "$box" key ctrl+a BackSpace
+  e2e_focus "$box" && xdotool key ctrl+a BackSpace
   xdotool type --delay 10 "$2"
   xdotool key Return
   wait_until gone "$1" || fail "the dialog \"$1\" stays"
@@ -73,7 +73,7 @@ contacts_item 2
 choose_file "Open" "$root/other.vcf"
 wait_until grep -q "MainWindow - the restore offers erin$" "$log" || fail "the restore did not offer erin"
 wait_until shown "Restore Contacts" || fail "no offer dialog"
-xdotool windowfocus --sync "$(window_named "Restore Contacts")" key Escape
+e2e_focus "$(window_named "Restore Contacts")" && xdotool key Escape
 wait_until gone "Restore Contacts" || fail "the offer stays"
 wait_until sh -c "[ \$(grep -c 'MainWindow - contact file result' '$log') -gt $before ]" || fail "the restore did not end"
 echo "restore: the contact the list lacks is offered: ok"
@@ -91,7 +91,7 @@ printf 'BEGIN:VCARD\r\nN:bob\r\n' >"$root/damaged.vcf"
 contacts_item 2
 choose_file "Open" "$root/damaged.vcf"
 wait_until shown "File open error" || fail "no error for the damaged file"
-xdotool windowfocus --sync "$(window_named "File open error")" key Return
+e2e_focus "$(window_named "File open error")" && xdotool key Return
 wait_until gone "File open error" || fail "the error stays"
 last_result() { grep "MainWindow - contact file result" "$log" | tail -n 1 | matches "result $1$"; }
 wait_until last_result 4 || fail "the damaged file was not refused"

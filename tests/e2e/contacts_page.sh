@@ -73,37 +73,37 @@ wait_until grep -q "msgCONTACT_GROUP_CHANGE" "$log" || fail "carol's new group d
 # cannot call him.
 xdotool mousemove $((X + 60)) $((Y + 232)) click --repeat 2 --delay 80 1
 box=$(e2e_window "^Talmo$" 20) || { shot bob; fail "no word that bob cannot be called"; }
-xdotool windowfocus --sync "$box" key Return
+e2e_focus "$box" && xdotool key Return
 # "Friends" opened, bob clicked, then carol in "Friends" with Ctrl: the
 # list refuses a selection across groups (a box of its own, once bob's
 # has gone).
 wait_until sh -c "! xdotool search --onlyvisible --name '^Talmo\$' >/dev/null 2>&1" || fail "bob's box stays"
-xdotool windowfocus --sync "$window" mousemove $((X + 30)) $((Y + 214)) click 1
+e2e_focus "$window" && xdotool mousemove $((X + 30)) $((Y + 214)) click 1
 click 60 250
 xdotool keydown ctrl mousemove $((X + 60)) $((Y + 232)) click 1 keyup ctrl
 refusal=$(e2e_window "^Talmo$" 20) || { shot ctrl; fail "no refusal of a selection across groups"; }
-xdotool windowfocus --sync "$refusal" key Return
+e2e_focus "$refusal" && xdotool key Return
 # "Friends" still holds carol: Delete on its header asks, Yes sends the
 # deletion (26), the service refuses it and the page keeps the group.
 wait_until sh -c "! xdotool search --onlyvisible --name '^Talmo\$' >/dev/null 2>&1" || fail "the refusal stays"
-xdotool windowfocus --sync "$window" mousemove $((X + 30)) $((Y + 214)) click 1
+e2e_focus "$window" && xdotool mousemove $((X + 30)) $((Y + 214)) click 1
 xdotool key Delete
 question=$(e2e_window "^Talmo$" 20) || { shot delete; fail "Delete on the group header asked nothing"; }
-xdotool windowfocus --sync "$question" key Return
+e2e_focus "$question" && xdotool key Return
 wait_until sent 26 || { shot deleted; fail "Yes sent no deletion of the group"; }
 wait_until grep -q "MainWindow - message from the service: The selected group is not empty." "$log" ||
   fail "the service's refusal was not told"
 grep -q "msgCONTACTGROUP_DELETED" "$log" && fail "a group holding carol was deleted"
 shot group-kept
-if told=$(e2e_window "^Talmo$" 5); then xdotool windowfocus --sync "$told" key Return; fi
+if told=$(e2e_window "^Talmo$" 5); then e2e_focus "$told" && xdotool key Return; fi
 wait_until sh -c "! xdotool search --onlyvisible --name '^Talmo\$' >/dev/null 2>&1" || fail "the group's boxes stay"
-xdotool windowfocus --sync "$window" mousemove $((X + 30)) $((Y + 214)) click 1
+e2e_focus "$window" && xdotool mousemove $((X + 30)) $((Y + 214)) click 1
 echo "a group that holds carol is kept when the service refuses its deletion: ok"
 # The window menu (after the list's own menu) still holds its Contacts
 # popup; its third item opens the user search.
 menus() { grep -c "MainWindow - window menu shown" "$log"; }
 before=$(menus)
-xdotool windowfocus --sync "$window" mousemove --window "$window" 300 12 click 3
+e2e_focus "$window" && xdotool mousemove --window "$window" 300 12 click 3
 wait_until sh -c "[ \$(grep -c 'MainWindow - window menu shown' '$log') -gt $before ]" || fail "no window menu"
 xdotool key --delay 100 End Up Up Right Down Down Return
 search=$(e2e_window "^Search for contacts$" 20) || { shot search; fail "no user search from the window menu"; }
@@ -142,14 +142,14 @@ wait_until grep -q "Contacts - the search found mallory" "$log" || { shot found;
 in_search 100 254
 in_search 488 476
 hello=$(e2e_window "^Say hello to your new contact" 20) || { shot row; fail "adding mallory asked for no greeting"; }
-xdotool windowfocus --sync "$hello" key ctrl+a
+e2e_focus "$hello" && xdotool key ctrl+a
 xdotool type --delay 20 "Hello mallory"
 xdotool key Tab Return
 wait_until grep -q '"dir":"in","type":5,.*"user":"alice"' "$root/service.out" || fail "the service got no request for mallory"
 wait_until grep -qF '"note":"greeting to mallory: Hello mallory"' "$root/service.out" || fail "the request carried no greeting"
 wait_until grep -q "the contacts page lists mallory\$" "$log" || fail "mallory was not listed"
 added=$(e2e_window "^Talmo$" 20) || { shot added; fail "no word that mallory was added"; }
-xdotool windowfocus --sync "$added" key Return
+e2e_focus "$added" && xdotool key Return
 wait_until sh -c "! xdotool search --onlyvisible --name '^Talmo\$' >/dev/null 2>&1" || fail "the word on mallory stays"
 # mallory's row, right-clicked: its menu ("View Profile...", "Add to
 # Contacts...", "Call Contact..."). Its first item shows his profile, now
@@ -174,7 +174,7 @@ wait_until sh -c "! xwininfo -id $profile 2>/dev/null | grep -q IsViewable" || f
 row_menu End Return
 wait_until grep -q "Contacts - the found user mallory is called" "$log" || { shot call; fail "Call Contact... called nobody"; }
 offline=$(e2e_window "^Talmo$" 20) || { shot call; fail "no word that mallory cannot be called"; }
-xdotool windowfocus --sync "$offline" key Return
+e2e_focus "$offline" && xdotool key Return
 wait_until sh -c "! xdotool search --onlyvisible --name '^Talmo\$' >/dev/null 2>&1" || fail "the word on the call stays"
 echo "the found user's menu: his contact's profile without Add contact, and Call Contact...: ok"
 # An e-mail address nobody at the service owns: the import dialog offers
@@ -213,18 +213,18 @@ echo "the user's own row shows his profile without Add contact: ok"
 # (The search, moved off the main window, stays open for Insert below.)
 xdotool windowmove --sync "$search" 700 0
 picks=$(grep -c "Contacts - bob is selected" "$log")
-xdotool windowfocus --sync "$window" mousemove $((X + 60)) $((Y + 250)) click 1
+e2e_focus "$window" && xdotool mousemove $((X + 60)) $((Y + 250)) click 1
 wait_until sh -c "[ \$(grep -c 'Contacts - bob is selected' '$log') -gt $picks ]" || { shot list; fail "bob was not selected"; }
 xdotool type --delay 20 "ma"
 wait_until grep -q "Contacts - mallory is selected" "$log" || { shot typed; fail "\"ma\" did not select mallory"; }
 # Insert opens the add-contact dialog in the search's place.
-xdotool windowfocus --sync "$window" key Insert
+e2e_focus "$window" && xdotool key Insert
 add=$(e2e_window "^Add a contact$" 20) || { shot insert; fail "Insert opened no add-contact dialog"; }
 e2e_framed_dialog "$add" "$window" || fail "the add-contact dialog is no framed dialog of the main window: $(xprop -id "$add")"
 echo "the search and the add-contact dialog are framed dialogs of the main window: ok"
 # Escape closes the add-contact dialog.
 gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-xdotool windowfocus --sync "$add" key Escape
+e2e_focus "$add" && xdotool key Escape
 wait_until gone "^Add a contact$" || { shot escape; fail "Escape did not close the add-contact dialog"; }
 echo "Escape closes the add-contact dialog: ok"
 # bob signs on (talmo-tool as his client) and stays until carol's chat

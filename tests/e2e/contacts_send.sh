@@ -57,7 +57,7 @@ dialog=$(e2e_window "^Send contacts to other users$" 20) || { shot send; fail "n
 [ "$(xdotool getwindowname "$dialog")" = "Send contacts to other users" ] || fail "not the send-contacts dialog"
 # The recipient typed over the one given (the whole text is selected);
 # carol is the second of "All contacts" (sorted by name); "Send" at the bottom.
-xdotool windowfocus --sync "$dialog" type --delay 20 "bob"
+e2e_focus "$dialog" && xdotool type --delay 20 "bob"
 xdotool mousemove --window "$dialog" 60 129 click --repeat 2 --delay 80 1
 xdotool mousemove --window "$dialog" 356 316 click 1
 wait_until grep -q "Contacts - a session to bob for sending contacts is asked for" "$log" ||
@@ -78,7 +78,7 @@ for how in escape closebox; do
   dialog=$(e2e_window "^Send contacts to other users$" 20) || { shot "$how"; fail "no send-contacts dialog ($how)"; }
   e2e_framed_dialog "$dialog" "$window" || fail "the send-contacts dialog is no framed dialog: $(xprop -id "$dialog")"
   if [ "$how" = escape ]; then
-    xdotool windowfocus --sync "$dialog" key Escape
+    e2e_focus "$dialog" && xdotool key Escape
   else
     python3 "$here/fake_tray.py" close "$dialog" || fail "the dialog could not be asked to close"
   fi
@@ -99,7 +99,7 @@ wait_until grep -qs "new=LOGGED_ON" "$bob_talmo_log" || fail "bob's talmo did no
 open_menu
 xdotool key End Up Return
 dialog=$(e2e_window "^Send contacts to other users$" 20) || { shot send2; fail "no send-contacts dialog again"; }
-xdotool windowfocus --sync "$dialog" type --delay 20 "bob"
+e2e_focus "$dialog" && xdotool type --delay 20 "bob"
 xdotool mousemove --window "$dialog" 60 129 click --repeat 2 --delay 80 1
 xdotool mousemove --window "$dialog" 356 316 click 1
 wait_until grep -q "Contacts - 1 received from alice offered" "$bob_talmo_log" ||

@@ -22,6 +22,8 @@
 #                          headless render; a logon shows the start page)
 #   e2e_focus_at X Y       whether the keyboard is with the innermost window
 #                          at the point X Y of the screen
+#   e2e_focus ID           the keyboard given to window ID, waited for
+#                          (bounded) until it is with ID or a window in it
 # TALMO_E2E_KEEP=1 keeps $root for a look after the run.
 
 e2e_inside() {
@@ -245,6 +247,27 @@ e2e_show_dialpad() {
   for attempt in 1 2 3 4 5; do
     xdotool mousemove --window "$1" 119 174 click 1
     wait_until sh -c 'xdotool search --onlyvisible --name "^#$" >/dev/null 2>&1' && return 0
+  done
+  return 1
+}
+
+# (xdotool's own --sync waits without end, and for ID itself: a dialog that
+# hands the keyboard on to its default button would never be "focused".)
+e2e_focus_within() {
+  local at
+  at=$(xdotool getwindowfocus 2>/dev/null) || return 1
+  for _ in $(seq 64); do
+    [ "$at" = "$(($1))" ] && return 0
+    at=$(xwininfo -children -id "$at" 2>/dev/null | awk '/^  Parent window id:/ {print $4}')
+    [ -n "$at" ] && [ "$((at))" != 0 ] || return 1
+    at=$((at))
+  done
+  return 1
+}
+e2e_focus() {
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus "$1" 2>/dev/null
+    wait_briefly e2e_focus_within "$1" && return 0
   done
   return 1
 }

@@ -51,7 +51,7 @@ idle=$(streams)
 sms=$(grep -c '"dir":"in","type":27,' "$root/service.out")
 "$talmo" -smsnumber:+31201234567 -smstext:hello >"$root/second-sms.out" 2>&1 || fail "the SMS start ended with $?"
 box=$(e2e_window '^Send SMS with Talmo$') || fail "the handed-over SMS was not asked for"
-xdotool windowfocus --sync "$box" key Return
+e2e_focus "$box" && xdotool key Return
 wait_until grep -qs "MainWindow - the SMS to +31201234567 was sent" "$log" || fail "the agreed SMS was not sent"
 wait_until sh -c "[ \$(grep -c '\"dir\":\"in\",\"type\":27,' '$root/service.out') -gt $sms ]" ||
   fail "the service got no SMS"
@@ -87,7 +87,7 @@ more_connected() { [ "$(connected)" -gt "$1" ]; }
 before=$(connected)
 "$talmo" -callto:0031000 >"$root/second.out" 2>&1 || fail "the second start ended with status $?"
 box=$(e2e_window '^Call number from website with Talmo$') || fail "the call to 0031000 was not asked for"
-xdotool windowfocus --sync "$box" key Return
+e2e_focus "$box" && xdotool key Return
 wait_until grep -qs "MainWindow - the call to 0031000 was agreed" "$log" || fail "the call to 0031000 was not agreed"
 wait_until more_connected "$before" || fail "the call to 0031000 did not connect"
 before=$(connected)
@@ -110,7 +110,7 @@ wait_until grep -q "Shutdown - asking: There are 2 calls in progress, exiting th
 # "Do not ask me again" checked: the OK is kept for the next Exit.
 box_height=$(xwininfo -id "$box" | awk '/^  Height:/ {print $2}')
 xdotool mousemove --window "$box" 20 $((box_height - 25)) click 1
-xdotool windowfocus --sync "$box" key Return
+e2e_focus "$box" && xdotool key Return
 wait_until grep -q "MessageBox - Exit: the answer 1 is kept" "$log" || fail "the OK with Do not ask me again was not kept"
 for _ in $(seq 400); do kill -0 "$program" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$program" 2>/dev/null && fail "talmo did not end after Exit"

@@ -75,11 +75,11 @@ xdotool type --delay 20 "+31612345678"
 focus_field 170 360 text
 xdotool type --delay 20 "Hello Mum"
 press_send
-xdotool windowfocus --sync "$box" key Return
+e2e_focus "$box" && xdotool key Return
 wait_until grep -q "SMS - delivery report to +31612345678" "$log" || fail "the SMS got no report"
 offer=$(e2e_window "^Add a contact$") || fail "the add-contact dialog did not open for the unknown number"
 # The dialog opens with the number in its first row and the keyboard in "First name".
-xdotool windowfocus --sync "$offer"
+e2e_focus "$offer"
 xdotool type --delay 20 "Mum"
 shot offer
 # Enter in the field adds the contact.
@@ -89,7 +89,7 @@ wait_until grep -q '"note":"kept contact Mum (type 2) numbers 3:+31612345678"' "
 wait_until grep -q "the contacts page lists Mum$" "$log" || { shot list; fail "Mum is not listed at once"; }
 told=$(e2e_window "^Talmo$") || fail "no word that Mum was added"
 shot added
-xdotool windowfocus --sync "$told" key Return
+e2e_focus "$told" && xdotool key Return
 echo "the SMS page's offer added Mum with her number, listed at once: ok"
 stop_talmo
 
@@ -112,7 +112,7 @@ choose_file() {
   local dialog
   wait_until shown "$1" || fail "no dialog \"$1\""
   dialog=$(window_named "$1")
-  xdotool windowfocus --sync "$dialog" key ctrl+a BackSpace
+  e2e_focus "$dialog" && xdotool key ctrl+a BackSpace
   xdotool type --delay 10 "$2"
   xdotool key Return
   wait_until gone "$1" || fail "the dialog \"$1\" stays"

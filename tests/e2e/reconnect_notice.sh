@@ -40,7 +40,7 @@ e2e_talmo -nosplash
 id=$(e2e_window '^Talmo ' 30) || fail "no main window on the display"
 
 # ---- F1: the help of the Help menu.
-xdotool windowfocus --sync "$id" key F1
+e2e_focus "$id" && xdotool key F1
 wait_until grep -qs "MainWindow - web page 2 opens" "$log" || fail "F1 opened no help page"
 echo "F1 runs the Help menu's help: ok"
 

@@ -85,7 +85,8 @@ box=$(e2e_window '^Talmo - \(2\)$')
 [ -n "$box" ] || fail "no message box of the failed logon"
 eval "$(xdotool getwindowgeometry --shell "$box")"
 # (The box takes the keyboard: the first run's windows, which had it, are gone.)
-xdotool mousemove $((X + 10)) $((Y + 10)) windowfocus --sync "$box" key Return
+xdotool mousemove $((X + 10)) $((Y + 10))
+e2e_focus "$box" && xdotool key Return
 wait_until logged_since "$from" "the logon dialog is shown" || fail "no logon dialog after the failure"
 dialog=$(e2e_window '^Talmo - Logon$')
 [ -n "$dialog" ] || fail "no logon dialog window"

@@ -85,7 +85,7 @@ press_send() {
 }
 press_send
 shot asked
-xdotool windowfocus --sync "$box" key Return
+e2e_focus "$box" && xdotool key Return
 shot sent
 wait_until sent_twice || fail "the service did not get two SMS (got $(sms_count))"
 for name in Anna Bob; do
@@ -115,7 +115,7 @@ wait_until book_closed || fail "\"Next >\" did not close the phone book"
 focus_field 170 360 text
 xdotool type --delay 20 "From the phone book"
 press_send
-xdotool windowfocus --sync "$box" key Return
+e2e_focus "$box" && xdotool key Return
 wait_until grep -qi "SMS - delivery report to carol" "$log" || fail "the phone book's pick got no SMS"
 
 # The counter: 160 GSM characters are one message, the 161st makes two of
@@ -159,7 +159,7 @@ xdotool key ctrl+a Delete
 # so that it stays the current minute). The recipient is carol, a contact.
 send_as_user() {
   press_send
-  xdotool windowfocus --sync "$box" key Return
+  e2e_focus "$box" && xdotool key Return
 }
 early() { [ "$(date +%S)" -lt 45 ] && [ "$(date +%H%M)" != 0000 ]; }
 focus_field 200 250 recipients
@@ -175,7 +175,7 @@ before=$(sms_count)
 send_as_user
 wait_until grep -q "SMS - a time to send in the past is refused" "$log" || { shot past; fail "a minute earlier was not refused"; }
 past=$(e2e_window "^Talmo$" 20) || fail "no word that the time lies in the past"
-xdotool windowfocus --sync "$past" key Return
+e2e_focus "$past" && xdotool key Return
 [ "$(sms_count)" = "$before" ] || fail "the SMS for a minute earlier was sent"
 wait_until early || fail "the clock did not leave the minute's end"
 click 40 491
@@ -192,7 +192,7 @@ xdotool type --delay 20 "+4930999"
 focus_field 170 360 text
 xdotool type --delay 20 "Once more"
 press_send
-xdotool windowfocus --sync "$box" key Return
+e2e_focus "$box" && xdotool key Return
 wait_until grep -q "SMS - delivery report to +4930999" "$log" || fail "the SMS to +4930999 got no report"
 add_dialog() { xdotool search --onlyvisible --name "^Add a contact$" >/dev/null 2>&1; }
 wait_until add_dialog || fail "the add-contact dialog did not open for the unknown number"
@@ -213,12 +213,12 @@ click 278 534
 wait_until grep -q "SMS - +31612345678 is not verified: the wizard is offered" "$log" ||
   { shot unverified; fail "the unverified caller id was not questioned"; }
 offer=$(e2e_window "^Talmo$" 20) || fail "no offer of the verification wizard"
-xdotool windowfocus --sync "$offer" key Return
+e2e_focus "$offer" && xdotool key Return
 wait_until grep -q "SMS - the verification wizard is asked for +31612345678" "$log" || fail "Yes did not ask for the wizard"
 wizard=$(e2e_window "^Choose verification method" 20) || { shot wizard; fail "the verification wizard did not open"; }
-xdotool windowfocus --sync "$wizard" key Escape
+e2e_focus "$wizard" && xdotool key Escape
 again=$(e2e_window "^Talmo$" 20) || { shot left; fail "no question after the wizard"; }
-xdotool windowfocus --sync "$again" key Escape
+e2e_focus "$again" && xdotool key Escape
 wait_until sh -c "! xdotool search --onlyvisible --name '^Talmo\$' >/dev/null 2>&1" || fail "the question stays"
 [ "$(sms_count)" = "$before" ] || fail "an SMS went after Cancel"
 kill -TERM "$program"

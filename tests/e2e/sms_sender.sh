@@ -109,7 +109,7 @@ signature=$'\r\n(this is a free-trial sms sent via http://www.talmo.example)'
 click 278 534
 wait_until grep -q "SMS - +31622223333 is not verified: the wizard is offered" "$log" || fail "the number was not questioned"
 offer=$(e2e_window "^Talmo$" 20) || fail "no offer of the verification wizard"
-xdotool windowfocus --sync "$offer" key Return
+e2e_focus "$offer" && xdotool key Return
 wizard=$(e2e_window "^Choose verification method" 20) || { shot wizard; fail "the verification wizard did not open"; }
 eval "$(xdotool getwindowgeometry --shell "$wizard" | sed 's/^/WIZARD_/')"
 # "Next >" (by text message, the method chosen at first).
@@ -142,7 +142,7 @@ wait_until finish || { shot code; fail "the wizard did not reach its last page";
 shot last-page
 wizard_click 354 325
 again=$(e2e_window "^Talmo$" 20) || { shot finished; fail "no question after the wizard"; }
-xdotool windowfocus --sync "$again" key Return
+e2e_focus "$again" && xdotool key Return
 wait_until grep -q "SMS - +31622223333 goes into the profile" "$log" || fail "the verified number was not stored"
 wait_until grep -q "number added" "$root/service.out" || fail "the service did not store the number"
 wait_until grep -q "SMS - delivery report to +4930999" "$log" || fail "the SMS got no report"

@@ -77,7 +77,7 @@ choose_file() {
   local box
   wait_until shown "$1" || { xwininfo -root -tree >"$root/windows.out"; fail "no dialog \"$1\""; }
   box=$(window_named "$1")
-  xdotool windowfocus --sync "$box" key ctrl+a BackSpace
+  e2e_focus "$box" && xdotool key ctrl+a BackSpace
   xdotool type --delay 10 "$2"
   xdotool key Return
   wait_until gone "$1" || fail "the dialog \"$1\" stays"
@@ -152,7 +152,7 @@ xdotool mousemove $((X + 40)) $((Y + 16)) click 1
 sheet=$(e2e_window " - Optionen$") || fail "the options sheet's caption is not translated"
 e2e_window "^Allgemein$" >/dev/null || fail "the options sheet's first page is not translated"
 import -window "$sheet" "$root/options-german.png" 2>/dev/null
-xdotool windowfocus --sync "$sheet" key Escape
+e2e_focus "$sheet" && xdotool key Escape
 wait_until gone_named " - Optionen$" || fail "Escape left the options sheet open"
 if [ -n "${TALMO_E2E_PICTURES:-}" ]; then
   mkdir -p "$TALMO_E2E_PICTURES" && cp "$root"/*.png "$TALMO_E2E_PICTURES/"

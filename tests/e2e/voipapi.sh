@@ -68,7 +68,7 @@ answer() {
     IFS=+ read -r _ x y <<<"$at"
     xdotool mousemove $((x + 20)) $((y + 10)) click 1
   else
-    xdotool windowfocus --sync "$box" key Return
+    e2e_focus "$box" && xdotool key Return
   fi
   wait_until not_asked || fail "the question stays: $1"
 }
