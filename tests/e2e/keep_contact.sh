@@ -112,11 +112,22 @@ popup_shown() {
 }
 results() { grep -c "MainWindow - contact file result" "$log"; }
 menus() { grep -c "MainWindow - window menu shown" "$log"; }
+# The window menu, by a right click at x y of the main window, once more
+# than $3 menus were shown (a window that has just started may still move
+# to its place under the click).
+menu_at() {
+  # Its keys go with the keyboard's window: a restarted window has not got it.
+  xdotool windowfocus --sync "$main"
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$main" "$1" "$2" click 3
+    wait_briefly sh -c "[ \$(grep -c 'MainWindow - window menu shown' '$log') -gt $3 ]" && return 0
+  done
+  fail "no window menu"
+}
 contacts_item() {
   local before
   before=$(menus)
-  xdotool mousemove --window "$main" 170 560 click 3
-  wait_until sh -c "[ \$(grep -c 'MainWindow - window menu shown' '$log') -gt $before ]" || fail "no window menu"
+  menu_at 170 560 "$before"
   # Keys go once it is on the screen.
   wait_until popup_shown || fail "the window menu is not on the screen"
   xdotool key End Up Up Right
@@ -164,12 +175,18 @@ stop_talmo
 # with the run (0 to 270 ms after the key that starts the operation, in
 # steps of 30 ms): choosing that moment is the point of the pause.
 runs=${TALMO_KILL9_RUNS:-2}
-kill_moment() { sleep "0.$(printf '%02d' $((($1 - 1) * 7 % 10 * 3)))"; }
+# At the moment 0 the kill comes before any look at what was confirmed
+# (a look takes longer than the service's answer): nothing counts as
+# confirmed then, and the files must still be whole.
+moment() { echo $((($1 - 1) * 7 % 10 * 3)); }
+kill_moment() { sleep "0.$(printf '%02d' "$(moment "$1")")"; }
+looked() { [ "$(moment "$i")" -gt 0 ] && "$@"; }
 kill_talmo() {
   kill -KILL "$program"
   wait "$program" 2>/dev/null
   unset 'pids[-1]'
 }
+sheet_gone() { [ -z "$(xdotool search --onlyvisible --name " - Options" 2>/dev/null)" ]; }
 box_shown() { xdotool search --onlyvisible --name "^Talmo$" >/dev/null 2>&1; }
 count() { grep -c -- "$2" "$1"; }
 # Every file the program keeps (its registry, its data, the backups) whole.
@@ -188,8 +205,7 @@ away() { python3 "$here/check_files.py" --dword "$TALMO_HOME/.config/talmo/user.
 open_general() {
   local before
   before=$(menus)
-  xdotool mousemove --window "$main" 200 12 click 3
-  wait_until sh -c "[ \$(grep -c 'MainWindow - window menu shown' '$log') -gt $before ]" || fail "no window menu"
+  menu_at 200 12 "$before"
   # The window is where the menu came up (a started window moves to its place).
   eval "$(xdotool getwindowgeometry --shell "$main")"
   wait_until e2e_window_at $((X + 200)) $((Y + 12)) || fail "the window menu is not on the screen"
@@ -218,7 +234,7 @@ for i in $(seq "$runs"); do
   xdotool key Return
   kill_moment "$i"
   confirmed=0
-  box_shown && confirmed=1
+  looked box_shown && confirmed=1
   kill_talmo
   restart_after_kill "contact add"
   if ((confirmed)); then
@@ -228,14 +244,20 @@ for i in $(seq "$runs"); do
 
   # A backup, killed after Enter in its file dialog.
   done_before=$(count "$log" "MainWindow - contact file result 3$")
-  contacts_item 1
-  wait_until shown "Save As" || fail "no dialog \"Save As\""
+  # (Keys that reach the menu before it holds the keyboard go nowhere:
+  # the menu goes with Escape and comes again.)
+  for _ in 1 2 3; do
+    contacts_item 1
+    wait_briefly shown "Save As" && break
+    xdotool key Escape
+  done
+  shown "Save As" || fail "no dialog \"Save As\""
   xdotool windowfocus --sync "$(window_named "Save As")" key ctrl+a BackSpace
   xdotool type --delay 10 "$root/backups/kill-$i.vcf"
   xdotool key Return
   kill_moment "$i"
   confirmed=0
-  [ "$(count "$log" "MainWindow - contact file result 3$")" -gt "$done_before" ] && confirmed=1
+  looked [ "$(count "$log" "MainWindow - contact file result 3$")" -gt "$done_before" ] && confirmed=1
   kill_talmo
   restart_after_kill "backup"
   if ((confirmed)); then
@@ -254,7 +276,7 @@ for i in $(seq "$runs"); do
   xdotool mousemove $((sheet_X + 462)) $((sheet_Y + 434)) click 1
   kill_moment "$i"
   confirmed=0
-  [ -z "$(xdotool search --onlyvisible --name " - Options" 2>/dev/null)" ] && confirmed=1
+  looked sheet_gone && confirmed=1
   kill_talmo
   restart_after_kill "settings change"
   now=$(away)
