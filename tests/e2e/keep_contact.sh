@@ -5,7 +5,11 @@
 #   she is listed at once, and the service keeps her with her number;
 # - after a restart of the program she is still listed, and the window
 #   menu's backup writes her card with her number and no made-up birthday;
-# - restoring that backup at once offers nothing as missing.
+# - restoring that backup at once offers nothing as missing;
+# - killed (SIGKILL) during a contact add, a backup and a settings change
+#   (TALMO_KILL9_RUNS times each, 2 unless set), the program starts again
+#   with every file it keeps whole (check_files.py) and holds what it had
+#   confirmed before the kill.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: keep_contact.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -97,13 +101,35 @@ stop_talmo
 mark=$(wc -l <"$log")
 start_talmo
 wait_until sh -c "tail -n +$mark '$log' | grep -q 'the contacts page lists Mum$'" || fail "Mum is gone after the restart"
+# Whether a window the program places itself (a menu) is on the screen.
+popup_shown() {
+  local w
+  for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
+    xwininfo -id "$w" 2>/dev/null | awk '/Override Redirect State: yes/ {o = 1} /IsViewable/ {v = 1}
+      END {exit !(o && v)}' && return 0
+  done
+  return 1
+}
 results() { grep -c "MainWindow - contact file result" "$log"; }
 menus() { grep -c "MainWindow - window menu shown" "$log"; }
+# The window menu, by a right click at x y of the main window, once more
+# than $3 menus were shown (a window that has just started may still move
+# to its place under the click).
+menu_at() {
+  # Its keys go with the keyboard's window: a restarted window has not got it.
+  xdotool windowfocus --sync "$main"
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$main" "$1" "$2" click 3
+    wait_briefly sh -c "[ \$(grep -c 'MainWindow - window menu shown' '$log') -gt $3 ]" && return 0
+  done
+  fail "no window menu"
+}
 contacts_item() {
   local before
   before=$(menus)
-  xdotool mousemove --window "$main" 170 560 click 3
-  wait_until sh -c "[ \$(grep -c 'MainWindow - window menu shown' '$log') -gt $before ]" || fail "no window menu"
+  menu_at 170 560 "$before"
+  # Keys go once it is on the screen.
+  wait_until popup_shown || fail "the window menu is not on the screen"
   xdotool key End Up Up Right
   [ "$1" = 2 ] && xdotool key Down
   xdotool key Return
@@ -141,3 +167,126 @@ shown "Restore Contacts" && fail "the restore opened an offer"
 grep "MainWindow - contact file result" "$log" | tail -n 1 | matches "result 0$" || fail "the restore failed"
 echo "the restore of the backup offers nothing as missing: ok"
 stop_talmo
+
+# ---- Killed (SIGKILL) during a contact add, a backup and a settings
+# change, TALMO_KILL9_RUNS times each (2 unless set): after each kill the
+# program starts again, reads every file it keeps whole, and holds what it
+# had confirmed before the kill. The kill lands at a moment that moves
+# with the run (0 to 270 ms after the key that starts the operation, in
+# steps of 30 ms): choosing that moment is the point of the pause.
+runs=${TALMO_KILL9_RUNS:-2}
+# At the moment 0 the kill comes before any look at what was confirmed
+# (a look takes longer than the service's answer): nothing counts as
+# confirmed then, and the files must still be whole.
+moment() { echo $((($1 - 1) * 7 % 10 * 3)); }
+kill_moment() { sleep "0.$(printf '%02d' "$(moment "$1")")"; }
+looked() { [ "$(moment "$i")" -gt 0 ] && "$@"; }
+kill_talmo() {
+  kill -KILL "$program"
+  wait "$program" 2>/dev/null
+  unset 'pids[-1]'
+}
+sheet_gone() { [ -z "$(xdotool search --onlyvisible --name " - Options" 2>/dev/null)" ]; }
+box_shown() { xdotool search --onlyvisible --name "^Talmo$" >/dev/null 2>&1; }
+count() { grep -c -- "$2" "$1"; }
+# Every file the program keeps (its registry, its data, the backups) whole.
+files_whole() {
+  python3 "$here/check_files.py" "$TALMO_HOME/.config" "$TALMO_HOME/.local/share" "$root/backups" >"$root/check.out" ||
+    fail "after the kill of the $1: $(cat "$root/check.out")"
+}
+restart_after_kill() {
+  mark=$(lines)
+  start_talmo
+  wait_until logged_since "$mark" "the contacts page lists Mum$" || fail "Mum is gone after the kill of the $1"
+  files_whole "$1"
+}
+away() { python3 "$here/check_files.py" --dword "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\General' AwayMinutes; }
+# Options... from the window's menu, on its first page (General).
+open_general() {
+  local before
+  before=$(menus)
+  menu_at 200 12 "$before"
+  # The window is where the menu came up (a started window moves to its place).
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  wait_until e2e_window_at $((X + 200)) $((Y + 12)) || fail "the window menu is not on the screen"
+  xdotool mousemove --window "$main" 240 28 click 1
+  sheet=$(e2e_window " - Options") || fail "Options... opened no options sheet"
+  e2e_window "^General$" >/dev/null || fail "the options sheet did not open on General"
+  eval "$(xdotool getwindowgeometry --shell "$sheet" | sed 's/^/sheet_/')"
+}
+mkdir -p "$root/backups"
+start_talmo
+for i in $(seq "$runs"); do
+  # A contact add, from the header's button: killed after Enter adds her.
+  name="Kid$i"
+  add=
+  for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$main" 244 16 click 1
+    add=$(e2e_window "^Add a contact$" 4) && break
+  done
+  [ -n "$add" ] || { shot killadd; fail "the header's button opened no add-contact dialog"; }
+  xdotool windowfocus --sync "$add"
+  xdotool type --delay 10 "$name"
+  eval "$(xdotool getwindowgeometry --shell "$add" | sed 's/^/add_/')"
+  xdotool mousemove $((add_X + 528)) $((add_Y + 147)) click 1
+  wait_briefly e2e_focus_at $((add_X + 528)) $((add_Y + 147)) || fail "the number field did not take the keyboard"
+  xdotool type --delay 10 "+316120000$(printf '%02d' "$i")"
+  xdotool key Return
+  kill_moment "$i"
+  confirmed=0
+  looked box_shown && confirmed=1
+  kill_talmo
+  restart_after_kill "contact add"
+  if ((confirmed)); then
+    wait_until logged_since "$mark" "the contacts page lists $name$" || fail "$name, confirmed added, is gone after the kill"
+  fi
+  echo "kill $i during the contact add (confirmed: $confirmed): files whole, nothing confirmed lost"
+
+  # A backup, killed after Enter in its file dialog.
+  done_before=$(count "$log" "MainWindow - contact file result 3$")
+  # (Keys that reach the menu before it holds the keyboard go nowhere:
+  # the menu goes with Escape and comes again.)
+  for _ in 1 2 3; do
+    contacts_item 1
+    wait_briefly shown "Save As" && break
+    xdotool key Escape
+  done
+  shown "Save As" || fail "no dialog \"Save As\""
+  xdotool windowfocus --sync "$(window_named "Save As")" key ctrl+a BackSpace
+  xdotool type --delay 10 "$root/backups/kill-$i.vcf"
+  xdotool key Return
+  kill_moment "$i"
+  confirmed=0
+  looked [ "$(count "$log" "MainWindow - contact file result 3$")" -gt "$done_before" ] && confirmed=1
+  kill_talmo
+  restart_after_kill "backup"
+  if ((confirmed)); then
+    grep -q $'^N:Mum\r$' "$root/backups/kill-$i.vcf" || fail "the backup kill-$i.vcf, confirmed done, lacks Mum"
+  fi
+  echo "kill $i during the backup (confirmed: $confirmed): files whole, nothing confirmed lost"
+
+  # A settings change (General's "Away" minutes), killed after OK.
+  was=$(away)
+  minutes=$((10 + i))
+  open_general
+  xdotool mousemove $((sheet_X + 492)) $((sheet_Y + 73)) click 1
+  wait_briefly e2e_focus_at $((sheet_X + 492)) $((sheet_Y + 73)) || fail "the Away field did not take the keyboard"
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 10 "$minutes"
+  xdotool mousemove $((sheet_X + 462)) $((sheet_Y + 434)) click 1
+  kill_moment "$i"
+  confirmed=0
+  looked sheet_gone && confirmed=1
+  kill_talmo
+  restart_after_kill "settings change"
+  now=$(away)
+  if ((confirmed)); then
+    [ "$now" = "$minutes" ] || fail "the Away minutes, confirmed as $minutes, are $now after the kill"
+  else
+    [ "$now" = "$minutes" ] || [ "$now" = "$was" ] || fail "the Away minutes are $now after the kill (not $was nor $minutes)"
+  fi
+  echo "kill $i during the settings change (confirmed: $confirmed): files whole, nothing confirmed lost"
+done
+stop_talmo
+files_whole "last run"
+echo "$runs kills each during a contact add, a backup and a settings change: every file whole, nothing confirmed lost: ok"

@@ -87,4 +87,5 @@ def main():
     os.replace(path + ".tmp", path)
 
 
-main()
+if __name__ == "__main__":
+    main()
