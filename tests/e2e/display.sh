@@ -89,25 +89,23 @@ e2e_looks_as() {
 # match, and under pipefail the writer's broken pipe would fail the pipe.
 matches() { grep "$@" >/dev/null; }
 
-# Waits (bounded: a minute, as a loaded machine with two CPUs may take that
-# long for what a quiet one does at once) until the command succeeds.
-wait_until() {
-  for _ in $(seq 1200); do
+# Waits (bounded: a minute by the clock, as a loaded machine with two CPUs
+# may take that long for what a quiet one does at once) until the command
+# succeeds; it is tried once more at the end.
+wait_until() { wait_for_seconds 60 "$@"; }
+wait_for_seconds() {
+  local end=$((SECONDS + $1))
+  shift
+  while ((SECONDS < end)); do
     "$@" && return 0
     sleep 0.05
   done
-  return 1
+  "$@"
 }
 
 # Waits (bounded) for 5 s until the command succeeds: a click may land while
 # the window is still busy.
-wait_briefly() {
-  for _ in $(seq 100); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
+wait_briefly() { wait_for_seconds 5 "$@"; }
 
 # Lines of the program's log so far; whether a line from line $1 on
 # matches $2; the same for the test service's output.

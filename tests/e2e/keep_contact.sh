@@ -117,7 +117,7 @@ menus() { grep -c "MainWindow - window menu shown" "$log"; }
 # to its place under the click).
 menu_at() {
   # Its keys go with the keyboard's window: a restarted window has not got it.
-  xdotool windowfocus --sync "$main"
+  e2e_focus "$main"
   for _ in 1 2 3 4 5; do
     xdotool mousemove --window "$main" "$1" "$2" click 3
     wait_briefly sh -c "[ \$(grep -c 'MainWindow - window menu shown' '$log') -gt $3 ]" && return 0
@@ -225,7 +225,7 @@ for i in $(seq "$runs"); do
     add=$(e2e_window "^Add a contact$" 4) && break
   done
   [ -n "$add" ] || { shot killadd; fail "the header's button opened no add-contact dialog"; }
-  xdotool windowfocus --sync "$add"
+  e2e_focus "$add"
   xdotool type --delay 10 "$name"
   eval "$(xdotool getwindowgeometry --shell "$add" | sed 's/^/add_/')"
   xdotool mousemove $((add_X + 528)) $((add_Y + 147)) click 1
@@ -252,7 +252,7 @@ for i in $(seq "$runs"); do
     xdotool key Escape
   done
   shown "Save As" || fail "no dialog \"Save As\""
-  xdotool windowfocus --sync "$(window_named "Save As")" key ctrl+a BackSpace
+  e2e_focus "$(window_named "Save As")" && xdotool key ctrl+a BackSpace
   xdotool type --delay 10 "$root/backups/kill-$i.vcf"
   xdotool key Return
   kill_moment "$i"

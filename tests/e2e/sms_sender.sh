@@ -132,8 +132,9 @@ next_until() {
 next_until code_page || { shot method; fail "the wizard did not ask for the code"; }
 for _ in 1 2 3 4 5; do
   wizard_click 355 156
-  wait_until e2e_focus_at $((WIZARD_X + 355)) $((WIZARD_Y + 156)) && break
+  wait_briefly e2e_focus_at $((WIZARD_X + 355)) $((WIZARD_Y + 156)) && break
 done
+e2e_focus_at $((WIZARD_X + 355)) $((WIZARD_Y + 156)) || { shot code-field; fail "the code field did not take the keyboard"; }
 xdotool type --delay 20 "1234"
 wizard_click 354 325
 wait_until grep -q "verification" "$root/service.out" || fail "the code did not reach the service"
