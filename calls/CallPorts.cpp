@@ -30,9 +30,7 @@ bool CKernelCallPort::GetServerSessionKey(CVoipSignalingTypes::IECryptoKeyV1& ke
 
 uint32_t CKernelCallPort::GetMediaKey(uint8_t* key, uint32_t size) { return m_kernel.GetMediaKey(key, size); }
 
-int32_t CKernelCallPort::GetMediaPreference() {
-    return m_settings.m_mediaPreference ? m_settings.m_mediaPreference() : 0;
-}
+int32_t CKernelCallPort::GetMediaPreference() { return m_kernel.GetMediaPreference(); }
 
 int32_t CKernelCallPort::GetFirstConnectedCallId() {
     for (int32_t id = 0; id < CCallRouter::kSlots; ++id) {

@@ -22,7 +22,6 @@ public:
         std::function<uint32_t()> m_localIpAddress;
         std::function<bool(const std::string&, uint32_t&)> m_switch;
         std::function<bool()> m_presentationRestricted;
-        std::function<int32_t()> m_mediaPreference;
     };
 
     CKernelCallPort(CKernel& kernel, CCallRouter& router, TSettings settings = TSettings());

@@ -214,8 +214,12 @@ public:
     void SendHeartbeatIntervalReport(uint32_t intervalMs);
     // Overrides the heartbeat interval (the transport's reports and tests).
     void SetHeartbeatInterval(uint32_t intervalMs);
-    // The codec order offered at logon: 1 prefers the compressed codecs.
+    // The codec order offered at logon and by new telephone calls: 1 prefers
+    // the compressed codecs.
     void SetMediaPreference(int32_t preference);
+    // The user's connection speed (Options' "Speed": 1 a dial-up line) orders
+    // the codecs as the media preference.
+    void SetConnectionSpeed(int32_t speed) { SetMediaPreference(speed); }
     int32_t GetMediaPreference();
     void GetLogonMediaInfo(CVoipSignalingTypes::IELogonMediaInfoV1& info);
 

@@ -161,6 +161,36 @@ TEST_F(KernelPort, EndingAnIncomingCallWithCode1WhileAnotherIsConnected) {
     CCallTestPeer::Place(other, PSTNOut, Null, otherId);
 }
 
+// The user's connection speed, given to the kernel as the settings do,
+// orders the codecs the logon offers and those a new telephone call offers
+// through the kernel port: a dial-up line (1) puts the compressed codecs
+// first.
+TEST_F(KernelPort, TheConnectionSpeedOrdersTheCodecsOfTheLogonAndOfANewTelephoneCall) {
+    struct TCase {
+        int32_t speed;
+        std::array<int32_t, 5> logon;
+        std::vector<int32_t> call;
+    };
+    const TCase cases[] = {
+        {1, {4, 10, 3, 9, 1}, {16, 18, 2, 1}},
+        {0, {4, 9, 10, 3, 1}, {1, 2, 16, 18}},
+        {2, {4, 9, 10, 3, 1}, {1, 2, 16, 18}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.speed);
+        kernelObject.SetConnectionSpeed(c.speed);
+        CVoipSignalingTypes::IELogonMediaInfoV1 logon;
+        kernelObject.GetLogonMediaInfo(logon);
+        EXPECT_EQ(logon.Codecs, c.logon);
+
+        CCall& call = NewCall();
+        CCallTestPeer::Place(call, PSTNOut, Null, -1);
+        CCallTestPeer::SetOtherPartyType(call, 2);
+        const TCallMediaRecord offer = CCallTestPeer::Offer(call);
+        EXPECT_EQ(std::vector<int32_t>(offer.Codecs.begin(), offer.Codecs.begin() + offer.CodecCount), c.call);
+    }
+}
+
 }  // namespace
 
 }  // namespace kernel_port_test

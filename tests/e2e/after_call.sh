@@ -5,8 +5,9 @@
 # banner on each call and asks for the online contacts every 2 seconds:
 #  - after the logon the start page is in front and the online contacts are
 #    asked for again and again;
-#  - the site's banner (a picture) is on the start page after the logon,
-#    asked for with alice's account values;
+#  - the site's banner (a picture) is on the start page after the logon, in
+#    its strip between the page and the speaker's row, asked for with
+#    alice's account values;
 #  - alice calls the echo number 0031000, no contact of hers: a second into
 #    the call the add-contact dialog offers it, filled with the number; the
 #    call asks for the banner of its number;
@@ -74,22 +75,27 @@ asked() { [ "$(grep -c '"dir":"in","type":133,' "$root/service.out")" -ge 2 ]; }
 wait_until asked || fail "the online contacts were not asked for twice"
 echo "the start page after the logon, the online contacts asked for while signed in: ok"
 
-# ---- The banner on the start page: the picture's pixels in the window's
-# bottom strip, the page asked for with alice's account.
-banner_pixels() {
+# ---- The banner on the start page: the picture's pixels fill the strip
+# between the page and the speaker's row (the 40 rows above the footer's 40
+# and the status bar's 22), none of them on the page or in the footer.
+banner_pixels() {  # in the $1 rows from $2 rows above the window's bottom
   import -window root "$root/banner.png" 2>/dev/null || return 1
-  convert "$root/banner.png" -crop "${ww}x80+${wx}+$((wy + wh - 80))" +repage -fill white -fuzz 2% \
-    -opaque "$banner_colour" -fill black +opaque white -format '%[fx:mean*w*h]' info: 2>/dev/null
+  convert "$root/banner.png" -crop "${ww}x${1}+${wx}+$((wy + wh - $2))" +repage -fuzz 2% -fill black \
+    +opaque "$banner_colour" -fill white -opaque "$banner_colour" -format '%[fx:mean*w*h]' info: 2>/dev/null
 }
 banner_shown() {
   local count
-  count=$(banner_pixels) || return 1
-  [ "${count%%.*}" -ge 6000 ]
+  count=$(banner_pixels 40 102) || return 1
+  [ "${count%%.*}" -ge 11000 ]
 }
 wait_until grep -qs "^username=alice&language=" "$root/site/banner.requests" || fail "no banner asked for alice"
-wait_until banner_shown || fail "the banner is not on the start page ($(banner_pixels) of its pixels)"
+wait_until banner_shown || fail "the banner is not in its strip on the start page ($(banner_pixels 40 102) of its pixels)"
+outside=$(banner_pixels 40 142)
+footer=$(banner_pixels 62 62)
+[ "${outside%%.*}" -eq 0 ] && [ "${footer%%.*}" -eq 0 ] ||
+  fail "the banner spills over the page ($outside pixels) or the footer ($footer)"
 steady_shot "$id" "$root/start-page-banner.png"
-echo "the site's banner is on the start page, asked for with alice's account: ok"
+echo "the site's banner is in its strip under the start page, asked for with alice's account: ok"
 
 # ---- A call to a number that is no contact: the add-contact offer.
 click 150 90

@@ -62,7 +62,7 @@ box=
 find_box() { box=$(xdotool search --onlyvisible --name "^Talmo$" 2>/dev/null | head -n 1); [ -n "$box" ]; }
 press_send() {
   for _ in 1 2 3; do
-    click 278 534
+    click 278 494
     for _ in $(seq 200); do
       find_box && return 0
       sleep 0.05

@@ -132,7 +132,7 @@ xdotool key ctrl+a BackSpace
 xdotool type --delay 20 "261 2345"
 click_until 89 132 "$(wc -l <"$log")" "MainWindow - call button: 261 2345" || fail "Call did not take the national number"
 wait_until service_after "$mark" '"dir":"in","type":301,' || fail "the national number was not called as a telephone number"
-wait_until service_after "$mark" '"type":301,.*"note":"to 2612345 dialled in country 132"' ||
+wait_until service_after "$mark" '"type":301,.*"note":"to 2612345 dialled in country 132[" ]' ||
   fail "the call did not name the account's country"
 echo "a national number is called as a telephone number of the account's country: ok"
 

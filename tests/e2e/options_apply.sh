@@ -10,9 +10,11 @@
 # - during the call the dashboard's expert view draws the echo filter;
 # - the connection page shows how the session reaches the service, its
 #   public address and the NAT type;
+# - the codecs of the call and of the logon in the fast line's order;
 # - a port changed while "Use port" stays off reconnects nothing; switching
-#   "Use port" on reconnects: the service sees alice log on again; Cancel
-#   after changing both keeps them as stored;
+#   "Use port" on (with the connection type "Dial-up") reconnects: the
+#   service sees alice log on again, offering the dial-up line's codec
+#   order; Cancel after changing both keeps them as stored;
 # - "Start Talmo when I log in" unticked removes the autostart entry at once.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: options_apply.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -127,6 +129,11 @@ click "$id" 89 132
 wait_until grep -q "MainWindow - call button: 0031000" "$log" || fail "the call button did not take the number"
 in_call=1
 wait_until grep -q "MainWindow - call notification 7 " "$log" || fail "the echo call did not connect"
+# The stored connection speed (a fast line) orders the codecs of the call's
+# offer and of the logon.
+wait_until grep -q '"dir":"call",.*offering codecs 1,2,16,18"' "$root/service.out" ||
+  fail "the call offered its codecs in another order: $(grep '"dir":"call",' "$root/service.out")"
+grep -q '"dir":"logon",.*"note":"codecs 4,9,10,3,1"' "$root/service.out" || fail "the logon offered its codecs in another order"
 wait_until on_sink one || fail "the call does not play on the first speaker"
 ! on_sink two || fail "the call plays on the second speaker already"
 # Once the call-start sound has ended, the call's audio is the one stream:
@@ -202,6 +209,11 @@ changed() { [ "$(sha256sum <"$hive")" != "$before" ]; }
 wait_until changed || fail "the new port was not stored"
 seen=$(logons)
 open_options 80 174 "Connection settings"
+# The connection type: the next one, "Dial-up".
+focus_field "$sheet" 400 66
+wait_until popup_shown || fail "the connection type list did not drop"
+xdotool key Down Return
+wait_until popup_gone || fail "the connection type list stayed open"
 click "$sheet" 198 101  # on
 press_ok
 wait_until more_than "$log" "Port settings changed in the options screen" "$changes" ||
@@ -211,10 +223,15 @@ wait_until more_than "$log" "Port settings changed in the options screen" "$chan
 wait_until sh -c "[ \$(grep -c '\"dir\":\"in\",\"type\":1,' '$root/service.out') -gt $seen ]" ||
   fail "the service saw no new logon"
 echo "Use port: a port change while off reconnects nothing; switched on, the service sees the logon again: ok"
+# The dial-up line's codec order, handed to the kernel before the new logon.
+new_logon() { grep '"dir":"logon",' "$root/service.out" | tail -n 1 | grep -q '"note":"codecs 4,10,3,9,1"'; }
+wait_until new_logon || fail "the logon after Dial-up offered $(grep '"dir":"logon",' "$root/service.out" | tail -n 1)"
+echo "Dial-up: the next logon offers the compressed codecs first: ok"
 
 # ---- Cancel keeps what the sheet shows: "Use port" switched off and
 # another port typed, then Cancel: both stored values stay, no reconnect.
 stored() { env -u DISPLAY "$tool" reg get 'HKCU\Software\Talmo\Talmo\Connection' "$1" 2>/dev/null | awk '{print $1}'; }
+[ "$(stored Speed)" = 1 ] || fail "Dial-up was not stored: $(stored Speed)"
 [ "$(stored UsePortSetting) $(stored UseOwnerPort)" = "1 4567" ] ||
   fail "Use port and the port were not stored: $(stored UsePortSetting) $(stored UseOwnerPort)"
 changes=$(count "$log" "Port settings changed in the options screen")

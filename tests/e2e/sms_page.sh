@@ -75,7 +75,7 @@ find_box() { box=$(xdotool search --onlyvisible --name "^Talmo$" 2>/dev/null | h
 press_send() {
   local attempt
   for attempt in 1 2 3; do
-    click 278 534
+    click 278 494
     for _ in $(seq 200); do
       find_box && return 0
       sleep 0.05
@@ -167,8 +167,8 @@ xdotool type --delay 20 "carol <+31611112222>"
 focus_field 170 360 text
 xdotool type --delay 20 "Later today"
 wait_until early || fail "the clock did not leave the minute's end"
-click 40 515
-focus_field 260 514 time
+click 40 475
+focus_field 260 474 time
 xdotool key Home
 xdotool type --delay 20 "$(date -d '-1 minute' +%H%M)"
 before=$(sms_count)
@@ -178,8 +178,8 @@ past=$(e2e_window "^Talmo$" 20) || fail "no word that the time lies in the past"
 e2e_focus "$past" && xdotool key Return
 [ "$(sms_count)" = "$before" ] || fail "the SMS for a minute earlier was sent"
 wait_until early || fail "the clock did not leave the minute's end"
-click 40 491
-click 40 515
+click 40 451
+click 40 475
 send_as_user
 wait_until sh -c "[ \$(grep -c '\"dir\":\"in\",\"type\":27,' '$root/service.out') -gt $before ]" ||
   { shot later; fail "the SMS for later in this minute was not sent"; }
@@ -209,7 +209,7 @@ focus_field 200 250 recipients
 xdotool type --delay 20 "carol <+31611112222>"
 focus_field 170 360 text
 xdotool type --delay 20 "Under my number"
-click 278 534
+click 278 494
 wait_until grep -q "SMS - +31612345678 is not verified: the wizard is offered" "$log" ||
   { shot unverified; fail "the unverified caller id was not questioned"; }
 offer=$(e2e_window "^Talmo$" 20) || fail "no offer of the verification wizard"

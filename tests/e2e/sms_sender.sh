@@ -71,18 +71,18 @@ echo "the SMS page offers carol's own mobile number as the caller id: ok"
 xdotool mousemove $((X + 54)) $((Y + 266))
 wait_until grep -q 'SMS - the tool tip reads "Add mobile numbers from your contactlist"' "$log" ||
   fail "no tool tip on Phonebook"
-xdotool mousemove $((X + 40)) $((Y + 515))
+xdotool mousemove $((X + 40)) $((Y + 475))
 wait_until grep -q 'SMS - the tool tip reads "Use this option to send the message on an specific date/time"' "$log" ||
   fail "no tool tip on Later"
 # Later: "Current date" shows, and a second on it reads another time.
-click 40 515
+click 40 475
 current() { xwininfo -tree -id "$window" 2>/dev/null | grep -oE '"Current date: [0-9: -]+"' | head -n 1; }
 wait_until sh -c "xwininfo -tree -id $window | grep -q '\"Current date: '" || { shot later; fail "no current date"; }
 first=$(current)
 moved() { [ -n "$(current)" ] && [ "$(current)" != "$first" ]; }
 wait_until moved || fail "the current date stays at $first"
 echo "the page's tool tips show, and its current date follows the clock ($first, then $(current)): ok"
-click 40 491
+click 40 451
 
 # A free-trial SMS under a number carol has not verified, to an unknown number.
 focus() {
@@ -106,7 +106,7 @@ wait_until grep -qE "SMS - the counter reads [0-9]+/[0-9]+, 1 message" "$log" ||
 room=$(grep -oE "SMS - the counter reads [0-9]+/[0-9]+" "$log" | tail -n 1 | sed 's/.*\///')
 signature=$'\r\n(this is a free-trial sms sent via http://www.talmo.example)'
 [ "$room" = $((160 - ${#signature})) ] || fail "the counter leaves $room characters, not $((160 - ${#signature}))"
-click 278 534
+click 278 494
 wait_until grep -q "SMS - +31622223333 is not verified: the wizard is offered" "$log" || fail "the number was not questioned"
 offer=$(e2e_window "^Talmo$" 20) || fail "no offer of the verification wizard"
 e2e_focus "$offer" && xdotool key Return

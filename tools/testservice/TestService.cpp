@@ -589,6 +589,13 @@ void CTestService::PauseAccepting() {
 
 // ------------------------------------------------------------------ logging
 
+// The first `count` codecs of a list, comma-separated.
+std::string CTestService::CodecList(const std::array<int32_t, 5>& codecs, uint32_t count) {
+    std::string list;
+    for (uint32_t i = 0; i < count && i < codecs.size(); ++i) list += (i == 0 ? "" : ",") + std::to_string(codecs[i]);
+    return list;
+}
+
 void CTestService::Log(const char* direction, int32_t type, uint32_t session, const std::string& user,
                        const std::string& note) {
     std::string line = "{\"event\":\"message\",\"dir\":\"" + std::string(direction) +
@@ -1677,6 +1684,9 @@ void CTestService::HandlePasswordChange(TClient& client, const Msg& message) {
 void CTestService::HandleLogon(TClient& client, Msg& message, bool registering) {
     const int32_t answerType = registering ? 103 : 101;
     const std::string user = message.UsernameV1Present ? message.UsernameV1.Username : message.HeaderV2.SenderName;
+    if (message.LogonMediaInfoV1Present)
+        Log("logon", message.HeaderV2.MessageType, client.m_session, user,
+            "codecs " + CodecList(message.LogonMediaInfoV1.Codecs, 5));
     const std::string given = message.PasswordV1Present ? message.PasswordV1 : std::string();
     client.m_named = user;
     bool accepted = false;
@@ -2143,6 +2153,9 @@ void CTestService::HandleCall(TClient& client, Msg& message) {
         "to " + (message.DestinationV1Present ? message.DestinationV1.Number : std::string()) +
             (message.SourceV3Present && message.SourceV3.Number != 0
                  ? " dialled in country " + std::to_string(message.SourceV3.Number)
+                 : std::string()) +
+            (message.MediaInfoV2Present
+                 ? " offering codecs " + CodecList(message.MediaInfoV2.Codecs, message.MediaInfoV2.CodecCount)
                  : std::string()));
     Msg answer;
     answer.ResultV1Present = true;

@@ -209,6 +209,7 @@ private:
 
     void Log(const char* direction, int32_t type, uint32_t session, const std::string& user,
              const std::string& note = {});
+    static std::string CodecList(const std::array<int32_t, 5>& codecs, uint32_t count);
 
     TServiceConfig m_config;
     CContactRecords m_contactRecords;  // the loop's thread's

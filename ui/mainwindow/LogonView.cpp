@@ -29,6 +29,7 @@ void CLogonView::OnLoggedOn() {
         if (m_host.HasSkinElement(element.id)) m_host.ShowSkinElement(element.id, element.allowed);
     m_host.ShowStartPage();
     m_host.ReloadOwnNumbers();
+    m_host.HandConnectionSpeed();
     m_host.ClearAccountNotice();
     int32_t interval = 0;
     if (m_host.ShowsOnlineContacts(interval) && interval > 0) {
@@ -80,6 +81,7 @@ public:
     void ShowStartPage() override { m_window.ShowPage(kPageStart); }
     void ReloadOwnNumbers() override { m_window.DirectCallPage().ReloadOwnNumbers(); }
     void ClearAccountNotice() override { m_window.StartPage().ShowAccountNotice({}, 0); }
+    void HandConnectionSpeed() override { m_window.SettingsHost().SetConnectionSpeed(m_window.Settings().Speed); }
     void SetTimer(uint32_t id, uint32_t milliseconds) override { win::SetTimer(m_window.m_hWnd, id, milliseconds); }
     void KillTimer(uint32_t id) override { win::KillTimer(m_window.m_hWnd, id); }
 

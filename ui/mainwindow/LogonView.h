@@ -2,7 +2,8 @@
 // What a logon changes in the main window's view beyond the sign-in's
 // records: the account elements of the skin that the service lets be seen
 // ("credits", "freedays", "buycredit") and the logon's tip, the start page
-// in front with no account notice of an earlier session, and the request
+// in front with no account notice of an earlier session, the connection
+// speed handed to the kernel again, and the request
 // for the online contacts, repeated while signed in when the service asks
 // for it (timer 40).
 #include <cstdint>
@@ -29,6 +30,8 @@ public:
     // The own record of the logon has come: the pages that offer its numbers take them.
     virtual void ReloadOwnNumbers() = 0;
     virtual void ClearAccountNotice() = 0;
+    // The settings' connection speed to the kernel.
+    virtual void HandConnectionSpeed() = 0;
     virtual void SetTimer(uint32_t id, uint32_t milliseconds) = 0;
     virtual void KillTimer(uint32_t id) = 0;
 };

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/MainWindowSettings.h"
 
 #include "audio/sounds/AudioDeviceList.h"
+#include "kernel/session/Kernel.h"
 #include "ui/shell/DesktopIntegration.h"
 #include "ui/shell/Helpers.h"
 
@@ -27,5 +28,7 @@ bool CProgramSettingsHost::IsCalltoProtocolRegistered() { return ui::shell::IsCa
 bool CProgramSettingsHost::RegisterCalltoProtocol(bool enable) { return ui::shell::RegisterCalltoProtocol(enable); }
 
 void CProgramSettingsHost::SetAutoPhonebookEnabled(bool enable) { ui::shell::SetAutoPhonebookEnabled(enable); }
+
+void CProgramSettingsHost::SetConnectionSpeed(int32_t speed) { CKernel::GetInstance().SetConnectionSpeed(speed); }
 
 }  // namespace ui::mainwindow

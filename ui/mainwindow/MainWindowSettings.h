@@ -48,6 +48,8 @@ public:
     bool IsCalltoProtocolRegistered() override;
     bool RegisterCalltoProtocol(bool enable) override;
     void SetAutoPhonebookEnabled(bool enable) override;
+    // The kernel orders the codecs of the logon and of new calls by it.
+    void SetConnectionSpeed(int32_t speed) override;
 
 private:
     CChatHistoryFile& m_historyFile;

@@ -471,6 +471,8 @@ void CQuennixDlg::CreateControls() {
 
 void CQuennixDlg::LoadSettings() { m_settings.Load(m_host.GetSettingsHost()); }
 
+::settings::IMainWindowSettingsHost& CQuennixDlg::SettingsHost() { return m_host.GetSettingsHost(); }
+
 void CQuennixDlg::SaveSettings(int /*what*/) {
     m_settings.Save(m_host.GetSettingsHost());
     if (m_devices) m_devices->BindVolume();

@@ -173,6 +173,8 @@ public:
     bool IsKeepingAwake() const { return m_keepingAwake; }
     const TSkinChoice& GetSkinChoice() const { return m_skinChoice; }
     ::settings::CMainWindowSettings& Settings() { return m_settings; }
+    // What the settings ask of the program.
+    ::settings::IMainWindowSettingsHost& SettingsHost();
     ui::contacts::CContactsPage& ContactsPage();
     ui::chat::CChildDlgSms& SmsPage();
     CChildDlgDirectCall& DirectCallPage();

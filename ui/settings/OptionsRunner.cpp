@@ -127,6 +127,7 @@ void CopyFromSheet(const COptionsSheetV2& sheet, CMainWindowSettings& s, IMainWi
     CSettingsQuennix& account = CSettingsQuennix::GetInstance();
     const auto& c = sheet.m_connection;
     s.Speed = c.m_speed;
+    host.SetConnectionSpeed(s.Speed);
     s.UsePortSetting = c.m_useOwnPort;
     s.UseOwnerPort = c.m_ownPort;
     s.Alternatives = c.m_alternatives;

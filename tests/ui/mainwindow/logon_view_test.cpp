@@ -29,6 +29,7 @@ public:
     void ShowStartPage() override { Note("start page"); }
     void ReloadOwnNumbers() override { Note("own numbers"); }
     void ClearAccountNotice() override { Note("no notice"); }
+    void HandConnectionSpeed() override { Note("connection speed"); }
     void SetTimer(uint32_t id, uint32_t ms) override { Note("timer " + std::to_string(id) + " " + std::to_string(ms)); }
     void KillTimer(uint32_t id) override { Note("no timer " + std::to_string(id)); }
     void Note(const std::string& what) { noted.push_back(what); }
@@ -45,7 +46,7 @@ TEST(LogonView, TheServiceChoosesTheAccountElementsAndTheOnlineContacts) {
         void (*set)(CHost&);
         std::vector<std::string> noted;
     };
-    const std::vector<std::string> tail{"start page", "own numbers", "no notice", "no timer 40"};
+    const std::vector<std::string> tail{"start page", "own numbers", "connection speed", "no notice", "no timer 40"};
     auto with = [&](std::vector<std::string> head) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
@@ -66,7 +67,7 @@ TEST(LogonView, TheServiceChoosesTheAccountElementsAndTheOnlineContacts) {
              h.online = true;
              h.interval = 30000;
          },
-         {"start page", "own numbers", "no notice", "online contacts asked", "timer 40 30000"}},
+         {"start page", "own numbers", "connection speed", "no notice", "online contacts asked", "timer 40 30000"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);

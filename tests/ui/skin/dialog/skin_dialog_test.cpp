@@ -461,11 +461,11 @@ TEST_F(BuiltinSkin, MainViewAtTwoSizes) {
     RECT r{};
     win::GetWindowRect(main.m_hWnd, &r);
     EXPECT_EQ(CRect(r), CRect(100, 80, 440, 680));
-    EXPECT_EQ(RectIn(*children[0], main), CRect(0, 188, 340, 538));
+    EXPECT_EQ(RectIn(*children[0], main), CRect(0, 188, 340, 498));
     // Every image the view declares is loaded: header, logo, avatar and
-    // presence, tab strip, banner (footer).
+    // presence, tab strip, the banner's strip and the footer.
     Element* e = nullptr;
-    for (const char* id : {"header", "footer", "logo", "status", "status.presence", "tabstrip"}) {
+    for (const char* id : {"header", "footer", "banner.strip", "logo", "status", "status.presence", "tabstrip"}) {
         ASSERT_TRUE(main.FindSkinElement(id, &e)) << id;
         ASSERT_NE(e->Image(), nullptr);
         EXPECT_NE(e->Image()->GetImage(), nullptr) << id;
@@ -475,7 +475,7 @@ TEST_F(BuiltinSkin, MainViewAtTwoSizes) {
     ASSERT_TRUE(main.FindSkinElement("taskbarwnd.answer", nullptr) == false);
     // The main view's own image list.
     ASSERT_TRUE(main.GetImageList()->LoadFromSkin(CSkinXml::GetInstance(), main.m_hWnd, "skin/view", "mainview"));
-    EXPECT_EQ(main.GetImageList()->GetSize(), 6u);
+    EXPECT_EQ(main.GetImageList()->GetSize(), 7u);
 
     HBITMAP small = win::RenderWindow(main.m_hWnd);
     ExpectGolden(small, "mainview_340x600.png");
@@ -483,7 +483,7 @@ TEST_F(BuiltinSkin, MainViewAtTwoSizes) {
 
     win::MoveWindow(main.m_hWnd, 100, 80, 420, 720, 1);
     Pump();
-    EXPECT_EQ(RectIn(*children[0], main), CRect(0, 188, 420, 658));
+    EXPECT_EQ(RectIn(*children[0], main), CRect(0, 188, 420, 618));
     HBITMAP large = win::RenderWindow(main.m_hWnd);
     ExpectGolden(large, "mainview_420x720.png");
     gdi::DeleteObject(large);
