@@ -3,7 +3,9 @@
 # Xvfb, driven with xdotool:
 # - Tools > "Edit Language File..." lists every text of the program: its
 #   export (File > "Export to comma seperated file...") holds the main
-#   window's captions, its menus' items and the options sheet's texts;
+#   window's captions, its menus' items, the options sheet's texts, the
+#   getting-started wizard's, the contact forms' and the SMS page's texts
+#   and the notices of message boxes;
 # - a translation imported from a CSV file (File > "Import from comma
 #   seperated file..."), saved as German.lang (File > "Save As...") and put
 #   into force (Tools > "Activate Current Translation") is the main
@@ -104,11 +106,14 @@ choose_file "Save As" "$root/all.csv"
 wait_until test -s "$root/all.csv" || fail "the export wrote nothing"
 echo "the editor lists $listed texts"
 for text in "Options..." "Edit Language File..." "Select Language" "Exit" "Dialpad" "Contacts" "Call" "Hang up" \
-  "Call Settings" "General" "Privacy" "Notifications" "Sound Devices" "Hotkeys" "Connection" "Advanced"; do
+  "Call Settings" "General" "Privacy" "Notifications" "Sound Devices" "Hotkeys" "Connection" "Advanced" \
+  "Skip >>" "Make a free test call" "First name:" "Phone numbers supplied by contact" "My Phonenr:" \
+  "Enter an integer." "Skype is not signed in. Sign Skype in to read your friends?"; do
   # (texts that differ only in the case of their letters are one row)
   grep -qiF "\"$text\"," "$root/all.csv" || fail "the editor does not list \"$text\""
 done
-echo "Tools > Edit Language File... lists $listed texts, the main window's, its menus' and the options sheet's: ok"
+echo "Tools > Edit Language File... lists $listed texts, the main window's, its menus', the options sheet's," \
+  "the wizard's, the contact forms' and the notices': ok"
 
 # ---- A translation made with the editor: imported, saved, put into force.
 printf '"%s","%s"\r\n' Dialpad Wählblock Contacts Kontakte Options... Optionen... Tools Extras \

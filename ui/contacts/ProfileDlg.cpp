@@ -151,6 +151,21 @@ CProfileDlg::~CProfileDlg() {
     if (m_hWnd != nullptr) DestroyWindow();
 }
 
+std::span<const TFormControl> CProfileDlg::Controls() {
+    static const TFormControl plain[] = {
+        {"Static", kUserNameId, "profile.username", ""},
+        {"Static", kStatusTextId, "profile.status", ""},
+        {"Static", kRows[rowBirth].value, kRows[rowBirth].valueSkin, ""},
+        {"Static", kRows[rowAge].value, kRows[rowAge].valueSkin, ""},
+        {"Static", kRows[rowGender].value, kRows[rowGender].valueSkin, ""},
+        {"Static", kRows[rowCompany].value, kRows[rowCompany].valueSkin, ""},
+        {"Static", kRows[rowLanguage].value, kRows[rowLanguage].valueSkin, ""},
+        {"Static", kRows[rowLocation].value, kRows[rowLocation].valueSkin, ""},
+        {"Button", kAddContactId, "profile.add", "Add contact", win::WS_TABSTOP | win::WS_DISABLED},
+    };
+    return plain;
+}
+
 bool CProfileDlg::CreateControls() {
     const win::DWORD child = win::WS_CHILD | win::WS_VISIBLE;
     const gdi::RECT r{0, 0, 40, 18};
@@ -176,18 +191,7 @@ bool CProfileDlg::CreateControls() {
              AddFormWindow(*this, kRows[i].captionSkin, &m_captions[i], kRows[i].caption);
         m_captions[i].SetTextColor(kCaptionColour);
     }
-    const TFormControl plain[] = {
-        {"Static", kUserNameId, "profile.username", ""},
-        {"Static", kStatusTextId, "profile.status", ""},
-        {"Static", kRows[rowBirth].value, kRows[rowBirth].valueSkin, ""},
-        {"Static", kRows[rowAge].value, kRows[rowAge].valueSkin, ""},
-        {"Static", kRows[rowGender].value, kRows[rowGender].valueSkin, ""},
-        {"Static", kRows[rowCompany].value, kRows[rowCompany].valueSkin, ""},
-        {"Static", kRows[rowLanguage].value, kRows[rowLanguage].valueSkin, ""},
-        {"Static", kRows[rowLocation].value, kRows[rowLocation].valueSkin, ""},
-        {"Button", kAddContactId, "profile.add", "Add contact", win::WS_TABSTOP | win::WS_DISABLED},
-    };
-    return ok && BuildForm(*this, plain);
+    return ok && BuildForm(*this, Controls());
 }
 
 bool CProfileDlg::CreateWindowOnly() {

@@ -24,6 +24,13 @@ bool BuildForm(ui::skin::CSkinDialog& dialog, const TFormControl* controls, size
     return true;
 }
 
+win::DialogTemplate FormTemplate(std::span<const TFormControl> controls) {
+    win::DialogTemplate t;
+    for (const TFormControl& c : controls)
+        t.items.push_back(win::DialogItem{c.className, c.text, c.id, 0, 0, 0, 0, win::WS_CHILD | c.style, 0});
+    return t;
+}
+
 bool CreateTopLevel(ui::skin::CSkinDialog& dialog, win::HWND owner, const std::string& caption,
                     const std::string& viewId) {
     dialog.SetViewId(viewId);

@@ -4,9 +4,11 @@
 // built-in skin places them; and the top-level window such a dialog shows
 // itself in.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/win/WindowDisplay.h"
+#include "platform/win/dialogs/Dialog.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
 namespace ui::contacts {
@@ -26,6 +28,11 @@ template <size_t N>
 bool BuildForm(ui::skin::CSkinDialog& dialog, const TFormControl (&controls)[N]) {
     return BuildForm(dialog, controls, N);
 }
+inline bool BuildForm(ui::skin::CSkinDialog& dialog, std::span<const TFormControl> controls) {
+    return BuildForm(dialog, controls.data(), controls.size());
+}
+// The forms' controls as a dialog template, for the translation editor.
+platform::win::DialogTemplate FormTemplate(std::span<const TFormControl> controls);
 // Enters a control the dialog made itself.
 bool AddFormWindow(ui::skin::CSkinDialog& dialog, const char* skinId, platform::win::CWindow* window, int id = 0);
 

@@ -9,4 +9,14 @@ namespace ui::mainwindow {
 
 std::string CallUiText(uint32_t id, const char* text);
 
+// The main window's notices that the call texts do not hold, in the
+// program's own id range.
+inline constexpr uint32_t kTextSkypeSignIn = 64511;
+inline constexpr uint32_t kTextInvalidNumberCaption = 64512;
+inline constexpr uint32_t kTextFileOpenError = 64513;
+// Puts them into the string table (once).
+void RegisterMainWindowTexts();
+// One of them, translated.
+std::string MainWindowText(uint32_t id);
+
 }  // namespace ui::mainwindow
