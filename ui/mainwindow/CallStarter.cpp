@@ -23,7 +23,6 @@ namespace {
 constexpr const char* kMultipleContacts =
     "Multiple contacts found.\nPlease select the contact you want to call from your contactlist.";
 constexpr const char* kCallingYourself = "Sorry, you cannot call yourself.";
-constexpr const char* kStartFailed = "Unable to start the call.\r\nError: %s";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -38,8 +37,8 @@ void EraseFirst(std::string& text, const std::string& what) {
 }
 
 std::string StartFailedText(const std::string& reason) {
-    std::string text = kStartFailed;
-    text.replace(text.find("%s"), 2, reason);
+    std::string text = MainWindowText(kTextStartFailed);
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, reason);
     return text;
 }
 

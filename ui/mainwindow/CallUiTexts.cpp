@@ -16,6 +16,7 @@ void RegisterMainWindowTexts() {
     static std::once_flag once;
     std::call_once(once, [] {
         const std::pair<uint32_t, const char*> texts[] = {
+            {kTextStartFailed, "Unable to start the call.\r\nError: %s"},
             {kTextSkypeSignIn, "Skype is not signed in. Sign Skype in to read your friends?"},
             {kTextInvalidNumberCaption, "Invalid phone number"},
             {kTextFileOpenError, "File open error"},

@@ -9,8 +9,9 @@ namespace ui::mainwindow {
 
 std::string CallUiText(uint32_t id, const char* text);
 
-// The main window's notices that the call texts do not hold, in the
+// The main window's notices that the call texts do not hold, most in the
 // program's own id range.
+inline constexpr uint32_t kTextStartFailed = 881;
 inline constexpr uint32_t kTextSkypeSignIn = 64511;
 inline constexpr uint32_t kTextInvalidNumberCaption = 64512;
 inline constexpr uint32_t kTextFileOpenError = 64513;

@@ -11,6 +11,7 @@
 
 #include "platform/text/Case.h"
 #include "platform/win/dialogs/Menu.h"
+#include "ui/account/ProfileTexts.h"
 #include "ui/chat/sms/SmsPage.h"
 #include "ui/contacts/ContactDialogServices.h"
 #include "ui/contacts/SkinForm.h"
@@ -104,7 +105,8 @@ TEST(ProgramResources, TheEditorListsTheContactFormsTheNoticesAndTheModulesAbove
             if (!item.text.empty()) wanted.push_back(item.text);
     EXPECT_GT(wanted.size(), 60u);
     for (uint32_t id :
-         {ui::mainwindow::kTextSkypeSignIn, ui::mainwindow::kTextInvalidNumberCaption,
+         {ui::mainwindow::kTextStartFailed, static_cast<uint32_t>(ui::account::kTextPictureNotSaved),
+          ui::mainwindow::kTextSkypeSignIn, ui::mainwindow::kTextInvalidNumberCaption,
           ui::mainwindow::kTextFileOpenError, ui::contacts::kTextAddGroupFailed, ui::contacts::kTextSearchNotStarted,
           ui::contacts::kTextInvalidRecipientChar, static_cast<uint32_t>(ui::settings::kTextEnterInteger),
           static_cast<uint32_t>(ui::settings::kTextInvalidPortCaption),
@@ -116,6 +118,7 @@ TEST(ProgramResources, TheEditorListsTheContactFormsTheNoticesAndTheModulesAbove
                              "View Profile", "Add (mobile) Contact", "My Phonenr:", "Time to send:",
                              "Enter an integer.", "Skype is not signed in. Sign Skype in to read your friends?"})
         EXPECT_TRUE(std::find(wanted.begin(), wanted.end(), text) != wanted.end()) << text;
+    wanted.emplace_back("Unable to restart the voip application due to error %s (%u)\r\nPlease restart it manually.");
     for (const std::string& text : wanted) EXPECT_TRUE(Lists(rows, text)) << text;
 }
 
