@@ -393,7 +393,7 @@ std::span<const TFormControl> CAddContactV4Dlg::Controls() {
 
 bool CAddContactV4Dlg::EnsureWindow() {
     if (m_hWnd != nullptr) return true;
-    if (!CreateTopLevel(*this, m_owner, "Add a contact", "AddContact")) return false;
+    if (!CreateTopLevel(*this, m_owner, kCaption, "AddContact")) return false;
     if (!BuildForm(*this, Controls())) return false;
     std::string user = ControlText(m_hWnd, kUserRadioId);
     if (const size_t at = user.find("%s"); at != std::string::npos) user.replace(at, 2, m_host.productName);

@@ -104,6 +104,8 @@ class CAddContactV4Dlg : public ui::skin::CSkinDialog {
 public:
     // The form's controls (whose texts the translation editor lists too).
     static std::span<const TFormControl> Controls();
+    // The window's caption.
+    static constexpr const char* kCaption = "Add a contact";
     static constexpr int kTelephoneRadioId = 1097, kUserRadioId = 1098;
     static constexpr int kSearchingId = 1564, kBusyBarId = 1563;
     static constexpr platform::win::UINT kMsgSearchReply = 0x8000;  // WM_APP

@@ -249,14 +249,26 @@ std::unique_ptr<CVoipSignalingMessageV2> TakeReply(platform::win::LPARAM lParam)
 }
 
 std::vector<platform::win::DialogTemplate> ContactFormTemplates() {
+    const std::pair<const char*, std::span<const TFormControl>> forms[] = {
+        {CAddContactV4Dlg::kCaption, CAddContactV4Dlg::Controls()},
+        {"", CAddContactPagePSTN::Controls()},
+        {"", CAddContactPageP2P::Controls()},
+        {CModifyContactDlg::kCaption, CModifyContactDlg::Controls()},
+        {CSearchDlg::kCaption, CSearchDlg::Controls()},
+        {"", CSearchResultsDlg::Controls()},
+        {"", CImportContactsDlg::FrameControls()},
+        {"", CImportContactsDlg::InfoControls()},
+        {"", CImportContactsDlg::ListControls()},
+        {"", CImportContactsDlg::MessageControls()},
+        {"", CProfileDlg::Controls()},
+        {CSendContactsDlg::kCaption, CSendContactsDlg::Controls()},
+        {CSmsVcardDlg::kCaption, CSmsVcardDlg::Controls()},
+    };
     std::vector<platform::win::DialogTemplate> templates;
-    for (const std::span<const TFormControl> controls :
-         {CAddContactV4Dlg::Controls(), CAddContactPagePSTN::Controls(), CAddContactPageP2P::Controls(),
-          CModifyContactDlg::Controls(), CSearchDlg::Controls(), CSearchResultsDlg::Controls(),
-          CImportContactsDlg::FrameControls(), CImportContactsDlg::InfoControls(), CImportContactsDlg::ListControls(),
-          CImportContactsDlg::MessageControls(), CProfileDlg::Controls(), CSendContactsDlg::Controls(),
-          CSmsVcardDlg::Controls()})
+    for (const auto& [caption, controls] : forms) {
         templates.push_back(FormTemplate(controls));
+        templates.back().caption = caption;
+    }
     return templates;
 }
 

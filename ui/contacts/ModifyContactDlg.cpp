@@ -100,7 +100,7 @@ std::span<const TFormControl> CModifyContactDlg::Controls() {
 
 bool CModifyContactDlg::EnsureWindow() {
     if (m_hWnd != nullptr) return true;
-    if (!CreateTopLevel(*this, m_owner, "Modify contact properties", "ModifyContact")) return false;
+    if (!CreateTopLevel(*this, m_owner, kCaption, "ModifyContact")) return false;
     const win::DWORD list = win::WS_TABSTOP | win::CBS_DROPDOWNLIST | win::WS_VSCROLL;
     if (!BuildForm(*this, Controls())) return false;
     if (!m_header.Create(win::WS_CHILD | win::WS_VISIBLE | win::SS_CENTERIMAGE, win::RECT{0, 0, 10, 30}, m_hWnd,

@@ -76,7 +76,7 @@ std::span<const TFormControl> CSearchDlg::Controls() {
 
 bool CSearchDlg::EnsureWindow() {
     if (m_hWnd != nullptr) return true;
-    if (!CreateTopLevel(*this, m_owner, "Search for contacts", "Search")) return false;
+    if (!CreateTopLevel(*this, m_owner, kCaption, "Search")) return false;
     const win::DWORD list = win::WS_TABSTOP | win::CBS_DROPDOWNLIST | win::WS_VSCROLL;
     if (!BuildForm(*this, Controls())) return false;
     if (!m_explanation.Create(win::RECT{0, 0, 10, 10}, m_hWnd, kExplanationId, "") ||

@@ -114,7 +114,7 @@ std::span<const TFormControl> CSendContactsDlg::Controls() {
 
 bool CSendContactsDlg::CreateWindowOnly() {
     if (m_hWnd != nullptr) return true;
-    if (!CreateTopLevel(*this, m_owner, "Send contacts to other users", "SendContacts")) return false;
+    if (!CreateTopLevel(*this, m_owner, kCaption, "SendContacts")) return false;
     if (!BuildForm(*this, Controls()) || !LoadFormSkin(*this)) return false;
     // A double click on an entry moves it to the other list.
     for (const int id : {kAllContactsId, kToSendId}) {

@@ -27,6 +27,8 @@ class CSendContactsDlg : public ui::skin::CSkinDialog {
 public:
     // The form's controls (whose texts the translation editor lists too).
     static std::span<const TFormControl> Controls();
+    // The window's caption.
+    static constexpr const char* kCaption = "Send contacts to other users";
     static constexpr int kRecipientsId = 1363;
     static constexpr int kAllContactsId = 1098;
     static constexpr int kToSendId = 1365;

@@ -21,8 +21,8 @@ struct TFormControl {
     platform::win::DWORD style = 0;
 };
 
-// Makes each control as a child of `dialog` and enters it under its skin
-// id; false when one cannot be made.
+// Makes each control as a child of `dialog`, its text in the current
+// language, and enters it under its skin id; false when one cannot be made.
 bool BuildForm(ui::skin::CSkinDialog& dialog, const TFormControl* controls, size_t count);
 template <size_t N>
 bool BuildForm(ui::skin::CSkinDialog& dialog, const TFormControl (&controls)[N]) {
@@ -36,7 +36,8 @@ platform::win::DialogTemplate FormTemplate(std::span<const TFormControl> control
 // Enters a control the dialog made itself.
 bool AddFormWindow(ui::skin::CSkinDialog& dialog, const char* skinId, platform::win::CWindow* window, int id = 0);
 
-// Makes `dialog` a top-level window owned by `owner` with `caption`, or a
+// Makes `dialog` a top-level window owned by `owner` with `caption` (in the
+// current language), or a
 // child page inside `parent` (viewId names its view).
 bool CreateTopLevel(ui::skin::CSkinDialog& dialog, platform::win::HWND owner, const std::string& caption,
                     const std::string& viewId);

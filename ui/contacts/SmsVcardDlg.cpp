@@ -25,7 +25,7 @@ std::span<const TFormControl> CSmsVcardDlg::Controls() {
 
 bool CSmsVcardDlg::CreateWindowOnly() {
     if (m_hWnd != nullptr) return true;
-    if (!CreateTopLevel(*this, m_parent, "Send contact by SMS", "SmsVcard")) return false;
+    if (!CreateTopLevel(*this, m_parent, kCaption, "SmsVcard")) return false;
     if (!BuildForm(*this, Controls()) || !LoadFormSkin(*this)) return false;
     LimitText(m_hWnd, kNumberId, 40);
     SetControlText(m_hWnd, kNumberId, m_number);

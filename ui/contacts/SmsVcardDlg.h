@@ -14,6 +14,8 @@ class CSmsVcardDlg : public ui::skin::CSkinDialog, private platform::win::IModal
 public:
     // The form's controls (whose texts the translation editor lists too).
     static std::span<const TFormControl> Controls();
+    // The window's caption.
+    static constexpr const char* kCaption = "Send contact by SMS";
     static constexpr int kNumberId = 1627;
     static constexpr int kSendId = 1;
     static constexpr int kCancelId = 2;
