@@ -10,7 +10,8 @@
 #   seperated file..."), saved as German.lang (File > "Save As...") and put
 #   into force (Tools > "Activate Current Translation") is the main
 #   window's language after a restart: its menu and tab captions are the
-#   German ones, and so are the options sheet's caption and page.
+#   German ones, and so are the options sheet's caption and page and the
+#   search form's caption and controls (Contacts > "Search for a Contact...").
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: translate_editor.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -117,7 +118,8 @@ echo "Tools > Edit Language File... lists $listed texts, the main window's, its 
 
 # ---- A translation made with the editor: imported, saved, put into force.
 printf '"%s","%s"\r\n' Dialpad Wählblock Contacts Kontakte Options... Optionen... Tools Extras \
-  "%s - Options" "%s - Optionen" General Allgemein >"$root/de.csv"
+  "%s - Options" "%s - Optionen" General Allgemein "Search for contacts" "Kontakte suchen" \
+  "Stop Search" "Suche anhalten" >"$root/de.csv"
 editor_file_item 4
 choose_file "Open" "$root/de.csv"
 # The language's name, in its field (the first of the editor).
@@ -159,6 +161,13 @@ e2e_window "^Allgemein$" >/dev/null || fail "the options sheet's first page is n
 import -window "$sheet" "$root/options-german.png" 2>/dev/null
 xdotool windowfocus --sync "$sheet" key Escape
 wait_until gone_named " - Optionen$" || fail "Escape left the options sheet open"
+# Contacts > Search for a Contact... (from the end: Exit, Select Language,
+# Contacts; its third item): the search form in German.
+open_menu
+xdotool key End Up Up Right Home Down Down Return
+search=$(e2e_window "^Kontakte suchen$") || fail "the search form's caption is not translated"
+xwininfo -id "$search" -tree | grep -qF '"Suche anhalten": (' || fail "the search form's Stop Search is not translated"
+import -window "$search" "$root/search-german.png" 2>/dev/null
 if [ -n "${TALMO_E2E_PICTURES:-}" ]; then
   mkdir -p "$TALMO_E2E_PICTURES" && cp "$root"/*.png "$TALMO_E2E_PICTURES/"
 fi
