@@ -260,7 +260,6 @@ std::vector<platform::win::DialogTemplate> ContactFormTemplates() {
         {"", CImportContactsDlg::InfoControls()},
         {"", CImportContactsDlg::ListControls()},
         {"", CImportContactsDlg::MessageControls()},
-        {"", CProfileDlg::Controls()},
         {CSendContactsDlg::kCaption, CSendContactsDlg::Controls()},
         {CSmsVcardDlg::kCaption, CSmsVcardDlg::Controls()},
     };
@@ -269,6 +268,7 @@ std::vector<platform::win::DialogTemplate> ContactFormTemplates() {
         templates.push_back(FormTemplate(controls));
         templates.back().caption = caption;
     }
+    templates.push_back(CProfileDlg::Template());
     return templates;
 }
 

@@ -166,6 +166,13 @@ std::span<const TFormControl> CProfileDlg::Controls() {
     return plain;
 }
 
+win::DialogTemplate CProfileDlg::Template() {
+    win::DialogTemplate t = FormTemplate(Controls());
+    for (const TRowIds& row : kRows)
+        t.items.push_back(win::DialogItem{"Static", row.text, row.caption, 0, 0, 0, 0, win::WS_CHILD, 0});
+    return t;
+}
+
 bool CProfileDlg::CreateControls() {
     const win::DWORD child = win::WS_CHILD | win::WS_VISIBLE;
     const gdi::RECT r{0, 0, 40, 18};
@@ -187,7 +194,7 @@ bool CProfileDlg::CreateControls() {
         ok = m_separators[i].Create(child, r, m_hWnd, kSeparatorIds[i], "") &&
              AddFormWindow(*this, separatorSkins[i], &m_separators[i], kSeparatorIds[i]);
     for (size_t i = 0; ok && i < kRowCount; ++i) {
-        ok = m_captions[i].Create(child, r, m_hWnd, kRows[i].caption, kRows[i].text) &&
+        ok = m_captions[i].Create(child, r, m_hWnd, kRows[i].caption, FormText(kRows[i].text)) &&
              AddFormWindow(*this, kRows[i].captionSkin, &m_captions[i], kRows[i].caption);
         m_captions[i].SetTextColor(kCaptionColour);
     }

@@ -32,6 +32,8 @@ class CProfileDlg : public ui::skin::CSkinDialog {
 public:
     // The form's controls (whose texts the translation editor lists too).
     static std::span<const TFormControl> Controls();
+    // Its controls' and its rows' captions, for the translation editor.
+    static platform::win::DialogTemplate Template();
     static constexpr int kPictureId = 1287;
     static constexpr int kDisplayNameId = 1307;
     static constexpr int kUserNameId = 1308;

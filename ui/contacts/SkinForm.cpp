@@ -10,16 +10,11 @@ namespace ui::contacts {
 
 namespace win = platform::win;
 
-namespace {
-
-// A form's text in the current language.
-std::string Translated(const std::string& text) {
+std::string FormText(const std::string& text) {
     std::string translated = text;
     theTranslator().TranslateText(translated);
     return translated;
 }
-
-}  // namespace
 
 bool AddFormWindow(ui::skin::CSkinDialog& dialog, const char* skinId, win::CWindow* window, int id) {
     if (window != nullptr && window->m_hWnd != nullptr && id != 0) win::SetDlgCtrlID(window->m_hWnd, id);
@@ -30,7 +25,7 @@ bool BuildForm(ui::skin::CSkinDialog& dialog, const TFormControl* controls, size
     for (size_t i = 0; i < count; ++i) {
         const TFormControl& c = controls[i];
         const win::HWND h = win::CreateControl(c.className, win::WS_CHILD | win::WS_VISIBLE | c.style, 0,
-                                               win::RECT{0, 0, 40, 24}, dialog.m_hWnd, c.id, Translated(c.text));
+                                               win::RECT{0, 0, 40, 24}, dialog.m_hWnd, c.id, FormText(c.text));
         if (h == nullptr || !AddFormWindow(dialog, c.skinId, win::GetWindowObject(h), c.id)) return false;
     }
     return true;
@@ -48,7 +43,7 @@ bool CreateTopLevel(ui::skin::CSkinDialog& dialog, win::HWND owner, const std::s
     dialog.SetViewId(viewId);
     return win::CreateWindowEx(&dialog, win::WS_EX_CONTROLPARENT | win::WS_EX_DLGMODALFRAME,
                                win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, win::RECT{0, 0, 400, 300}, owner,
-                               Translated(caption));
+                               FormText(caption));
 }
 
 bool CreatePage(ui::skin::CSkinDialog& page, ui::skin::CSkinDialog& parent, const std::string& viewId) {

@@ -31,6 +31,8 @@ bool BuildForm(ui::skin::CSkinDialog& dialog, const TFormControl (&controls)[N])
 inline bool BuildForm(ui::skin::CSkinDialog& dialog, std::span<const TFormControl> controls) {
     return BuildForm(dialog, controls.data(), controls.size());
 }
+// A form's text in the current language.
+std::string FormText(const std::string& text);
 // The forms' controls as a dialog template, for the translation editor.
 platform::win::DialogTemplate FormTemplate(std::span<const TFormControl> controls);
 // Enters a control the dialog made itself.

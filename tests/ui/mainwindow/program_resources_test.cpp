@@ -100,9 +100,11 @@ TEST(ProgramResources, TheEditorListsTheContactFormsTheNoticesAndTheModulesAbove
     std::vector<std::string> wanted;
     std::vector<win::DialogTemplate> forms = ui::contacts::ContactFormTemplates();
     forms.push_back(ui::contacts::FormTemplate(ui::chat::CChildDlgSms::Controls()));
-    for (const win::DialogTemplate& t : forms)
+    for (const win::DialogTemplate& t : forms) {
+        if (!t.caption.empty()) wanted.push_back(t.caption);
         for (const win::DialogItem& item : t.items)
             if (!item.text.empty()) wanted.push_back(item.text);
+    }
     EXPECT_GT(wanted.size(), 60u);
     for (uint32_t id :
          {ui::mainwindow::kTextStartFailed, static_cast<uint32_t>(ui::account::kTextPictureNotSaved),
@@ -114,9 +116,10 @@ TEST(ProgramResources, TheEditorListsTheContactFormsTheNoticesAndTheModulesAbove
         wanted.push_back(ui::shell::LoadResourceString(id));
         EXPECT_FALSE(wanted.back().empty()) << id;
     }
-    for (const char* text : {"First name:", "Add Contact", "Phone numbers supplied by contact", "Stop Search",
-                             "View Profile", "Add (mobile) Contact", "My Phonenr:", "Time to send:",
-                             "Enter an integer.", "Skype is not signed in. Sign Skype in to read your friends?"})
+    for (const char* text :
+         {"First name:", "Add Contact", "Phone numbers supplied by contact", "Stop Search", "View Profile",
+          "Add (mobile) Contact", "My Phonenr:", "Time to send:", "Birth Date:", "Search for contacts",
+          "Send contact by SMS", "Enter an integer.", "Skype is not signed in. Sign Skype in to read your friends?"})
         EXPECT_TRUE(std::find(wanted.begin(), wanted.end(), text) != wanted.end()) << text;
     wanted.emplace_back("Unable to restart the voip application due to error %s (%u)\r\nPlease restart it manually.");
     for (const std::string& text : wanted) EXPECT_TRUE(Lists(rows, text)) << text;
