@@ -107,7 +107,8 @@ TEST(ProgramResources, TheEditorListsTheContactFormsTheNoticesAndTheModulesAbove
     }
     EXPECT_GT(wanted.size(), 60u);
     for (uint32_t id :
-         {ui::mainwindow::kTextStartFailed, static_cast<uint32_t>(ui::account::kTextPictureNotSaved),
+         {// call texts of the window: the asterisk key's tip, a missed call, the history's question
+          266u, 307u, 544u, ui::mainwindow::kTextStartFailed, static_cast<uint32_t>(ui::account::kTextPictureNotSaved),
           ui::mainwindow::kTextSkypeSignIn, ui::mainwindow::kTextInvalidNumberCaption,
           ui::mainwindow::kTextFileOpenError, ui::contacts::kTextAddGroupFailed, ui::contacts::kTextSearchNotStarted,
           ui::contacts::kTextInvalidRecipientChar, static_cast<uint32_t>(ui::settings::kTextEnterInteger),
