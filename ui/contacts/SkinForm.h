@@ -39,8 +39,7 @@ platform::win::DialogTemplate FormTemplate(std::span<const TFormControl> control
 bool AddFormWindow(ui::skin::CSkinDialog& dialog, const char* skinId, platform::win::CWindow* window, int id = 0);
 
 // Makes `dialog` a top-level window owned by `owner` with `caption` (in the
-// current language), or a
-// child page inside `parent` (viewId names its view).
+// current language), or a child page inside `parent` (viewId names its view).
 bool CreateTopLevel(ui::skin::CSkinDialog& dialog, platform::win::HWND owner, const std::string& caption,
                     const std::string& viewId);
 bool CreatePage(ui::skin::CSkinDialog& page, ui::skin::CSkinDialog& parent, const std::string& viewId);

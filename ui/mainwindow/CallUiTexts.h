@@ -1,9 +1,10 @@
 #pragma once
 // The call texts of the main window by their string-table ids: the
 // program's own text goes into the table the first time, and the
-// translation of the current language comes back. The texts of the first
-// form are in the table at once (RegisterMainWindowTexts), those the second
-// is given when first asked for.
+// translation of the current language comes back. CallUiText(id) takes
+// its text from the window's own table, which RegisterMainWindowTexts puts
+// into the string table at once; CallUiText(id, text) enters the text it is
+// given the first time it is asked for.
 #include <cstdint>
 #include <string>
 
