@@ -35,6 +35,7 @@
 #include "ui/account/LogonDlg.h"
 #include "ui/account/wizard/GettingStarted.h"
 #include "ui/account/wizard/ProgramGettingStarted.h"
+#include "ui/account/wizard/TestCallDlg.h"
 #include "ui/controls/SplashScreen.h"
 #include "ui/mainwindow/DisplayPictures.h"
 #include "ui/mainwindow/MainWindowCalls.h"
@@ -44,6 +45,7 @@
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/PowerWatch.h"
 #include "ui/mainwindow/ProgramImportDialogs.h"
+#include "ui/mainwindow/ProgramResources.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/ReceivedContacts.h"
 #include "ui/mainwindow/ShellHost.h"
@@ -272,6 +274,8 @@ public:
         m_shellHost.SetKernelStopper([&composition] { composition.StopKernel(); });
         SeedCaptchas(m_captchaDraws, m_logonCaptchaDraws);
         ShortenLogWaits(m_logWaits);
+        // The wizard's texts for the translation editor.
+        m_moduleResources = {&ui::mainwindow::SetModuleResources, &ui::account::GettingStartedResources};
         // A first start (no stored account) on the display runs the
         // getting-started wizard over the main window; headless no one could
         // answer it, and a run for a given time would wait in it.
@@ -359,6 +363,7 @@ private:
     CSeamGuard<ui::account::CaptchaDraws> m_logonCaptchaDraws;
     CSeamGuard<uint32_t> m_logWaits;
     CSeamGuard<ui::mainwindow::GettingStartedRunner> m_gettingStarted;
+    CSeamGuard<ui::mainwindow::ModuleResources> m_moduleResources;
     std::unique_ptr<ui::mainwindow::CProgramImportDialogs> m_importDialogs;
     CSeamGuard<ui::mainwindow::CProgramImportDialogs*> m_importSeam;
     std::unique_ptr<ui::mainwindow::CReceivedContacts> m_receivedContacts;

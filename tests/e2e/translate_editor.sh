@@ -3,12 +3,15 @@
 # Xvfb, driven with xdotool:
 # - Tools > "Edit Language File..." lists every text of the program: its
 #   export (File > "Export to comma seperated file...") holds the main
-#   window's captions, its menus' items and the options sheet's texts;
+#   window's captions, its menus' items, the options sheet's texts, the
+#   getting-started wizard's, the contact forms' and the SMS page's texts
+#   and the notices of message boxes;
 # - a translation imported from a CSV file (File > "Import from comma
 #   seperated file..."), saved as German.lang (File > "Save As...") and put
 #   into force (Tools > "Activate Current Translation") is the main
 #   window's language after a restart: its menu and tab captions are the
-#   German ones, and so are the options sheet's caption and page.
+#   German ones, and so are the options sheet's caption and page and the
+#   search form's caption and controls (Contacts > "Search for a Contact...").
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: translate_editor.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -104,15 +107,19 @@ choose_file "Save As" "$root/all.csv"
 wait_until test -s "$root/all.csv" || fail "the export wrote nothing"
 echo "the editor lists $listed texts"
 for text in "Options..." "Edit Language File..." "Select Language" "Exit" "Dialpad" "Contacts" "Call" "Hang up" \
-  "Call Settings" "General" "Privacy" "Notifications" "Sound Devices" "Hotkeys" "Connection" "Advanced"; do
+  "Call Settings" "General" "Privacy" "Notifications" "Sound Devices" "Hotkeys" "Connection" "Advanced" \
+  "Skip >>" "Make a free test call" "First name:" "Phone numbers supplied by contact" "My Phonenr:" \
+  "Enter an integer." "Skype is not signed in. Sign Skype in to read your friends?"; do
   # (texts that differ only in the case of their letters are one row)
   grep -qiF "\"$text\"," "$root/all.csv" || fail "the editor does not list \"$text\""
 done
-echo "Tools > Edit Language File... lists $listed texts, the main window's, its menus' and the options sheet's: ok"
+echo "Tools > Edit Language File... lists $listed texts, the main window's, its menus', the options sheet's," \
+  "the wizard's, the contact forms' and the notices': ok"
 
 # ---- A translation made with the editor: imported, saved, put into force.
 printf '"%s","%s"\r\n' Dialpad Wählblock Contacts Kontakte Options... Optionen... Tools Extras \
-  "%s - Options" "%s - Optionen" General Allgemein >"$root/de.csv"
+  "%s - Options" "%s - Optionen" General Allgemein "Search for contacts" "Kontakte suchen" \
+  "Stop Search" "Suche anhalten" >"$root/de.csv"
 editor_file_item 4
 choose_file "Open" "$root/de.csv"
 # The language's name, in its field (the first of the editor).
@@ -154,6 +161,13 @@ e2e_window "^Allgemein$" >/dev/null || fail "the options sheet's first page is n
 import -window "$sheet" "$root/options-german.png" 2>/dev/null
 e2e_focus "$sheet" && xdotool key Escape
 wait_until gone_named " - Optionen$" || fail "Escape left the options sheet open"
+# Contacts > Search for a Contact... (from the end: Exit, Select Language,
+# Contacts; its third item): the search form in German.
+open_menu
+xdotool key End Up Up Right Home Down Down Return
+search=$(e2e_window "^Kontakte suchen$") || fail "the search form's caption is not translated"
+xwininfo -id "$search" -tree | grep -qF '"Suche anhalten": (' || fail "the search form's Stop Search is not translated"
+import -window "$search" "$root/search-german.png" 2>/dev/null
 if [ -n "${TALMO_E2E_PICTURES:-}" ]; then
   mkdir -p "$TALMO_E2E_PICTURES" && cp "$root"/*.png "$TALMO_E2E_PICTURES/"
 fi

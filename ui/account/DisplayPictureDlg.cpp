@@ -11,6 +11,7 @@
 #include "protocol/crypto/ProductInfo.h"
 #include "ui/account/AccountServices.h"
 #include "ui/account/ProfilePictures.h"
+#include "ui/account/ProfileTexts.h"
 #include "ui/shell/Helpers.h"
 #include "ui/skin/GdiImage.h"
 
@@ -25,7 +26,6 @@ namespace {
 constexpr int kPngFormat = 3;
 constexpr int kThumbnailSide = 32;
 constexpr const char* kPictureFolderName = "My Display Pictures";
-constexpr const char* kImportFailed = "Sorry, unable to resize and save the file.";
 constexpr const char* kImageFilter =
     "All Images (*.bmp;*.gif;*.jpg;*.jpeg;*.png;*.tif)|*.bmp;*.gif;*.jpg;*.jpeg;*.png;*.tif|Windows Bitmap "
     "(*.bmp)|*.bmp|Graphics Interchange Format (*.gif)|*.gif|JPEG File Interchange Format (*.jpg;*.jpeg)|*.jpg;*.jpeg|"
@@ -245,7 +245,7 @@ void CDisplayPictureDlg::Browse() {
     // The file's title names the picture, made a plain file name.
     const std::string name = platform::files::SafeFileName(std::filesystem::path(path).stem().string());
     if (!ImportPicture(path, name)) {
-        AppMessageBox(m_hWnd, kImportFailed, MB_OK);
+        AppMessageBox(m_hWnd, ProfileText(kTextPictureNotSaved), MB_OK);
         return;
     }
     const int index = AddPicture(name);

@@ -42,6 +42,7 @@ constexpr TText kTexts[] = {
     {kTextSendingSms, "Sending text message (SMS)... to phone number %s"},
     {kTextSmsSent, "Verification code successfully sent!"},
     {kTextCallEnded, "Call ended."},
+    {kTextPictureNotSaved, "Sorry, unable to resize and save the file."},
 };
 // clang-format on
 

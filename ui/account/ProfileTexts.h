@@ -43,6 +43,8 @@ enum : uint32_t {
     kTextSendingSms = 1160,
     kTextSmsSent = 1162,
     kTextCallEnded = 1163,
+    // In the program's own id range.
+    kTextPictureNotSaved = 64531,
 };
 
 }  // namespace ui::account

@@ -70,11 +70,10 @@ std::string AddContactReplyText(uint16_t status, const CVoipSignalingMessageV2* 
 
 CAddContactPagePSTN::CAddContactPagePSTN(CAddContactV4Dlg& owner) : CSkinDialog(false), m_owner(owner) {}
 
-bool CAddContactPagePSTN::Create(ui::skin::CSkinDialog& parent) {
-    if (!CreatePage(*this, parent, "AddContactPSTN")) return false;
+std::span<const TFormControl> CAddContactPagePSTN::Controls() {
     const win::DWORD edit = win::WS_TABSTOP | win::ES_AUTOHSCROLL;
     const win::DWORD list = win::WS_TABSTOP | win::CBS_DROPDOWNLIST | win::WS_VSCROLL;
-    const TFormControl controls[] = {
+    static const TFormControl controls[] = {
         {"Static", win::IDC_STATIC, "pstn.l_first", "First name:"},
         {"Edit", kFirstNameId, "pstn.first", "", edit},
         {"Static", win::IDC_STATIC, "pstn.l_middle", "Middle name:"},
@@ -108,7 +107,13 @@ bool CAddContactPagePSTN::Create(ui::skin::CSkinDialog& parent) {
         {"Button", kAddId, "pstn.add", "Add Contact", win::WS_TABSTOP | win::BS_DEFPUSHBUTTON},
         {"Button", kClearId, "pstn.clear", "Clear Fields", win::WS_TABSTOP},
     };
-    if (!BuildForm(*this, controls)) return false;
+    return controls;
+}
+
+bool CAddContactPagePSTN::Create(ui::skin::CSkinDialog& parent) {
+    if (!CreatePage(*this, parent, "AddContactPSTN")) return false;
+    const win::DWORD list = win::WS_TABSTOP | win::CBS_DROPDOWNLIST | win::WS_VSCROLL;
+    if (!BuildForm(*this, Controls())) return false;
     if (!m_intro.Create(win::RECT{0, 0, 10, 10}, m_hWnd, kIntroId, "") ||
         !AddFormWindow(*this, "pstn.intro", &m_intro, kIntroId))
         return false;
@@ -288,14 +293,18 @@ win::LRESULT CAddContactPagePSTN::WindowProc(win::UINT message, win::WPARAM wPar
 
 CAddContactPageP2P::CAddContactPageP2P(CAddContactV4Dlg& owner) : CSkinDialog(false), m_owner(owner) {}
 
-bool CAddContactPageP2P::Create(ui::skin::CSkinDialog& parent) {
-    if (!CreatePage(*this, parent, "AddContactP2P")) return false;
-    const TFormControl controls[] = {
+std::span<const TFormControl> CAddContactPageP2P::Controls() {
+    static const TFormControl controls[] = {
         {"Edit", kSearchTextId, "p2p.text", "", win::WS_TABSTOP | win::ES_AUTOHSCROLL},
         {"Button", kSearchId, "p2p.search", "Search", win::WS_TABSTOP | win::BS_DEFPUSHBUTTON},
         {"Button", kStopId, "p2p.stop", "Stop Search", win::WS_TABSTOP},
     };
-    if (!BuildForm(*this, controls)) return false;
+    return controls;
+}
+
+bool CAddContactPageP2P::Create(ui::skin::CSkinDialog& parent) {
+    if (!CreatePage(*this, parent, "AddContactP2P")) return false;
+    if (!BuildForm(*this, Controls())) return false;
     LimitText(m_hWnd, kSearchTextId, 1000);
     return m_intro.Create(win::RECT{0, 0, 10, 10}, m_hWnd, kIntroId, "") &&
            AddFormWindow(*this, "p2p.intro", &m_intro, kIntroId);
@@ -372,16 +381,20 @@ CAddContactV4Dlg::~CAddContactV4Dlg() {
     if (m_hWnd != nullptr) DestroyWindow();
 }
 
-bool CAddContactV4Dlg::EnsureWindow() {
-    if (m_hWnd != nullptr) return true;
-    if (!CreateTopLevel(*this, m_owner, "Add a contact", "AddContact")) return false;
-    const TFormControl controls[] = {
+std::span<const TFormControl> CAddContactV4Dlg::Controls() {
+    static const TFormControl controls[] = {
         {"Button", kTelephoneRadioId, "add.telephone", "Add a landline / mobile number",
          win::WS_TABSTOP | win::BS_AUTORADIOBUTTON | win::WS_GROUP},
         {"Button", kUserRadioId, "add.user", "Add a %s user", win::WS_TABSTOP | win::BS_AUTORADIOBUTTON},
         {"Static", kSearchingId, "add.searching", "Searching..."},
     };
-    if (!BuildForm(*this, controls)) return false;
+    return controls;
+}
+
+bool CAddContactV4Dlg::EnsureWindow() {
+    if (m_hWnd != nullptr) return true;
+    if (!CreateTopLevel(*this, m_owner, kCaption, "AddContact")) return false;
+    if (!BuildForm(*this, Controls())) return false;
     std::string user = ControlText(m_hWnd, kUserRadioId);
     if (const size_t at = user.find("%s"); at != std::string::npos) user.replace(at, 2, m_host.productName);
     SetControlText(m_hWnd, kUserRadioId, user);

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "contacts/Contact.h"
 #include "ui/contacts/ApproveContactDlgs.h"
 #include "ui/contacts/SearchResultsDlg.h"
+#include "ui/contacts/SkinForm.h"
 #include "ui/controls/BusyProgressCtrl.h"
 #include "ui/controls/InfoWnd.h"
 #include "ui/controls/StaticAdvanced.h"
@@ -33,6 +35,8 @@ inline constexpr size_t kMaxSearchTextLength = kMaxSearchText;
 // The telephone page.
 class CAddContactPagePSTN : public ui::skin::CSkinDialog {
 public:
+    // The form's controls (whose texts the translation editor lists too).
+    static std::span<const TFormControl> Controls();
     static constexpr int kIntroId = 1513;
     static constexpr int kFirstNameId = 1529, kMiddleNameId = 1553, kLastNameId = 1540, kCompanyId = 1554;
     static constexpr int kAddressId = 1551, kZipId = 1550, kCityId = 1530, kStateId = 1103, kEmailId = 1020;
@@ -76,6 +80,8 @@ private:
 // The user page.
 class CAddContactPageP2P : public ui::skin::CSkinDialog {
 public:
+    // The form's controls (whose texts the translation editor lists too).
+    static std::span<const TFormControl> Controls();
     static constexpr int kIntroId = 1524, kSearchTextId = 1517, kSearchId = 1367, kStopId = 1541;
 
     explicit CAddContactPageP2P(CAddContactV4Dlg& owner);
@@ -96,6 +102,10 @@ private:
 
 class CAddContactV4Dlg : public ui::skin::CSkinDialog {
 public:
+    // The form's controls (whose texts the translation editor lists too).
+    static std::span<const TFormControl> Controls();
+    // The window's caption.
+    static constexpr const char* kCaption = "Add a contact";
     static constexpr int kTelephoneRadioId = 1097, kUserRadioId = 1098;
     static constexpr int kSearchingId = 1564, kBusyBarId = 1563;
     static constexpr platform::win::UINT kMsgSearchReply = 0x8000;  // WM_APP

@@ -5,6 +5,15 @@
 
 #include "kernel/session/Kernel.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "ui/contacts/AddContactDlg.h"
+#include "ui/contacts/ImportContactsDlg.h"
+#include "ui/contacts/ModifyContactDlg.h"
+#include "ui/contacts/ProfileDlg.h"
+#include "ui/contacts/SearchDlg.h"
+#include "ui/contacts/SearchResultsDlg.h"
+#include "ui/contacts/SendContactsDlg.h"
+#include "ui/contacts/SkinForm.h"
+#include "ui/contacts/SmsVcardDlg.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
 
@@ -193,6 +202,9 @@ constexpr TText kTexts[] = {
     {335, "This contact is not in your contactlist."},
     {461, "Unknown"},
     {9701, "The search text is too long: the search looks at 39 characters at most. Please shorten it."},
+    {kTextAddGroupFailed, "Unable to add group"},
+    {kTextSearchNotStarted, "Failed to start search"},
+    {kTextInvalidRecipientChar, "The 'To:' field contains an invalid char '%s'..."},
 };
 
 }  // namespace
@@ -234,6 +246,30 @@ std::string ContactStringWith(uint32_t id, const std::string& value) {
 
 std::unique_ptr<CVoipSignalingMessageV2> TakeReply(platform::win::LPARAM lParam) {
     return platform::win::TakeMessagePayload<CVoipSignalingMessageV2>(lParam);
+}
+
+std::vector<platform::win::DialogTemplate> ContactFormTemplates() {
+    const std::pair<const char*, std::span<const TFormControl>> forms[] = {
+        {CAddContactV4Dlg::kCaption, CAddContactV4Dlg::Controls()},
+        {"", CAddContactPagePSTN::Controls()},
+        {"", CAddContactPageP2P::Controls()},
+        {CModifyContactDlg::kCaption, CModifyContactDlg::Controls()},
+        {CSearchDlg::kCaption, CSearchDlg::Controls()},
+        {"", CSearchResultsDlg::Controls()},
+        {"", CImportContactsDlg::FrameControls()},
+        {"", CImportContactsDlg::InfoControls()},
+        {"", CImportContactsDlg::ListControls()},
+        {"", CImportContactsDlg::MessageControls()},
+        {CSendContactsDlg::kCaption, CSendContactsDlg::Controls()},
+        {CSmsVcardDlg::kCaption, CSmsVcardDlg::Controls()},
+    };
+    std::vector<platform::win::DialogTemplate> templates;
+    for (const auto& [caption, controls] : forms) {
+        templates.push_back(FormTemplate(controls));
+        templates.back().caption = caption;
+    }
+    templates.push_back(CProfileDlg::Template());
+    return templates;
 }
 
 }  // namespace ui::contacts

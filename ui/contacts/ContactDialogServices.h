@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "contacts/Contact.h"
 #include "platform/win/WindowDisplay.h"
+#include "platform/win/dialogs/Dialog.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 
 namespace ui::contacts {
@@ -62,7 +64,15 @@ inline uint16_t ReplyId(platform::win::WPARAM wParam) { return static_cast<uint1
 inline uint16_t ReplyStatus(platform::win::WPARAM wParam) { return static_cast<uint16_t>(wParam & 0xFFFF); }
 std::unique_ptr<CVoipSignalingMessageV2> TakeReply(platform::win::LPARAM lParam);
 
-// The contact dialogs' texts into the string table.
+// The contact dialogs' texts into the string table; those of the
+// program's own id range:
+inline constexpr uint32_t kTextAddGroupFailed = 64521;
+inline constexpr uint32_t kTextSearchNotStarted = 64522;
+inline constexpr uint32_t kTextInvalidRecipientChar = 64523;
 void RegisterContactDialogTexts();
+// The contact forms' controls (add, modify, search and its results, import,
+// profile, send contacts, a card by SMS), as templates for the translation
+// editor.
+std::vector<platform::win::DialogTemplate> ContactFormTemplates();
 
 }  // namespace ui::contacts

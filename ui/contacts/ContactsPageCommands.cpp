@@ -265,7 +265,7 @@ void CContactsPage::CreateGroup() {
 void CContactsPage::OnAddGroupReply(win::WPARAM wParam, win::LPARAM lParam) {
     const std::unique_ptr<CVoipSignalingMessageV2> reply = TakeReply(lParam);
     if (ReplyStatus(wParam) != 0 || !reply) {
-        ContactMessageBox(m_hWnd, "Unable to add group", win::MB_OK);
+        ContactMessageBox(m_hWnd, ContactString(kTextAddGroupFailed), win::MB_OK);
         return;
     }
     const int32_t code = reply->ResultV1Present ? reply->ResultV1.ResultCode : 0;

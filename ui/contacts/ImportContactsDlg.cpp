@@ -211,28 +211,33 @@ CImportPage& CImportContactsDlg::Page(EPage page) {
     return page == kInfoPage ? m_info : (page == kListPage ? m_list : m_message);
 }
 
-bool CImportContactsDlg::EnsureWindow() {
-    if (m_hWnd != nullptr) return true;
-    if (!CreateTopLevel(*this, m_parent, "Dialog", "ImportContacts")) return false;
-    const TFormControl frame[] = {
+std::span<const TFormControl> CImportContactsDlg::FrameControls() {
+    static const TFormControl frame[] = {
         {"Button", kBackId, "import.back", "< Back", win::WS_TABSTOP},
         {"Button", kNextId, "import.next", "Next >", win::WS_TABSTOP | win::BS_DEFPUSHBUTTON},
         {"Button", kCancelId, "import.cancel", "Cancel", win::WS_TABSTOP},
         {"Static", 1572, "import.separator", "", win::SS_ETCHEDHORZ},
     };
-    return BuildForm(*this, frame) && BuildPages() && LoadFormSkin(*this);
+    return frame;
 }
 
-bool CImportContactsDlg::BuildPages() {
-    if (!CreatePage(m_info, *this, "ImportInfo") || !CreatePage(m_list, *this, "ImportList") ||
-        !CreatePage(m_message, *this, "ImportMessage"))
-        return false;
-    const TFormControl info[] = {
+bool CImportContactsDlg::EnsureWindow() {
+    if (m_hWnd != nullptr) return true;
+    if (!CreateTopLevel(*this, m_parent, "Dialog", "ImportContacts")) return false;
+    return BuildForm(*this, FrameControls()) && BuildPages() && LoadFormSkin(*this);
+}
+
+std::span<const TFormControl> CImportContactsDlg::InfoControls() {
+    static const TFormControl info[] = {
         {"Static", kInfoTextId, "info.text", ""},
         {"Static", kInfoWaitId, "info.wait", "Please wait..."},
         {"msctls_progress32", kProgressId, "info.progress", ""},
     };
-    const TFormControl list[] = {
+    return info;
+}
+
+std::span<const TFormControl> CImportContactsDlg::ListControls() {
+    static const TFormControl list[] = {
         {"SysListView32", kListId, "list.list", "",
          win::WS_TABSTOP | win::LVS_REPORT | win::LVS_NOCOLUMNHEADER | win::LVS_SHOWSELALWAYS | win::LVS_SINGLESEL},
         {"Static", kSearchTextId, "list.searching", "Matching contacts..."},
@@ -249,14 +254,27 @@ bool CImportContactsDlg::BuildPages() {
         {"Button", kDeselectAllId, "list.none", "Deselect All", win::WS_TABSTOP},
         {"Button", kAddMobileId, "list.addmobile", "Add (mobile) Contact", win::WS_TABSTOP},
     };
-    const TFormControl message[] = {
+    return list;
+}
+
+std::span<const TFormControl> CImportContactsDlg::MessageControls() {
+    static const TFormControl message[] = {
         {"Edit", kMessageTextId, "message.text", "",
          win::WS_TABSTOP | win::ES_MULTILINE | win::ES_AUTOVSCROLL | win::ES_WANTRETURN | win::WS_VSCROLL},
         {"Button", kSendMailId, "message.send", "Send e-mail to selected contacts (not using voip) about this program.",
          win::WS_TABSTOP | win::BS_AUTOCHECKBOX},
         {"Static", kCharactersId, "message.characters", "characters used"},
     };
-    if (!BuildForm(m_info, info) || !BuildForm(m_list, list) || !BuildForm(m_message, message)) return false;
+    return message;
+}
+
+bool CImportContactsDlg::BuildPages() {
+    if (!CreatePage(m_info, *this, "ImportInfo") || !CreatePage(m_list, *this, "ImportList") ||
+        !CreatePage(m_message, *this, "ImportMessage"))
+        return false;
+    if (!BuildForm(m_info, InfoControls()) || !BuildForm(m_list, ListControls()) ||
+        !BuildForm(m_message, MessageControls()))
+        return false;
     if (!m_picture.Create(m_info.m_hWnd, win::RECT{0, 0, kAccessPictureWidth, kAccessPictureHeight}, kInfoPictureId,
                           win::WS_CHILD | win::WS_VISIBLE) ||
         !AddFormWindow(m_info, "info.picture", &m_picture, kInfoPictureId))

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "contacts/import/ImportFlow.h"
 #include "platform/gdi/ImageCodec.h"
 #include "ui/contacts/ApproveContactDlgs.h"
+#include "ui/contacts/SkinForm.h"
 #include "ui/controls/BusyDlg.h"
 #include "ui/controls/GdiImageCtrl.h"
 #include "ui/skin/dialog/SkinDialog.h"
@@ -62,6 +64,12 @@ private:
 
 class CImportContactsDlg : public ui::skin::CSkinDialog, private ::contacts::import::IImportHost {
 public:
+    // The frame's and the pages' controls (whose texts the translation editor
+    // lists too).
+    static std::span<const TFormControl> FrameControls();
+    static std::span<const TFormControl> InfoControls();
+    static std::span<const TFormControl> ListControls();
+    static std::span<const TFormControl> MessageControls();
     // The frame's controls.
     static constexpr int kCancelId = 2;
     static constexpr int kNextId = 1047;

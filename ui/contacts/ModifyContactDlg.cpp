@@ -47,12 +47,10 @@ CModifyContactDlg::~CModifyContactDlg() {
     if (m_hWnd != nullptr) DestroyWindow();
 }
 
-bool CModifyContactDlg::EnsureWindow() {
-    if (m_hWnd != nullptr) return true;
-    if (!CreateTopLevel(*this, m_owner, "Modify contact properties", "ModifyContact")) return false;
+std::span<const TFormControl> CModifyContactDlg::Controls() {
     const win::DWORD edit = win::WS_TABSTOP | win::ES_AUTOHSCROLL;
     const win::DWORD list = win::WS_TABSTOP | win::CBS_DROPDOWNLIST | win::WS_VSCROLL;
-    const TFormControl controls[] = {
+    static const TFormControl controls[] = {
         {"Static", 1579, "modify.l_first", "First name:"},
         {"Edit", kFirstNameId, "modify.first", "", edit},
         {"Static", 1580, "modify.l_middle", "Middle name:"},
@@ -97,7 +95,14 @@ bool CModifyContactDlg::EnsureWindow() {
         {"Button", win::IDOK, "modify.ok", "OK", win::WS_TABSTOP | win::BS_DEFPUSHBUTTON},
         {"Button", win::IDCANCEL, "modify.cancel", "Cancel", win::WS_TABSTOP},
     };
-    if (!BuildForm(*this, controls)) return false;
+    return controls;
+}
+
+bool CModifyContactDlg::EnsureWindow() {
+    if (m_hWnd != nullptr) return true;
+    if (!CreateTopLevel(*this, m_owner, kCaption, "ModifyContact")) return false;
+    const win::DWORD list = win::WS_TABSTOP | win::CBS_DROPDOWNLIST | win::WS_VSCROLL;
+    if (!BuildForm(*this, Controls())) return false;
     if (!m_header.Create(win::WS_CHILD | win::WS_VISIBLE | win::SS_CENTERIMAGE, win::RECT{0, 0, 10, 30}, m_hWnd,
                          kHeaderId, "") ||
         !AddFormWindow(*this, "modify.header", &m_header, kHeaderId))

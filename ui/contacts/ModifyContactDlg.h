@@ -7,9 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "contacts/Contact.h"
+#include "ui/contacts/SkinForm.h"
 #include "ui/controls/InfoWnd.h"
 #include "ui/controls/StaticAdvanced.h"
 #include "ui/countries/CountryCtrl.h"
@@ -19,6 +21,10 @@ namespace ui::contacts {
 
 class CModifyContactDlg : public ui::skin::CSkinDialog {
 public:
+    // The form's controls (whose texts the translation editor lists too).
+    static std::span<const TFormControl> Controls();
+    // The window's caption.
+    static constexpr const char* kCaption = "Modify contact properties";
     static constexpr int kHeaderId = 1307;
     static constexpr int kFirstNameId = 1100, kMiddleNameId = 1566, kLastNameId = 1578, kCompanyId = 1569;
     static constexpr int kEmailId = 1030, kAddressId = 1105, kZipId = 1568, kCityId = 1104, kStateId = 1103;

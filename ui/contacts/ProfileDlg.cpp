@@ -151,6 +151,28 @@ CProfileDlg::~CProfileDlg() {
     if (m_hWnd != nullptr) DestroyWindow();
 }
 
+std::span<const TFormControl> CProfileDlg::Controls() {
+    static const TFormControl plain[] = {
+        {"Static", kUserNameId, "profile.username", ""},
+        {"Static", kStatusTextId, "profile.status", ""},
+        {"Static", kRows[rowBirth].value, kRows[rowBirth].valueSkin, ""},
+        {"Static", kRows[rowAge].value, kRows[rowAge].valueSkin, ""},
+        {"Static", kRows[rowGender].value, kRows[rowGender].valueSkin, ""},
+        {"Static", kRows[rowCompany].value, kRows[rowCompany].valueSkin, ""},
+        {"Static", kRows[rowLanguage].value, kRows[rowLanguage].valueSkin, ""},
+        {"Static", kRows[rowLocation].value, kRows[rowLocation].valueSkin, ""},
+        {"Button", kAddContactId, "profile.add", "Add contact", win::WS_TABSTOP | win::WS_DISABLED},
+    };
+    return plain;
+}
+
+win::DialogTemplate CProfileDlg::Template() {
+    win::DialogTemplate t = FormTemplate(Controls());
+    for (const TRowIds& row : kRows)
+        t.items.push_back(win::DialogItem{"Static", row.text, row.caption, 0, 0, 0, 0, win::WS_CHILD, 0});
+    return t;
+}
+
 bool CProfileDlg::CreateControls() {
     const win::DWORD child = win::WS_CHILD | win::WS_VISIBLE;
     const gdi::RECT r{0, 0, 40, 18};
@@ -172,22 +194,11 @@ bool CProfileDlg::CreateControls() {
         ok = m_separators[i].Create(child, r, m_hWnd, kSeparatorIds[i], "") &&
              AddFormWindow(*this, separatorSkins[i], &m_separators[i], kSeparatorIds[i]);
     for (size_t i = 0; ok && i < kRowCount; ++i) {
-        ok = m_captions[i].Create(child, r, m_hWnd, kRows[i].caption, kRows[i].text) &&
+        ok = m_captions[i].Create(child, r, m_hWnd, kRows[i].caption, FormText(kRows[i].text)) &&
              AddFormWindow(*this, kRows[i].captionSkin, &m_captions[i], kRows[i].caption);
         m_captions[i].SetTextColor(kCaptionColour);
     }
-    const TFormControl plain[] = {
-        {"Static", kUserNameId, "profile.username", ""},
-        {"Static", kStatusTextId, "profile.status", ""},
-        {"Static", kRows[rowBirth].value, kRows[rowBirth].valueSkin, ""},
-        {"Static", kRows[rowAge].value, kRows[rowAge].valueSkin, ""},
-        {"Static", kRows[rowGender].value, kRows[rowGender].valueSkin, ""},
-        {"Static", kRows[rowCompany].value, kRows[rowCompany].valueSkin, ""},
-        {"Static", kRows[rowLanguage].value, kRows[rowLanguage].valueSkin, ""},
-        {"Static", kRows[rowLocation].value, kRows[rowLocation].valueSkin, ""},
-        {"Button", kAddContactId, "profile.add", "Add contact", win::WS_TABSTOP | win::WS_DISABLED},
-    };
-    return ok && BuildForm(*this, plain);
+    return ok && BuildForm(*this, Controls());
 }
 
 bool CProfileDlg::CreateWindowOnly() {

@@ -8,11 +8,13 @@
 // keeps the contact it shows.
 #include <array>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "contacts/Contact.h"
 #include "platform/win/Window.h"
 #include "ui/contacts/ContactListImages.h"
+#include "ui/contacts/SkinForm.h"
 #include "ui/controls/GdiImageCtrl.h"
 #include "ui/controls/HyperlinkButton.h"
 #include "ui/controls/LabelControls.h"
@@ -28,6 +30,10 @@ bool LoadContactDisplayPicture(const std::string& userName, ui::controls::CGdiIm
 
 class CProfileDlg : public ui::skin::CSkinDialog {
 public:
+    // The form's controls (whose texts the translation editor lists too).
+    static std::span<const TFormControl> Controls();
+    // Its controls' and its rows' captions, for the translation editor.
+    static platform::win::DialogTemplate Template();
     static constexpr int kPictureId = 1287;
     static constexpr int kDisplayNameId = 1307;
     static constexpr int kUserNameId = 1308;

@@ -51,12 +51,10 @@ void CSearchDlg::AgeRange(int item, int32_t& from, int32_t& to) {
     to = kAgeRanges[item][1];
 }
 
-bool CSearchDlg::EnsureWindow() {
-    if (m_hWnd != nullptr) return true;
-    if (!CreateTopLevel(*this, m_owner, "Search for contacts", "Search")) return false;
+std::span<const TFormControl> CSearchDlg::Controls() {
     const win::DWORD edit = win::WS_TABSTOP | win::ES_AUTOHSCROLL;
     const win::DWORD list = win::WS_TABSTOP | win::CBS_DROPDOWNLIST | win::WS_VSCROLL;
-    const TFormControl controls[] = {
+    static const TFormControl controls[] = {
         {"Edit", kNameId, "search.name", "", edit},
         {"Button", kSearchId, "search.search", "Search", win::WS_TABSTOP | win::BS_DEFPUSHBUTTON},
         {"Button", kStopId, "search.stop", "Stop Search", win::WS_TABSTOP},
@@ -73,7 +71,14 @@ bool CSearchDlg::EnsureWindow() {
         {"ComboBox", kAgeId, "search.age", "", list},
         {"Static", kSearchingId, "search.searching", "Searching..."},
     };
-    if (!BuildForm(*this, controls)) return false;
+    return controls;
+}
+
+bool CSearchDlg::EnsureWindow() {
+    if (m_hWnd != nullptr) return true;
+    if (!CreateTopLevel(*this, m_owner, kCaption, "Search")) return false;
+    const win::DWORD list = win::WS_TABSTOP | win::CBS_DROPDOWNLIST | win::WS_VSCROLL;
+    if (!BuildForm(*this, Controls())) return false;
     if (!m_explanation.Create(win::RECT{0, 0, 10, 10}, m_hWnd, kExplanationId, "") ||
         !AddFormWindow(*this, "search.explanation", &m_explanation, kExplanationId))
         return false;
@@ -202,7 +207,7 @@ void CSearchDlg::OnSearch() {
     m_results.ShowList(false);
     m_results.Clear();
     if (!ContactKernel().SearchUsers(m_hWnd, kMsgSearchReply, m_requestId, m_criteria))
-        ContactMessageBox(m_hWnd, "Failed to start search", win::MB_OK);
+        ContactMessageBox(m_hWnd, ContactString(kTextSearchNotStarted), win::MB_OK);
 }
 
 void CSearchDlg::OnStop() {

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "ui/contacts/ApproveContactDlgs.h"
 #include "ui/contacts/SearchResultsDlg.h"
+#include "ui/contacts/SkinForm.h"
 #include "ui/controls/BusyProgressCtrl.h"
 #include "ui/countries/CountryCtrl.h"
 #include "ui/skin/dialog/SkinDialog.h"
@@ -18,6 +20,10 @@ namespace ui::contacts {
 
 class CSearchDlg : public ui::skin::CSkinDialog {
 public:
+    // The form's controls (whose texts the translation editor lists too).
+    static std::span<const TFormControl> Controls();
+    // The window's caption.
+    static constexpr const char* kCaption = "Search for contacts";
     static constexpr int kExplanationId = 1350, kNameId = 1238, kSearchId = 1047, kStopId = 1541;
     static constexpr int kCountryId = 1239, kStateId = 1103, kCityId = 1104, kLanguageId = 1240;
     static constexpr int kGenderId = 1242, kAgeId = 1096, kSearchingId = 1564, kBusyBarId = 1563;

@@ -37,16 +37,20 @@ CSearchResultsDlg::~CSearchResultsDlg() {
     if (m_hWnd != nullptr) DestroyWindow();
 }
 
-bool CSearchResultsDlg::Create(ui::skin::CSkinDialog& parent, const std::string& viewId) {
-    if (!CreatePage(*this, parent, viewId)) return false;
-    const TFormControl controls[] = {
+std::span<const TFormControl> CSearchResultsDlg::Controls() {
+    static const TFormControl controls[] = {
         {"SysListView32", kListId, "results.list", "",
          win::WS_TABSTOP | win::LVS_REPORT | win::LVS_SINGLESEL | win::LVS_SHOWSELALWAYS},
         {"Static", kCountId, "results.count", ""},
         {"Button", kViewProfileId, "results.profile", "View Profile", win::WS_TABSTOP},
         {"Button", kAddSelectedId, "results.add", "Add selected contact", win::WS_TABSTOP},
     };
-    if (!BuildForm(*this, controls)) return false;
+    return controls;
+}
+
+bool CSearchResultsDlg::Create(ui::skin::CSkinDialog& parent, const std::string& viewId) {
+    if (!CreatePage(*this, parent, viewId)) return false;
+    if (!BuildForm(*this, Controls())) return false;
     if (!m_message.Create(win::RECT{0, 0, 10, 10}, m_hWnd, kMessageId, "") ||
         !AddFormWindow(*this, "results.message", &m_message, kMessageId))
         return false;

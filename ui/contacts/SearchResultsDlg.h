@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "contacts/Contact.h"
 #include "ui/contacts/ApproveContactDlgs.h"
+#include "ui/contacts/SkinForm.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
 namespace ui::contacts {
@@ -27,6 +29,8 @@ public:
 
 class CSearchResultsDlg : public ui::skin::CSkinDialog {
 public:
+    // The form's controls (whose texts the translation editor lists too).
+    static std::span<const TFormControl> Controls();
     static constexpr int kListId = 1098;
     static constexpr int kCountId = 1271;
     static constexpr int kMessageId = 1305;

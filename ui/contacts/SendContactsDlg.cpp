@@ -94,12 +94,10 @@ CSendContactsDlg::~CSendContactsDlg() {
     if (m_hWnd != nullptr) DestroyWindow();
 }
 
-bool CSendContactsDlg::CreateWindowOnly() {
-    if (m_hWnd != nullptr) return true;
-    if (!CreateTopLevel(*this, m_owner, "Send contacts to other users", "SendContacts")) return false;
+std::span<const TFormControl> CSendContactsDlg::Controls() {
     const win::DWORD lists =
         win::WS_TABSTOP | win::WS_VSCROLL | win::WS_BORDER | win::LBS_SORT | win::LBS_NOTIFY | win::LBS_EXTENDEDSEL;
-    const TFormControl controls[] = {
+    static const TFormControl controls[] = {
         {"Static", win::IDC_STATIC, "sendcontacts.tolabel", "Send contacts to (use a ';' between multiple recipients)"},
         {"Edit", kRecipientsId, "sendcontacts.to", "", win::WS_TABSTOP | win::ES_AUTOHSCROLL},
         {"Static", win::IDC_STATIC, "sendcontacts.alllabel", "All contacts"},
@@ -111,7 +109,13 @@ bool CSendContactsDlg::CreateWindowOnly() {
         {"Button", kSendId, "sendcontacts.send", "Send", win::WS_TABSTOP | win::BS_DEFPUSHBUTTON},
         {"Button", kCloseId, "sendcontacts.close", "Close", win::WS_TABSTOP},
     };
-    if (!BuildForm(*this, controls) || !LoadFormSkin(*this)) return false;
+    return controls;
+}
+
+bool CSendContactsDlg::CreateWindowOnly() {
+    if (m_hWnd != nullptr) return true;
+    if (!CreateTopLevel(*this, m_owner, kCaption, "SendContacts")) return false;
+    if (!BuildForm(*this, Controls()) || !LoadFormSkin(*this)) return false;
     // A double click on an entry moves it to the other list.
     for (const int id : {kAllContactsId, kToSendId}) {
         const win::HWND list = List(m_hWnd, id);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "p2p/P2PSession.h"
 #include "platform/win/Window.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "ui/contacts/SkinForm.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
 class CContactTable;
@@ -23,6 +25,10 @@ namespace ui::contacts {
 
 class CSendContactsDlg : public ui::skin::CSkinDialog {
 public:
+    // The form's controls (whose texts the translation editor lists too).
+    static std::span<const TFormControl> Controls();
+    // The window's caption.
+    static constexpr const char* kCaption = "Send contacts to other users";
     static constexpr int kRecipientsId = 1363;
     static constexpr int kAllContactsId = 1098;
     static constexpr int kToSendId = 1365;

@@ -3,11 +3,18 @@
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/Dialog.h"
+#include "settings/Translator.h"
 #include "ui/skin/SkinXml.h"
 
 namespace ui::contacts {
 
 namespace win = platform::win;
+
+std::string FormText(const std::string& text) {
+    std::string translated = text;
+    theTranslator().TranslateText(translated);
+    return translated;
+}
 
 bool AddFormWindow(ui::skin::CSkinDialog& dialog, const char* skinId, win::CWindow* window, int id) {
     if (window != nullptr && window->m_hWnd != nullptr && id != 0) win::SetDlgCtrlID(window->m_hWnd, id);
@@ -18,10 +25,17 @@ bool BuildForm(ui::skin::CSkinDialog& dialog, const TFormControl* controls, size
     for (size_t i = 0; i < count; ++i) {
         const TFormControl& c = controls[i];
         const win::HWND h = win::CreateControl(c.className, win::WS_CHILD | win::WS_VISIBLE | c.style, 0,
-                                               win::RECT{0, 0, 40, 24}, dialog.m_hWnd, c.id, c.text);
+                                               win::RECT{0, 0, 40, 24}, dialog.m_hWnd, c.id, FormText(c.text));
         if (h == nullptr || !AddFormWindow(dialog, c.skinId, win::GetWindowObject(h), c.id)) return false;
     }
     return true;
+}
+
+win::DialogTemplate FormTemplate(std::span<const TFormControl> controls) {
+    win::DialogTemplate t;
+    for (const TFormControl& c : controls)
+        t.items.push_back(win::DialogItem{c.className, c.text, c.id, 0, 0, 0, 0, win::WS_CHILD | c.style, 0});
+    return t;
 }
 
 bool CreateTopLevel(ui::skin::CSkinDialog& dialog, win::HWND owner, const std::string& caption,
@@ -29,7 +43,7 @@ bool CreateTopLevel(ui::skin::CSkinDialog& dialog, win::HWND owner, const std::s
     dialog.SetViewId(viewId);
     return win::CreateWindowEx(&dialog, win::WS_EX_CONTROLPARENT | win::WS_EX_DLGMODALFRAME,
                                win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, win::RECT{0, 0, 400, 300}, owner,
-                               caption);
+                               FormText(caption));
 }
 
 bool CreatePage(ui::skin::CSkinDialog& page, ui::skin::CSkinDialog& parent, const std::string& viewId) {

@@ -4,9 +4,11 @@
 // built-in skin places them; and the top-level window such a dialog shows
 // itself in.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/win/WindowDisplay.h"
+#include "platform/win/dialogs/Dialog.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
 namespace ui::contacts {
@@ -19,18 +21,25 @@ struct TFormControl {
     platform::win::DWORD style = 0;
 };
 
-// Makes each control as a child of `dialog` and enters it under its skin
-// id; false when one cannot be made.
+// Makes each control as a child of `dialog`, its text in the current
+// language, and enters it under its skin id; false when one cannot be made.
 bool BuildForm(ui::skin::CSkinDialog& dialog, const TFormControl* controls, size_t count);
 template <size_t N>
 bool BuildForm(ui::skin::CSkinDialog& dialog, const TFormControl (&controls)[N]) {
     return BuildForm(dialog, controls, N);
 }
+inline bool BuildForm(ui::skin::CSkinDialog& dialog, std::span<const TFormControl> controls) {
+    return BuildForm(dialog, controls.data(), controls.size());
+}
+// A form's text in the current language.
+std::string FormText(const std::string& text);
+// The forms' controls as a dialog template, for the translation editor.
+platform::win::DialogTemplate FormTemplate(std::span<const TFormControl> controls);
 // Enters a control the dialog made itself.
 bool AddFormWindow(ui::skin::CSkinDialog& dialog, const char* skinId, platform::win::CWindow* window, int id = 0);
 
-// Makes `dialog` a top-level window owned by `owner` with `caption`, or a
-// child page inside `parent` (viewId names its view).
+// Makes `dialog` a top-level window owned by `owner` with `caption` (in the
+// current language), or a child page inside `parent` (viewId names its view).
 bool CreateTopLevel(ui::skin::CSkinDialog& dialog, platform::win::HWND owner, const std::string& caption,
                     const std::string& viewId);
 bool CreatePage(ui::skin::CSkinDialog& page, ui::skin::CSkinDialog& parent, const std::string& viewId);

@@ -13,16 +13,20 @@ CSmsVcardDlg::~CSmsVcardDlg() {
     if (m_hWnd != nullptr) DestroyWindow();
 }
 
-bool CSmsVcardDlg::CreateWindowOnly() {
-    if (m_hWnd != nullptr) return true;
-    if (!CreateTopLevel(*this, m_parent, "Send contact by SMS", "SmsVcard")) return false;
-    const TFormControl controls[] = {
+std::span<const TFormControl> CSmsVcardDlg::Controls() {
+    static const TFormControl controls[] = {
         {"Static", win::IDC_STATIC, "smscard.label", "Send the contact's card by SMS to this number:"},
         {"Edit", kNumberId, "smscard.number", "", win::WS_TABSTOP | win::ES_AUTOHSCROLL},
         {"Button", kSendId, "smscard.send", "Send", win::WS_TABSTOP | win::BS_DEFPUSHBUTTON},
         {"Button", kCancelId, "smscard.cancel", "Cancel", win::WS_TABSTOP},
     };
-    if (!BuildForm(*this, controls) || !LoadFormSkin(*this)) return false;
+    return controls;
+}
+
+bool CSmsVcardDlg::CreateWindowOnly() {
+    if (m_hWnd != nullptr) return true;
+    if (!CreateTopLevel(*this, m_parent, kCaption, "SmsVcard")) return false;
+    if (!BuildForm(*this, Controls()) || !LoadFormSkin(*this)) return false;
     LimitText(m_hWnd, kNumberId, 40);
     SetControlText(m_hWnd, kNumberId, m_number);
     return true;

@@ -1,15 +1,21 @@
 #pragma once
 // The dialog in which the user types the telephone number a contact's card
 // is sent to by SMS: the number field, "Send" and "Cancel". Modal.
+#include <span>
 #include <string>
 
 #include "platform/win/Window.h"
+#include "ui/contacts/SkinForm.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
 namespace ui::contacts {
 
 class CSmsVcardDlg : public ui::skin::CSkinDialog, private platform::win::IModalLoopFilter {
 public:
+    // The form's controls (whose texts the translation editor lists too).
+    static std::span<const TFormControl> Controls();
+    // The window's caption.
+    static constexpr const char* kCaption = "Send contact by SMS";
     static constexpr int kNumberId = 1627;
     static constexpr int kSendId = 1;
     static constexpr int kCancelId = 2;

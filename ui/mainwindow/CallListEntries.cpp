@@ -256,8 +256,7 @@ void CCallListEntries::AddMissedWhileAway(const CVoipSignalingTypes::IEQueuedMes
                                              queued.Text.c_str());
     m_page.AddCallEntry(std::move(record));
     LogNewestCallListEntry(m_page);
-    const std::string text = WithValue(CallUiText(307, "You have missed a call from %s."), queued.Text) + "\r\n\r\n" +
-                             CallUiText(310, "Click the green dial button below to call back now.");
+    const std::string text = WithValue(CallUiText(307), queued.Text) + "\r\n\r\n" + CallUiText(310);
     if (m_host.missedWhileAway) m_host.missedWhileAway(queued.Text, text);
 }
 

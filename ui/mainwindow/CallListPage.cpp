@@ -341,8 +341,7 @@ void CChildDlgHistory::DeleteSelectedEntries() {
     if (m_store == nullptr) return;
     const int count = m_list.GetSelectedCount();
     if (count > 0) {
-        const std::string question = count > 1 ? CallUiText(189, "Are you sure you want to delete the selected calls?")
-                                               : CallUiText(190, "Are you sure you want to delete the selected call?");
+        const std::string question = count > 1 ? CallUiText(189) : CallUiText(190);
         if (!m_host.confirm || !m_host.confirm(question)) return;
         while (CHistoryListCtrl::TItem* item = m_list.GetSelectedItem()) {
             m_store->DeleteEntry(item->data);

@@ -168,20 +168,18 @@ void CCallNotifyHandler::CountMissedCall() {
     const uint32_t count = ui::shell::AppProfileReadDword(section, "Missed Calls", 0) + 1;
     ui::shell::AppProfileWriteDword(section, "Missed Calls", count);
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - missed calls: %u", count);
-    std::string title = CallUiText(768, "You have one missed call.");
+    std::string title = CallUiText(768);
     if (count != 1) {
-        title = CallUiText(451, "You have %d missed calls.");
+        title = CallUiText(451);
         if (const size_t at = title.find("%d"); at != std::string::npos) title.replace(at, 2, std::to_string(count));
     }
-    m_window.ShowMissedCalls(title, CallUiText(457,
-                                               "Click the left mouse button to go to your call history or click "
-                                               "right to dismiss this message."));
+    m_window.ShowMissedCalls(title, CallUiText(457));
 }
 
 void CCallNotifyHandler::OnPresentInboundCall(int32_t id) {
     if (m_window.ShowsOnIncomingCall()) m_window.ShowMainWindow();
     if (m_window.ShowsIncomingPopup()) {
-        std::string text = CallUiText(155, "%s is calling you.");
+        std::string text = CallUiText(155);
         if (const size_t at = text.find("%s"); at != std::string::npos)
             // The popup draws mini-HTML: the caller's name is shown as typed.
             text.replace(at, 2, platform::text::EscapeMiniHtml(m_host.GetCallDisplayName(id)));

@@ -27,22 +27,20 @@ std::string FormatCallRate(const CVoipSignalingMessageV2* reply, const std::stri
     const uint64_t fee = reply->ChargeInfoV2.ConnectionFee, minute = reply->ChargeInfoV2.MinuteRate;
     std::string text;
     if (fee == 0 && minute == 0) {
-        text = CallUiText(196, "This call is FREE!");
+        text = CallUiText(196);
     } else {
         const std::string feeText = fee == 0 ? std::string() : RateAmount(fee, currency);
         const std::string rateText =
-            minute == 0 ? std::string() : RateAmount(minute, currency) + " / " + CallUiText(383, "Minute");
+            minute == 0 ? std::string() : RateAmount(minute, currency) + " / " + CallUiText(383);
         if (feeText.empty())
             text = rateText;
         else if (rateText.empty())
-            text = feeText + " " + CallUiText(749, "per call");
+            text = feeText + " " + CallUiText(749);
         else
-            text = rateText + " (" + CallUiText(376, "connection fee:") + " " + feeText + ")";
+            text = rateText + " (" + CallUiText(376) + " " + feeText + ")";
     }
-    if (reply->ExtendedChargeInfoV1Present && reply->ExtendedChargeInfoV1 == 1)
-        text += " (" + CallUiText(609, "Your freedays have expired; normal rates will be applied.") + ")";
-    if (reply->ExtendedChargeInfoV1Present && reply->ExtendedChargeInfoV1 == 2)
-        text += " (" + CallUiText(334, "You have exceeded the fair use policy") + ")";
+    if (reply->ExtendedChargeInfoV1Present && reply->ExtendedChargeInfoV1 == 1) text += " (" + CallUiText(609) + ")";
+    if (reply->ExtendedChargeInfoV1Present && reply->ExtendedChargeInfoV1 == 2) text += " (" + CallUiText(334) + ")";
     return text;
 }
 

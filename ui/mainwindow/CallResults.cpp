@@ -45,19 +45,9 @@ std::string CallTextWith(std::string pattern, const std::string& value) {
     return pattern;
 }
 
-std::string FreeTimeLimitText() {
-    return CallUiText(491,
-                      "The %s seconds time limit of this call has been reached.\r\nIf you want to enjoy FREE and "
-                      "UNLIMITED calls to our free destinations, please buy credit.\r\nYour credit will remain as "
-                      "long as you call our free destinations.\r\nDo you want to go to your account page?");
-}
+std::string FreeTimeLimitText() { return CallUiText(491); }
 
-std::string TestTimeLimitText() {
-    return CallUiText(503,
-                      "This was a TESTCALL with a timelimit of %s seconds.\r\nIf you want to enjoy cheap calling to "
-                      "numerous destinations you have to buy some credit.\r\n\r\nDo you want to go to your account "
-                      "page to buy credit?");
-}
+std::string TestTimeLimitText() { return CallUiText(503); }
 
 }  // namespace
 
@@ -78,16 +68,10 @@ bool CCallResults::OnNotify(int32_t code, win::LPARAM lParam) {
             OfferNumber(id);
             break;
         case msgDestinationNotFree:
-            m_host.ShowAccountNotice(CallUiText(490,
-                                                "Sorry, you do not have enough credit to complete this call.\r\n"
-                                                "Please, buy credit here."),
-                                     kCallReasonNotFree);
+            m_host.ShowAccountNotice(CallUiText(490), kCallReasonNotFree);
             break;
         case msgBalanceTooLow:
-            m_host.ShowAccountNotice(CallUiText(469,
-                                                "Sorry, you do not have enough credit to complete this call.\r\n"
-                                                "Please buy credit here."),
-                                     kCallReasonBalance);
+            m_host.ShowAccountNotice(CallUiText(469), kCallReasonBalance);
             break;
         case msgFreeTimeLimitReached:
             m_host.ShowAccountNotice(CallTextWith(FreeTimeLimitText(), payload), kCallReasonFreeTime);
@@ -112,10 +96,7 @@ bool CCallResults::OnNotify(int32_t code, win::LPARAM lParam) {
             m_host.PrepareAccountPageNotice({}, code);
             break;
         case msgOneMinuteLeft:
-            m_host.PrepareAccountPageNotice(CallUiText(183,
-                                                       "Within 1 minute your credit will expire! Buy credit now to "
-                                                       "keep enjoying our incredibly low rates!"),
-                                            code);
+            m_host.PrepareAccountPageNotice(CallUiText(183), code);
             break;
         default:
             return false;
@@ -133,11 +114,7 @@ void CCallResults::OfferNumber(int32_t id) {
 }
 
 void CCallResults::OfferSearch(const std::string& user) {
-    if (m_host.Ask(CallUiText(546,
-                              "The user could not be found, make sure you have typed the right username.\r\n\r\nDo "
-                              "you want to search the database for this user?"),
-                   "OtherPartyNotFound"))
-        m_host.SearchForUser(user);
+    if (m_host.Ask(CallUiText(546), "OtherPartyNotFound")) m_host.SearchForUser(user);
 }
 
 // A telephone call that lasted and ended normally invites the user to verify a number.
@@ -174,11 +151,7 @@ void CCallResults::MaxFreeTrialCalls() {
         m_host.RequestFreeTrialBonus();
         return;
     }
-    m_host.PrepareAccountPageNotice(CallUiText(566,
-                                               "You have reached the maximum number of free trial calls.\r\nTo make "
-                                               "unlimited calls please buy credit.\r\n\r\nDo you want to go to the "
-                                               "website where you can buy credit?"),
-                                    msgMaxFreeTrialCallsReached);
+    m_host.PrepareAccountPageNotice(CallUiText(566), msgMaxFreeTrialCallsReached);
 }
 
 // ---- In the program --------------------------------------------------------------------------

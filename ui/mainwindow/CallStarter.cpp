@@ -23,7 +23,6 @@ namespace {
 constexpr const char* kMultipleContacts =
     "Multiple contacts found.\nPlease select the contact you want to call from your contactlist.";
 constexpr const char* kCallingYourself = "Sorry, you cannot call yourself.";
-constexpr const char* kStartFailed = "Unable to start the call.\r\nError: %s";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -38,8 +37,8 @@ void EraseFirst(std::string& text, const std::string& what) {
 }
 
 std::string StartFailedText(const std::string& reason) {
-    std::string text = kStartFailed;
-    text.replace(text.find("%s"), 2, reason);
+    std::string text = MainWindowText(kTextStartFailed);
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, reason);
     return text;
 }
 
@@ -102,20 +101,11 @@ bool CCallStarter::RefuseSecondSetup(const CCallRequest& request) {
         int32_t direction = 0;
         if (!m_host.IsCallBeingSetUp(id, direction)) continue;
         if (direction == 1)
-            m_window.ReportCallError(
-                CallUiText(407,
-                           "Someone is calling you, please answer or end that call before starting a "
-                           "new call."),
-                0, request.FromTaskWindow);
+            m_window.ReportCallError(CallUiText(407), 0, request.FromTaskWindow);
         else if (direction == 2)
-            m_window.ReportCallError(
-                CallUiText(406,
-                           "You are already calling someone, please complete that callsetup before "
-                           "starting a new call."),
-                0, request.FromTaskWindow);
+            m_window.ReportCallError(CallUiText(406), 0, request.FromTaskWindow);
         else
-            m_window.ReportCallError(CallUiText(408, "Only one callsetup at a time is allowed."), 0,
-                                     request.FromTaskWindow);
+            m_window.ReportCallError(CallUiText(408), 0, request.FromTaskWindow);
         return true;
     }
     return false;
@@ -158,7 +148,7 @@ int CCallStarter::DecideCallType(const std::string& destination, bool fromTaskWi
 bool CCallStarter::StartTelephoneCall(const CCallRequest& request, const std::string& untouched, int32_t& callId) {
     const TDialledNumber dialled = CleanDialledNumber(request.Destination, m_hashFlag);
     if (dialled.number.empty()) {
-        m_window.ReportCallError(CallUiText(187, "Empty number"), win::MB_ICONERROR, request.FromTaskWindow);
+        m_window.ReportCallError(CallUiText(187), win::MB_ICONERROR, request.FromTaskWindow);
         return false;
     }
     m_window.RememberDialled(dialled.number);
@@ -193,12 +183,7 @@ bool CCallStarter::StartTelephoneCall(const CCallRequest& request, const std::st
 
 bool CCallStarter::StartUserCall(const CCallRequest& request, int32_t& callId) {
     if (request.Click2Call) {
-        const int answer = m_window.AskAboutCall(
-            CallUiText(618,
-                       "Sorry, 'Phone-to-phone' cannot be used in conjunction with 'computer to "
-                       "computer' calls.\r\nWould you like to continue using your computer to make "
-                       "this call?"),
-            win::MB_YESNO | win::MB_ICONEXCLAMATION);
+        const int answer = m_window.AskAboutCall(CallUiText(618), win::MB_YESNO | win::MB_ICONEXCLAMATION);
         if (answer != win::IDYES) {
             m_window.ShowPage(kPageStart);
             return false;
@@ -300,12 +285,7 @@ void CCallStarter::AnswerCall(int32_t callId) {
     for (int32_t id : listed) {
         int32_t direction = 0;
         if (id == callId || !m_host.IsCallBeingSetUp(id, direction) || direction != 2) continue;
-        const int answer = m_window.AskAboutCall(
-            CallUiText(462,
-                       "You have an outgoing call active.\r\nPress yes to answer the incoming call and "
-                       "disconnect the outgoing call or\r\npress no to refuse the incoming call and continue "
-                       "your outgoing call.\r\n\r\nAnswer the incoming call?"),
-            win::MB_YESNO | win::MB_ICONEXCLAMATION);
+        const int answer = m_window.AskAboutCall(CallUiText(462), win::MB_YESNO | win::MB_ICONEXCLAMATION);
         if (answer != win::IDYES) {
             m_host.EndCall(callId, "Incoming call refused because an outgoing is in progress", 2);
             return;
@@ -334,12 +314,7 @@ bool CCallStarter::EndCalls(const std::string& reason, int32_t cause) {
         for (int32_t id : selected) m_host.EndCall(id, reason, cause);
         return true;
     }
-    const int answer =
-        m_window.AskAboutCall(CallUiText(289,
-                                         "Click OK to end all active calls or\r\npress cancel and select "
-                                         "the specific calls from the 'active-call-list' that you want "
-                                         "to end."),
-                              win::MB_OKCANCEL | win::MB_ICONINFORMATION);
+    const int answer = m_window.AskAboutCall(CallUiText(289), win::MB_OKCANCEL | win::MB_ICONINFORMATION);
     if (answer == win::IDOK)
         for (int32_t id : listed) m_host.EndCall(id, reason, cause);
     return true;

@@ -14,8 +14,7 @@ using Tav::Ng::LogTrace::CLogTraceFacade;
 
 bool CClearHistoryCommand::OnCommand(int id) {
     if (id != kCmdClearHistory) return false;
-    const int answer =
-        m_host.ask(CallUiText(544, "Are you sure you want to clear the history ?"), CallUiText(545, "Clear history"));
+    const int answer = m_host.ask(CallUiText(544), CallUiText(545));
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - clear the history: %s", answer == win::IDYES ? "yes" : "no");
     if (answer == win::IDYES && m_host.clearHistory) m_host.clearHistory();
     return true;

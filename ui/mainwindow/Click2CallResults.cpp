@@ -64,10 +64,7 @@ bool CClick2CallResults::OnNotify(int32_t code, win::LPARAM lParam) {
             OfferDestination(id);
             break;
         case kClick2CallBalanceTooLow:
-            m_host.ShowAccountNotice(CallUiText(469,
-                                                "Sorry, you do not have enough credit to complete this call.\r\n"
-                                                "Please buy credit here."),
-                                     kReasonBalanceTooLow);
+            m_host.ShowAccountNotice(CallUiText(469), kReasonBalanceTooLow);
             break;
         case kClick2CallFreeTimeLimit:
             ShowTimeLimit(491,
@@ -90,11 +87,7 @@ bool CClick2CallResults::OnNotify(int32_t code, win::LPARAM lParam) {
                 m_host.RequestFreeTrialBonus();
                 break;
             }
-            m_host.PrepareAccountPageNotice(CallUiText(566,
-                                                       "You have reached the maximum number of free trial calls.\r\n"
-                                                       "To make unlimited calls please buy credit.\r\n\r\nDo you want "
-                                                       "to go to the website where you can buy credit?"),
-                                            kClick2CallMaxFreeTrialCalls);
+            m_host.PrepareAccountPageNotice(CallUiText(566), kClick2CallMaxFreeTrialCalls);
             break;
         default:
             return false;
@@ -106,13 +99,7 @@ bool CClick2CallResults::OnNotify(int32_t code, win::LPARAM lParam) {
 void CClick2CallResults::AppendToHistory(int32_t id) {
     int32_t cause = 0;
     if (!m_host.AddToHistory(id, cause) || cause != kEndCauseInvalidNumber) return;
-    m_host.ShowInvalidNumber(
-        "Invalid phone number",
-        CallUiText(366,
-                   "Call ended: the number you dialed is invalid.\r\n\r\nMake sure you enter the phone number in the "
-                   "international format!\r\n\r\nFor example: if the number is a Brazil phone number, enter it like "
-                   "this: +551123456789. +55 is the country code for Brazil, 11 for area S\u00e3o Paulo, and then "
-                   "you enter the local number you want to call."));
+    m_host.ShowInvalidNumber("Invalid phone number", CallUiText(366));
 }
 
 // The destination of a call-back that is no contact yet may become one.

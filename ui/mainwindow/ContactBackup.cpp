@@ -6,6 +6,7 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "platform/win/dialogs/FileDialog.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "ui/mainwindow/CallUiTexts.h"
 #include "ui/mainwindow/ContactRestoreDlg.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -134,7 +135,7 @@ std::unique_ptr<CContactBackup> MakeContactBackup(CQuennixDlg& window, IMainWind
         return dialog.Choose();
     };
     w.showError = [owner](const std::string& text) {
-        ui::shell::AppMessageBox(owner, text, "File open error", win::MB_OK);
+        ui::shell::AppMessageBox(owner, text, MainWindowText(kTextFileOpenError).c_str(), win::MB_OK);
     };
     return std::make_unique<CContactBackup>(list, std::move(w));
 }

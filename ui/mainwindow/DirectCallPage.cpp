@@ -38,7 +38,7 @@ std::string DirectCallPriceText(const CVoipSignalingMessageV2& reply, const std:
     std::string text;
     if (charge.ConnectionFee1 == 0 && charge.ConnectionFee2 == 0 && charge.MinuteRate1 == 0 &&
         charge.MinuteRate2 == 0) {
-        text = CallUiText(196, "This call is FREE!");
+        text = CallUiText(196);
     } else {
         const std::string separator = ui::shell::GetDecimalSeparator();
         const std::string feeText =
@@ -46,18 +46,18 @@ std::string DirectCallPriceText(const CVoipSignalingMessageV2& reply, const std:
         const std::string minuteText =
             minute == 0 ? std::string()
                         : ui::shell::FormatCurrencyAmount(static_cast<int64_t>(minute), currency, separator) + " / " +
-                              CallUiText(383, "Minute");
+                              CallUiText(383);
         if (!feeText.empty() && !minuteText.empty())
-            text = Replaced("%s (%s %s)", minuteText, CallUiText(376, "connection fee:"), feeText);
+            text = Replaced("%s (%s %s)", minuteText, CallUiText(376), feeText);
         else if (!minuteText.empty())
             text = minuteText;
         else
-            text = Replaced("%s %s", feeText, CallUiText(749, "per call"));
+            text = Replaced("%s %s", feeText, CallUiText(749));
     }
     if (reply.ExtendedChargeInfoV1Present && reply.ExtendedChargeInfoV1 == 1)
-        text += Replaced(" (%s)", CallUiText(609, "Your freedays have expired; normal rates will be applied."));
+        text += Replaced(" (%s)", CallUiText(609));
     if (reply.ExtendedChargeInfoV1Present && reply.ExtendedChargeInfoV1 == 2)
-        text += Replaced(" (%s)", CallUiText(334, "You have exceeded the fair use policy"));
+        text += Replaced(" (%s)", CallUiText(334));
     return text;
 }
 
@@ -66,10 +66,9 @@ void CChildDlgDirectCall::CreateControls() {
         return win::CreateControl(className, win::WS_CHILD | win::WS_VISIBLE | style, 0, win::RECT{0, 0, 40, 20},
                                   m_hWnd, id, text);
     };
-    make("Static", kInfo,
-         CallUiText(1382, "We call your own phone first, then connect you to the number you want to call."), 0);
-    make("Static", kOwnLabel, CallUiText(1444, "Your phone number"), 0);
-    make("Static", kDestinationLabel, CallUiText(1445, "Number to call"), 0);
+    make("Static", kInfo, CallUiText(1382), 0);
+    make("Static", kOwnLabel, CallUiText(1444), 0);
+    make("Static", kDestinationLabel, CallUiText(1445), 0);
     // The combo's edit keeps the width it is made with.
     win::CreateControl("ComboBox", win::WS_CHILD | win::WS_VISIBLE | win::CBS_DROPDOWN | win::WS_TABSTOP,
                        win::WS_EX_CLIENTEDGE, win::RECT{12, 72, 328, 96}, m_hWnd, kOwnNumber, "");

@@ -69,7 +69,7 @@ void CChildDlgStarting::OnCreate() {
     m_textRect = gdi::RECT{look::kMargin, 200, kWidth - look::kMargin, 200 + 125};
     m_cancel.Create(win::WS_CHILD | win::WS_VISIBLE | win::SS_CENTER,
                     gdi::RECT{kWidth / 2 - 60, kHeight - 60, kWidth / 2 + 60, kHeight - 42}, m_hWnd, kCancel,
-                    CallUiText(1601, "Cancel"));
+                    CallUiText(1601));
     m_cancel.SetLinkColor(gdi::RGB(0xA0, 0xA0, 0xA0));
     m_cancel.SetUnderlineOnHover(true);
 }
@@ -243,9 +243,9 @@ void CChildDlgLogon::OnCreate() {
              win::RECT{left, y, left + width, y + look::kCheckHeight});
         y += look::kCheckHeight + 6;
     }
-    make("Button", kLogon, CallUiText(1600, "Logon"), win::WS_TABSTOP | win::BS_DEFPUSHBUTTON,
+    make("Button", kLogon, CallUiText(1600), win::WS_TABSTOP | win::BS_DEFPUSHBUTTON,
          win::RECT{left, 362, left + width, 362 + look::kMainActionHeight});
-    make("Button", kCancel, CallUiText(1601, "Cancel"), win::WS_TABSTOP,
+    make("Button", kCancel, CallUiText(1601), win::WS_TABSTOP,
          win::RECT{left, 402, left + width, 402 + look::kButtonHeight});
     const int third = width / 3;
     const struct {
@@ -314,8 +314,8 @@ void CChildDlgLogon::ShowLogon(const std::string& message) {
         win::ShowWindow(starting.m_hWnd, win::SW_HIDE);
     if (m_hWnd == nullptr) return;
     if (win::IsWindowVisible(m_hWnd) && message.empty()) return;
-    ui::shell::SetChildEditCueBanner(Item(kUserName), CallUiText(272, "Username"));
-    ui::shell::SetEditCueBanner(Item(kPassword), CallUiText(982, "Password"));
+    ui::shell::SetChildEditCueBanner(Item(kUserName), CallUiText(272));
+    ui::shell::SetEditCueBanner(Item(kPassword), CallUiText(982));
     const TChanging changing(m_changing);
     m_userNames.LoadEntries("Usernames", "Name");
     m_user = m_userNames.GetFirstEntry();
@@ -355,9 +355,9 @@ void CChildDlgLogon::Logon() {
     // A password that is not to be remembered is held for this run's logons only.
     stored.SetCredentials(m_user, password, m_rememberPassword == 1, m_autoLogon == 1 && m_rememberPassword == 1);
     if (stored.GetUsername().empty()) {
-        ShowError(CallUiText(986, "Please enter your username."));
+        ShowError(CallUiText(986));
     } else if (m_password.empty()) {
-        ShowError(CallUiText(987, "Please enter your password."));
+        ShowError(CallUiText(987));
     } else {
         ShowError({});
         if (Host().connect) Host().connect();
@@ -487,23 +487,23 @@ void CChildDlgLogon::OnCancel() {
 std::string CChildDlgLogon::ToolTipText(int id) const {
     switch (id) {
         case kUserName:
-            return CallUiText(1131, "Enter your username");
+            return CallUiText(1131);
         case kPassword:
-            return CallUiText(1132, "Enter your password");
+            return CallUiText(1132);
         case kRememberUser:
-            return CallUiText(1133, "Saves your username and password on this computer");
+            return CallUiText(1133);
         case kAutoLogon:
-            return IsEnabled(kAutoLogon) ? CallUiText(1134, "Logon automatically") : std::string();
+            return IsEnabled(kAutoLogon) ? CallUiText(1134) : std::string();
         case kLogon:
-            return platform::text::Format(CallUiText(1135, "Logon to %s").c_str(), GetProductName().c_str());
+            return platform::text::Format(CallUiText(1135).c_str(), GetProductName().c_str());
         case kCancel:
-            return CallUiText(1136, "Cancel logon");
+            return CallUiText(1136);
         case kAbout:
-            return CallUiText(984, "About");
+            return CallUiText(984);
         case kTerms:
-            return CallUiText(985, "Terms of use");
+            return CallUiText(985);
         case kForget:
-            return CallUiText(983, "Remove my login information from this computer");
+            return CallUiText(983);
         default:
             return {};
     }

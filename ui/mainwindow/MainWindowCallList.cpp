@@ -72,13 +72,8 @@ CCallListEntries::THost CMainWindowCallList::EntriesHost() {
         return copy;
     };
     host.showInvalidNumber = [this] {
-        const std::string text = CallUiText(
-            366,
-            "Call ended: the number you dialed is invalid.\r\n\r\nMake sure you enter the phone number in the "
-            "international format!\r\n\r\nFor example: if the number is a Brazil phone number, enter it like this: "
-            "+551123456789. +55 is the country code for Brazil, 11 for area S\xC3\xA3o Paulo, and then you enter the "
-            "local number you want to call.");
-        ui::shell::AppMessageBox(m_window.m_hWnd, text, "Invalid phone number", win::MB_OK);
+        const std::string text = CallUiText(366);
+        ui::shell::AppMessageBox(m_window.m_hWnd, text, MainWindowText(kTextInvalidNumberCaption).c_str(), win::MB_OK);
     };
     host.showMessagePopup = [this](const std::string& sender, const std::string& text) {
         ShowMessagePopup(sender, text);

@@ -52,8 +52,8 @@ std::string CChildDlgNumpad::TooltipOf(int id) {
     if (id == kKeyZero) return CallUiText(214, kDigitTips[0]);
     if (id > kKeyZero && id < kKeyStar)
         return CallUiText(static_cast<uint32_t>(257 + id - 1004), kDigitTips[id - kKeyZero]);
-    if (id == kKeyStar) return CallUiText(266, "The asterisk");
-    if (id == kKeyHash) return CallUiText(267, "The hash");
+    if (id == kKeyStar) return CallUiText(266);
+    if (id == kKeyHash) return CallUiText(267);
     return {};
 }
 

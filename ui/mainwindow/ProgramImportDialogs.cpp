@@ -2,6 +2,7 @@
 
 #include "framework/core/logtrace/LogTrace.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "ui/mainwindow/CallUiTexts.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 // Asked on the user-interface thread before Skype is signed in for the import.
 bool AskSwitchOnline() {
-    return ui::shell::AppMessageBox(nullptr, "Skype is not signed in. Sign Skype in to read your friends?", nullptr,
+    return ui::shell::AppMessageBox(nullptr, MainWindowText(kTextSkypeSignIn), nullptr,
                                     win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
 }
 

@@ -16,14 +16,17 @@
 #include "ui/account/VerifyCodePages.h"
 #include "ui/account/VerifyWizard.h"
 #include "ui/account/update/LiveUpdateDlg.h"
+#include "ui/chat/sms/SmsPage.h"
 #include "ui/contacts/ApproveContactDlgs.h"
 #include "ui/contacts/ContactDialogServices.h"
 #include "ui/contacts/ContactMenu.h"
 #include "ui/contacts/ImportContactsDlg.h"
 #include "ui/contacts/SelectNumber.h"
+#include "ui/contacts/SkinForm.h"
 #include "ui/contacts/SpeedDialDlg.h"
 #include "ui/controls/BusyDlg.h"
 #include "ui/mainwindow/AddContactReply.h"
+#include "ui/mainwindow/CallUiTexts.h"
 #include "ui/mainwindow/ContactRestoreDlg.h"
 #include "ui/mainwindow/ImportCommands.h"
 #include "ui/mainwindow/LanguageSelection.h"
@@ -52,6 +55,11 @@ namespace {
 
 constexpr win::UINT kMainWindowDialog = 64200;
 constexpr win::UINT kFirstDialog = 64201;
+
+ModuleResources& InstalledModuleResources() {
+    static ModuleResources resources = nullptr;
+    return resources;
+}
 
 std::vector<win::DialogTemplate> DialogTemplates() {
     std::vector<win::DialogTemplate> templates = {
@@ -91,9 +99,13 @@ std::vector<win::DialogTemplate> DialogTemplates() {
         ui::skin::CSelectSkinDlg::Template(),
         CContactRestoreDlg::Template(),
     };
+    templates.push_back(ui::contacts::FormTemplate(ui::chat::CChildDlgSms::Controls()));
     for (auto more : {ui::account::LogonPageTemplates(), ui::account::VerifyWizardTemplates(),
-                      ui::account::VerifyCodePageTemplates(), ui::settings::AudioWizardPageTemplates()})
+                      ui::account::VerifyCodePageTemplates(), ui::settings::AudioWizardPageTemplates(),
+                      ui::contacts::ContactFormTemplates()})
         for (win::DialogTemplate& t : more) templates.push_back(std::move(t));
+    if (const ModuleResources modules = InstalledModuleResources())
+        for (win::DialogTemplate& t : modules()) templates.push_back(std::move(t));
     return templates;
 }
 
@@ -109,6 +121,10 @@ win::DialogTemplate MainWindowTemplate(CQuennixDlg& window) {
 }
 
 }  // namespace
+
+ModuleResources SetModuleResources(ModuleResources resources) {
+    return std::exchange(InstalledModuleResources(), resources);
+}
 
 void RegisterProgramResources(CQuennixDlg& window) {
     win::RegisterDialogResource(kMainWindowDialog, MainWindowTemplate(window));
@@ -128,6 +144,7 @@ void RegisterProgramResources() {
     ui::contacts::ImportString(0);  // registers the import dialog's texts
     RegisterImportTexts();
     RegisterAddContactTexts();
+    RegisterMainWindowTexts();
     win::UINT id = kFirstDialog;
     for (const win::DialogTemplate& t : DialogTemplates()) win::RegisterDialogResource(id++, t);
     ui::shell::RegisterStringResources();

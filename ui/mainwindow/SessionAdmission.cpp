@@ -59,12 +59,6 @@ bool IsPeerClientTooOld(int32_t code, int32_t purpose, const CVoipSignalingMessa
            message != nullptr && message->ResultV1Present && message->ResultV1.ResultCode == kResultFeatureUnknown;
 }
 
-void ShowPeerClientTooOld(platform::win::HWND owner) {
-    ui::shell::AppMessageBox(owner,
-                             CallUiText(578,
-                                        "The other party is probably using an older version of the client\r\nwhich "
-                                        "does not support this feature."),
-                             nullptr, 0);
-}
+void ShowPeerClientTooOld(platform::win::HWND owner) { ui::shell::AppMessageBox(owner, CallUiText(578), nullptr, 0); }
 
 }  // namespace ui::mainwindow

@@ -201,11 +201,12 @@ void COptionsPageConnection::OnOwnPortChanged() {
     if (!m_initialised) return;
     UpdateData(true);
     if (m_ownPort >= 0 && m_ownPort <= kMaxPort) return;
-    const std::string text = platform::text::Format("Use port value between 0 and %d", kMaxPort);
+    const std::string text = ui::shell::FormatTranslatedString(kTextPortRange, kMaxPort);
+    const std::string caption = ui::shell::LoadTranslatedString(kTextInvalidPortCaption);
     if (m_tellUser)
-        m_tellUser(m_hWnd, text, "Invalid port value");
+        m_tellUser(m_hWnd, text, caption.c_str());
     else
-        MessageBox(m_hWnd, text, "Invalid port value", MB_ICONINFORMATION);
+        MessageBox(m_hWnd, text, caption.c_str(), MB_ICONINFORMATION);
     m_ownPort = m_portAtOpening;
     m_initialised = false;  // the field's own change while it is set back
     SetDlgItemInt(m_hWnd, kOwnPortId, m_ownPort, 1);

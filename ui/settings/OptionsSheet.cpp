@@ -188,7 +188,7 @@ bool COptionsSheetV2::StorePage(COptionsPage& page, int row) {
     HWND failed = page.GetDlgItem(page.GetFailedControl());
     if (failed != nullptr) {
         SetFocus(failed);
-        m_info.ShowAtWindow(failed, kValidationDelay, "%s", "Enter an integer.");
+        m_info.ShowAtWindow(failed, kValidationDelay, "%s", ui::shell::LoadTranslatedString(kTextEnterInteger).c_str());
     }
     return false;
 }

@@ -63,6 +63,9 @@ void RegisterOptionsTexts() {
             {kTextPublicAddress803, "Your public IP address is %s."},
             {kTextAreaCodeInvalid818, "The character you entered is invalid.\r\nValid characters are %c through %c."},
             {kTextAreaCodeInfo820, "<a href=\"%s\">Click here</a> to learn more about area codes."},
+            {kTextEnterInteger, "Enter an integer."},
+            {kTextInvalidPortCaption, "Invalid port value"},
+            {kTextPortRange, "Use port value between 0 and %d"},
         };
         for (const auto& [id, text] : kTexts)
             if (ui::shell::LoadResourceString(id).empty()) ui::shell::SetResourceString(id, text);

@@ -55,6 +55,10 @@ enum EOptionsText : uint32_t {
     kTextPublicAddress803 = 803,
     kTextAreaCodeInvalid818 = 818,
     kTextAreaCodeInfo820 = 820,
+    // The sheet's own notices, in the program's own id range.
+    kTextEnterInteger = 64501,
+    kTextInvalidPortCaption = 64502,
+    kTextPortRange = 64503,
 };
 
 void RegisterOptionsTexts();

@@ -13,9 +13,13 @@ using namespace platform::win;
 namespace {
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+// In the program's own id range.
+constexpr uint32_t kTextRestartFailed = 64561;
 
 void RegisterProblemReportTexts() {
-    if (!LoadResourceString(296).empty()) return;
+    if (!LoadResourceString(kTextRestartFailed).empty()) return;
+    SetResourceString(kTextRestartFailed,
+                      "Unable to restart the voip application due to error %s (%u)\r\nPlease restart it manually.");
     SetResourceString(296,
                       "The application crashed due to an unexpected event.\r\nThe development team would like to have "
                       "some additional information. By pressing the 'Send information button' detailed process "
@@ -26,6 +30,8 @@ void RegisterProblemReportTexts() {
 }  // namespace
 
 DialogTemplate CProblemReportDlg::Template() {
+    // The dialog's texts come with it (the translation editor's too).
+    RegisterProblemReportTexts();
     DialogTemplate t;
     t.caption = "Problem report";
     t.cx = 260;
@@ -94,11 +100,11 @@ void RestartAfterProblemReport(const CCrashReportFile& report) {
     int error = 0;
     if (RestartCrashedProgram(report, error)) return;
     const char* name = strerrorname_np(error);
-    platform::win::MessageBox(nullptr,
-                              platform::text::Format("Unable to restart the voip application due to error %s "
-                                                     "(%u)\r\nPlease restart it manually.",
-                                                     name != nullptr ? name : "unknown", static_cast<unsigned>(error)),
-                              "", platform::win::MB_OK | platform::win::MB_ICONERROR);
+    RegisterProblemReportTexts();
+    platform::win::MessageBox(
+        nullptr,
+        FormatTranslatedString(kTextRestartFailed, name != nullptr ? name : "unknown", static_cast<unsigned>(error)),
+        "", platform::win::MB_OK | platform::win::MB_ICONERROR);
 }
 
 }  // namespace ui::shell

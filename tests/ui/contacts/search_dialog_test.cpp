@@ -1,14 +1,18 @@
 // The search dialog against a recording kernel: gender and age only with
 // another criterion, the age ranges sent, batches appended, a refusal, a
-// time-out and a silence stopped by the user, and its picture.
+// time-out and a silence stopped by the user, its picture, and the form
+// made in the current language.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/Dialog.h"
+#include "settings/Translator.h"
 #include "tests/platform/gdi/GoldenImage.h"
+#include "tests/support/Home.h"
 #include "tests/ui/contacts/ContactDialogsTestSupport.h"
 #include "ui/contacts/SearchDlg.h"
 #include "ui/contacts/SkinForm.h"
@@ -149,6 +153,29 @@ TEST_F(SearchDialog, Picture) {
     platform::gdi::HBITMAP picture = win::RenderWindow(dialog.m_hWnd);
     EXPECT_TRUE(goldentest::MatchesGolden(picture, "tests/ui/contacts/golden", "search_dialog", 48, 60));
     platform::gdi::DeleteObject(picture);
+}
+
+// A language in force when the form is made: its caption and controls
+// are in it, the texts it does not translate stay.
+class SearchDialogInGerman : public SearchDialog {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.Made());
+        const std::string path = folder.Path().string() + "/Deutsch.lang";
+        std::ofstream(path, std::ios::binary) << "FILEVERSION=2\r\nLANGUAGE=Deutsch\r\n"
+                                                 "ORIGINAL=Search for contacts\r\nTRANSLATION=Kontakte suchen\r\n"
+                                                 "ORIGINAL=Stop Search\r\nTRANSLATION=Suche anhalten\r\n";
+        ASSERT_TRUE(theTranslator().ReadLangFile(path));
+        SearchDialog::SetUp();
+    }
+    void TearDown() override { theTranslator().Unload(); }
+    testsupport::TemporaryFolder folder;
+};
+
+TEST_F(SearchDialogInGerman, TheFormIsMadeInTheCurrentLanguage) {
+    EXPECT_EQ(win::GetWindowText(dialog.m_hWnd), "Kontakte suchen");
+    EXPECT_EQ(ui::contacts::ControlText(dialog.m_hWnd, CSearchDlg::kStopId), "Suche anhalten");
+    EXPECT_EQ(ui::contacts::ControlText(dialog.m_hWnd, CSearchDlg::kSearchId), "Search");
 }
 
 }  // namespace search_dialog_test

@@ -294,9 +294,8 @@ void CChildBusyDlg::OnRegistrationReply(std::unique_ptr<CVoipSignalingMessageV2>
     // The refused credentials were only held: the user types again.
     if (!m_userRejected && !m_passwordRejected) CHeldCredentials::GetInstance().Release();
     End(eFailed);
-    char caption[64];
-    std::snprintf(caption, sizeof caption, "Registration error - (%d)", code);
-    AccountMessageBox(m_hWnd, refusal.text, caption, MB_ICONERROR);
+    const std::string caption = FormatTranslatedString(kRegistrationErrorCaption, code);
+    AccountMessageBox(m_hWnd, refusal.text, caption.c_str(), MB_ICONERROR);
     if (m_failedAttempts > kMostFailedRegistrations) {
         // Too many refusals: the wizard closes, and the user is told why.
         CLogTraceFacade::GetInstance().Log("GettingStarted - too many registration attempts: the wizard closes");

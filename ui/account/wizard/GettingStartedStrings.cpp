@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "ui/account/wizard/GettingStarted.h"
+#include "ui/account/wizard/GettingStartedPages.h"
 #include "ui/account/wizard/TestCallDlg.h"
 #include "ui/shell/Helpers.h"
 
@@ -69,10 +71,17 @@ void RegisterGettingStartedStrings() {
             {883, "Other call in progress"},
             {1069, "%d. Finished"},
             {1070, "The bandwidth test failed."},
+            {kRegistrationErrorCaption, "Registration error - (%d)"},
         };
         for (const auto& [id, text] : strings)
             if (ui::shell::LoadResourceString(id).empty()) ui::shell::SetResourceString(id, text);
     });
+}
+
+std::vector<platform::win::DialogTemplate> GettingStartedResources() {
+    RegisterGettingStartedStrings();
+    return {CGettingStarted::Template(), CGettingStartedIntroductionDlg::Template(),
+            CGettingStartedFinished::Template(), CChildBusyDlg::Template(), CTestCallDlg::Template()};
 }
 
 }  // namespace ui::account

@@ -5,6 +5,7 @@
 // a raised priority where the system allows it.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/account/wizard/GettingStartedHost.h"
 #include "ui/controls/ThemedControls.h"
@@ -76,7 +77,12 @@ private:
     ui::controls::CMyEditCtrl m_statusBox;
 };
 
+// The caption of a refused registration, in the program's own id range.
+inline constexpr uint32_t kRegistrationErrorCaption = 64541;
 // Registers the texts of the wizard and its pages (once).
 void RegisterGettingStartedStrings();
+// The templates of the wizard and its pages, with its texts registered: the
+// translation editor's part of the wizard.
+std::vector<platform::win::DialogTemplate> GettingStartedResources();
 
 }  // namespace ui::account

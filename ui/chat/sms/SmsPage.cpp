@@ -110,9 +110,8 @@ CChildDlgSms::~CChildDlgSms() {
     if (m_hWnd != nullptr) DestroyWindow();
 }
 
-bool CChildDlgSms::CreateControls() {
-    using ui::contacts::TFormControl;
-    const TFormControl controls[] = {
+std::span<const ui::contacts::TFormControl> CChildDlgSms::Controls() {
+    static const ui::contacts::TFormControl controls[] = {
         {"Static", 1484, "sms.st_callerid", "My Phonenr:"},
         {"ComboBox", kCallerIdId, "sms.cb_callerid", "", win::WS_TABSTOP | win::CBS_DROPDOWN | win::WS_VSCROLL},
         {"Static", 1483, "sms.st_recipient", "To:"},
@@ -131,7 +130,11 @@ bool CChildDlgSms::CreateControls() {
         {"Button", kSendId, "sms.send", "Send", win::WS_TABSTOP | win::BS_DEFPUSHBUTTON},
         {"Static", kCurrentTimeId, "sms.st_currenttime", ""},
     };
-    if (!ui::contacts::BuildForm(*this, controls)) return false;
+    return controls;
+}
+
+bool CChildDlgSms::CreateControls() {
+    if (!ui::contacts::BuildForm(*this, Controls())) return false;
     m_guiThread = win::GetCurrentThreadId();
     win::SendMessage(win::GetDlgItem(m_hWnd, kDateId), win::DTM_SETFORMAT, 0,
                      reinterpret_cast<win::LPARAM>("yyyy-MM-dd"));
@@ -404,8 +407,9 @@ void CChildDlgSms::OnSend() {
         for (const char c : EntryNumber(entry, nullptr))
             if (!((c >= '0' && c <= '9') || c == '+' || c == ' ' || c == '-' || c == '(' || c == ')' || c == '/' ||
                   c == '.' || c == '\t')) {
-                ContactMessageBox(m_hWnd, std::string("The 'To:' field contains an invalid char '") + c + "'...",
-                                  win::MB_OK | win::MB_ICONEXCLAMATION);
+                ContactMessageBox(
+                    m_hWnd, ui::contacts::ContactStringWith(ui::contacts::kTextInvalidRecipientChar, std::string(1, c)),
+                    win::MB_OK | win::MB_ICONEXCLAMATION);
                 return;
             }
     m_callerId = ControlText(m_hWnd, kCallerIdId);

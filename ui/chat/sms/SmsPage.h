@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "kernel/session/UserServerSession.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "ui/contacts/ImportContactsDlg.h"
+#include "ui/contacts/SkinForm.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
 namespace ui::chat {
@@ -82,6 +84,8 @@ class CChildDlgSms : public ui::skin::CSkinDialog,
                      public Task::Verification::IGetVerifiedNumbers,
                      public Session::Outbound::ConnectionServer::UserServer::AddPhoneNumber::IAddPhoneNumber {
 public:
+    // The form's controls (whose texts the translation editor lists too).
+    static std::span<const ui::contacts::TFormControl> Controls();
     using CAddRequest = Session::Outbound::ConnectionServer::UserServer::AddPhoneNumber::_Private::CAddPhoneNumber;
     static constexpr int kCallerIdId = 1095, kRecipientsId = 1498, kPhonebookId = 1099, kCounterId = 1497;
     static constexpr int kTextId = 1486, kNowId = 1097, kLaterId = 1098, kDateId = 1490, kTimeId = 1491;

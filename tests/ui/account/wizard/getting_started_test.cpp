@@ -8,14 +8,17 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "account/HeldCredentials.h"
 #include "account/StoredAccount.h"
 #include "framework/core/timers/TimersImplementation.h"
+#include "platform/text/Case.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/dialogs/MessageBox.h"
@@ -29,7 +32,11 @@
 #include "tools/testservice/BandwidthServer.h"
 #include "ui/account/wizard/GettingStarted.h"
 #include "ui/account/wizard/ProgramGettingStarted.h"
+#include "ui/account/wizard/TestCallDlg.h"
+#include "ui/mainwindow/ProgramResources.h"
 #include "ui/mainwindow/QuennixDlg.h"
+#include "ui/settings/TranslationTable.h"
+#include "ui/shell/Helpers.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/skin/SkinXml.h"
 
@@ -505,6 +512,25 @@ TEST(ProgramGettingStartedHost, TheTestCallShowsTheStoredCallerId) {
     ::settings::CSettingsQuennix::GetInstance().SetCallerId("");
     main.reset();
     ui::skin::CSkinXml::GetInstance().Unload();
+}
+
+// The wizard installed as the program installs it: the translation editor
+// lists its buttons, its pages' texts and its strings.
+TEST(GettingStartedTexts, TheEditorListsTheWizardsTexts) {
+    const ui::mainwindow::ModuleResources before =
+        ui::mainwindow::SetModuleResources(&ui::account::GettingStartedResources);
+    ui::mainwindow::RegisterProgramResources();
+    const std::vector<std::string> rows = ui::settings::ProgramEditorTexts();
+    ui::mainwindow::SetModuleResources(before);
+    for (const std::string& text :
+         {std::string("Skip >>"), std::string("< Previous"), std::string("I am:"), std::string("Make a free test call"),
+          std::string("Call status:"), ui::shell::LoadResourceString(873), ui::shell::LoadResourceString(1069),
+          ui::shell::LoadResourceString(ui::account::kRegistrationErrorCaption)}) {
+        EXPECT_FALSE(text.empty());
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
+            return platform::text::EqualsNoCase(row, text);
+        })) << text;
+    }
 }
 
 }  // namespace
