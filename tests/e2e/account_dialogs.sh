@@ -3,7 +3,8 @@
 # test service, signed on with automatic logon and the switch rd:
 #  - the client site's web configuration (MSN and Skype import modes 0,
 #    Outlook 1) leaves only the Outlook import command in the Contacts menu;
-#  - Tools > "Change Password...": a wrong old password is refused by the
+#  - Tools > "Change Password...": Tab walks its controls with the focus
+#    ring; a wrong old password is refused by the
 #    service and the dialog stays; the right one typed, the service takes
 #    the change, the notice names the product, the session stays and the
 #    stored account takes the new password;
@@ -87,6 +88,11 @@ change_password() {
   [ -n "$box" ] || fail "no notice after the change ($1)"
   click_box_ok "$box"
 }
+# Tab walks the fields, OK and Cancel with the focus ring, round to the
+# old password, where Shift+Tab from the new one leaves it.
+walk=$(e2e_tab_walk "$dialog" 6) || fail "Change password: $walk"
+cp "$root/tab-4.png" "$root/change-password-tab.png"
+echo "Tab walks the password dialog with the focus ring: $walk"
 change_password 'alice-wrong'
 heard_since "$heard" '"dir":"out","type":114,' || fail "the service answered no change"
 xwininfo -id "$dialog" | matches IsViewable || fail "the refusal closed the dialog"

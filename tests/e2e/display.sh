@@ -85,6 +85,33 @@ e2e_looks_as() {
   [ "${count%%.*}" -lt 2000 ] 2>/dev/null
 }
 
+# The focus ring (#4A90C8) in the window $1 right of x $2 (default 0): its
+# size and place in the window, empty when none shows.
+e2e_ring() {
+  import -window "$1" "$root/ring.png" 2>/dev/null &&
+    convert "$root/ring.png" -chop "${2:-0}x0" -fill black +opaque '#4A90C8' -trim info:- 2>/dev/null |
+    awk -v left="${2:-0}" '$3 != "1x1" {split($4, at, "+"); print $3 "+" at[2] + left "+" at[3]}'
+}
+# Tab $2 times through the window $1 (the ring looked for right of x $3):
+# each Tab moves a visible ring, and Shift+Tab brings it back to the one
+# before. Prints the places.
+e2e_tab_walk() {
+  local places=() now previous i
+  previous=$(e2e_ring "$1" "${3:-0}")
+  ring_moved() { now=$(e2e_ring "$1" "$2") && [ -n "$now" ] && [ "$now" != "$previous" ]; }
+  for ((i = 1; i <= $2; i++)); do
+    xdotool key Tab
+    wait_until ring_moved "$1" "${3:-0}" || { echo "Tab $i showed no moved focus ring (at '$now')"; return 1; }
+    places+=("$now")
+    previous=$now
+    cp "$root/ring.png" "$root/tab-$i.png"
+  done
+  xdotool key shift+Tab
+  ring_back() { [ "$(e2e_ring "$1" "$2")" = "${places[-2]}" ]; }
+  wait_until ring_back "$1" "${3:-0}" || { echo "Shift+Tab left the ring at $(e2e_ring "$1" "${3:-0}") after ${places[*]}"; return 1; }
+  echo "${places[*]}"
+}
+
 # The reader at a pipe's end that reads all of it: grep -q stops at its first
 # match, and under pipefail the writer's broken pipe would fail the pipe.
 matches() { grep "$@" >/dev/null; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The getting-started wizard of the program on a private Xvfb, driven by
 # xdotool, against the local test service and a private PulseAudio server:
-#  - a first start with a fresh home opens the wizard; a new user creates an
+#  - a first start with a fresh home opens the wizard; Tab walks the
+#    introduction and the new account's form with the focus ring; a new user creates an
 #    account at the service (the captcha drawn from a seeded sequence),
 #    is told that it was registered, runs the bandwidth test against the service's bandwidth-test server,
 #    steps through the audio pages, makes a test call to "ECHO123" on the
@@ -147,7 +148,14 @@ echo "a first start with a fresh home opens the wizard: ok"
 identified "$wizard" || fail "the wizard does not say whose it is: $(xprop -id "$wizard" WM_CLASS _NET_WM_PID)"
 owned_dialog "$wizard" || fail "the wizard is no dialog of the main window: $(xprop -id "$wizard" WM_TRANSIENT_FOR)"
 echo "the wizard carries the program's class, process, machine and icons, and is a framed dialog of the main window: ok"
+# Tab walks each page's controls and the wizard's buttons with the focus
+# ring (looked for right of the steps panel).
+walk=$(e2e_tab_walk "$wizard" 3 200) || fail "introduction: $walk"
+cp "$root/tab-1.png" "$root/introduction-tab.png"
 step 2
+walk="$walk; $(e2e_tab_walk "$wizard" 20 200)" || fail "new account: $walk"
+cp "$root/tab-20.png" "$root/create-account-tab.png"
+echo "Tab walks the introduction and the new account's form with the focus ring: $walk"
 
 field 70 newbie
 field 96 newbie-pw1
@@ -247,13 +255,13 @@ echo "Finish: \"AudioDevices\" written, no recording left: ok"
 # Escape on an idle page closes the wizard.
 fresh_home home-existing
 start_program existing
-click_at 247 388
+click_at 247 464
 # The program's own radio button takes the click: "an existing User" is
 # chosen (its mark filled, the new user's empty again).
 chosen() {
   import -window "$wizard" "$root/introduction.png" 2>/dev/null &&
-    [ "$(convert "$root/introduction.png" -crop 2x2+241+387 +repage -format '%[fx:mean<0.4]' info:)" = 1 ] &&
-    [ "$(convert "$root/introduction.png" -crop 2x2+241+337 +repage -format '%[fx:mean>0.8]' info:)" = 1 ]
+    [ "$(convert "$root/introduction.png" -crop 2x2+241+463 +repage -format '%[fx:mean<0.4]' info:)" = 1 ] &&
+    [ "$(convert "$root/introduction.png" -crop 2x2+241+413 +repage -format '%[fx:mean>0.8]' info:)" = 1 ]
 }
 wait_until chosen || fail "the click did not choose \"an existing User\""
 [ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/introduction.png" "${TALMO_E2E_SHOT%.png}-introduction.png"
@@ -276,7 +284,7 @@ done
 gone "$box" || fail "OK left the failed logon's box"
 echo "a wrong password: the wizard's own box tells the main window's message: ok"
 mark=$(($(lines) + 1))
-click_at 247 388
+click_at 247 464
 click_until "${next[0]}" "${next[1]}" "GettingStarted - step 1:" "$mark" || fail "no logon page after the failure"
 field 97 newbie
 field 152 newbie-pw1

@@ -14,7 +14,8 @@
 # - a port changed while "Use port" stays off reconnects nothing; switching
 #   "Use port" on (with the connection type "Dial-up") reconnects: the
 #   service sees alice log on again, offering the dial-up line's codec
-#   order; Cancel after changing both keeps them as stored;
+#   order; Cancel after changing both keeps them as stored; Tab walks the
+#   sheet's controls with the focus ring;
 # - "Start Talmo when I log in" unticked removes the autostart entry at once.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: options_apply.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -240,6 +241,9 @@ focus_field "$sheet" 326 101
 xdotool key ctrl+a
 xdotool type 5678
 click "$sheet" 198 101  # off
+# Tab walks the page's controls and the sheet's buttons with a visible ring.
+walk=$(e2e_tab_walk "$sheet" 12) || fail "$walk"
+echo "Tab walks the options sheet with its focus ring: $walk"
 click "$sheet" 544 434  # Cancel
 wait_until gone " - Options" || fail "Cancel left the options sheet open"
 [ "$(stored UsePortSetting) $(stored UseOwnerPort)" = "1 4567" ] ||

@@ -49,7 +49,7 @@ void CSmsVcardDlg::OnSend() {
     if (m_loop.IsRunning()) m_loop.End(win::IDOK);
 }
 
-bool CSmsVcardDlg::PreTranslate(win::MSG* msg) { return win::CDialog::IsDialogBoxEscape(msg); }
+bool CSmsVcardDlg::PreTranslate(win::MSG* msg) { return win::CDialog::IsDialogBoxKey(msg); }
 
 void CSmsVcardDlg::OnCancel() {
     if (m_loop.IsRunning()) m_loop.End(win::IDCANCEL);

@@ -182,13 +182,16 @@ void CChildDlgStart::CreateControls() {
     }
     AddSkinElement(ui::skin::kSkinText, "start.accountlink", &m_accountLink);
     AddSkinElement(ui::skin::kSkinText, "start.editprofile", &m_editProfile);
-    m_tip.Create(win::WS_CHILD, platform::gdi::RECT{0, 0, 40, 40}, m_hWnd, "<a href=test>test</a>");
+    // The tip and the notice show only while they have something to say:
+    // the skin's online view and layout leave them as they are.
+    m_tip.Create(win::WS_CHILD, platform::gdi::RECT{0, 0, 40, 40}, m_hWnd, "");
     win::SetDlgCtrlID(m_tip.m_hWnd, kTip);
-    if (TSkinElement* e = AddSkinElement(ui::skin::kSkinHtml, "tip", &m_tip)) e->onlineOnly = true;
+    if (TSkinElement* e = AddSkinElement(ui::skin::kSkinHtml, "tip", &m_tip)) e->onlineOnly = e->keptHidden = true;
     m_tip.SetOwner(this);
     m_notice.Create(win::WS_CHILD, platform::gdi::RECT{0, 0, 40, 40}, m_hWnd, "");
     win::SetDlgCtrlID(m_notice.m_hWnd, kNotice);
-    if (TSkinElement* e = AddSkinElement(ui::skin::kSkinHtml, "start.notice", &m_notice)) e->onlineOnly = true;
+    if (TSkinElement* e = AddSkinElement(ui::skin::kSkinHtml, "start.notice", &m_notice))
+        e->onlineOnly = e->keptHidden = true;
     m_notice.SetOwner(this);
     SetAccountAction({}, 0);
 }
@@ -197,12 +200,11 @@ void CChildDlgStart::LoadSkin(ui::skin::CSkinXml& skin) {
     if (GetImageList() != nullptr) GetImageList()->LoadFromSkin(skin, m_hWnd, "skin/view/view", "Start");
     if (m_tip.m_hWnd == nullptr) return;
     m_tip.LoadFromSkin("skin/view/view/html", "tip");
-    ui::shell::SetWindowTextIfChanged(m_tip.m_hWnd, "<a href=test>test</a>");
-    win::ShowWindow(m_tip.m_hWnd, win::SW_HIDE);
+    ShowPanel(m_tip, "tip", false);
     m_tip.SetOwner(this);
     if (m_notice.m_hWnd == nullptr) return;
     m_notice.LoadFromSkin("skin/view/view/html", "start.notice");
-    win::ShowWindow(m_notice.m_hWnd, m_noticeShown ? win::SW_SHOW : win::SW_HIDE);
+    ShowPanel(m_notice, "start.notice", m_noticeShown);
     m_notice.SetOwner(this);
 }
 
@@ -332,14 +334,20 @@ void CChildDlgStart::ShowAccountNotice(const std::string& text, int32_t reason) 
     }
     ui::shell::SetWindowTextIfChanged(m_notice.m_hWnd, "<a href=account>" + html + "</a>");
     m_noticeShown = true;
-    if (m_tip.m_hWnd != nullptr) win::ShowWindow(m_tip.m_hWnd, win::SW_HIDE);
-    win::ShowWindow(m_notice.m_hWnd, win::SW_SHOW);
+    ShowPanel(m_tip, "tip", false);
+    ShowPanel(m_notice, "start.notice", true);
     win::InvalidateWindow(m_notice.m_hWnd);
 }
 
 void CChildDlgStart::HideNotice() {
     m_noticeShown = false;
-    if (m_notice.m_hWnd != nullptr) win::ShowWindow(m_notice.m_hWnd, win::SW_HIDE);
+    ShowPanel(m_notice, "start.notice", false);
+}
+
+void CChildDlgStart::ShowPanel(ui::controls::CSkinHtml& panel, const char* skinId, bool shown) {
+    TSkinElement* record = nullptr;
+    if (FindSkinElement(skinId, &record) && record != nullptr) record->keptHidden = !shown;
+    if (panel.m_hWnd != nullptr) win::ShowWindow(panel.m_hWnd, shown ? win::SW_SHOW : win::SW_HIDE);
 }
 
 bool CChildDlgStart::RequestKey() {
@@ -422,7 +430,7 @@ void CChildDlgStart::OnConnectionState(int32_t state) {
     }
     KillTimer(kTimerTips);
     tips.RemoveAll();
-    if (m_tip.m_hWnd != nullptr) win::ShowWindow(m_tip.m_hWnd, win::SW_HIDE);
+    ShowPanel(m_tip, "tip", false);
     HideNotice();
     SetAccountAction({}, 0);
 }
@@ -433,7 +441,7 @@ void CChildDlgStart::ShowNextTip() {
     if (!ui::shell::CTipList::GetInstance().GetFirstUnread(tip)) return;
     ui::shell::SetWindowTextIfChanged(m_tip.m_hWnd, tip.Text());
     m_tipShown = tip.Id();
-    win::ShowWindow(m_tip.m_hWnd, win::SW_SHOW);
+    ShowPanel(m_tip, "tip", true);
     win::InvalidateWindow(m_tip.m_hWnd);
 }
 
@@ -442,6 +450,7 @@ void CChildDlgStart::OnSkinHtmlClose(ui::controls::CSkinHtml* panel) {
         HideNotice();
         return;
     }
+    ShowPanel(m_tip, "tip", false);
     ui::shell::CTipList& tips = ui::shell::CTipList::GetInstance();
     tips.MarkRead(m_tipShown, true);
     ui::shell::CTip next(0, {}, {});

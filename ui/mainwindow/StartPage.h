@@ -145,6 +145,8 @@ private:
     void OpenLink();
     void ShowNextTip();
     void HideNotice();
+    // Shows or hides the tip or the notice, and tells the skin to keep it so.
+    void ShowPanel(ui::controls::CSkinHtml& panel, const char* skinId, bool shown);
     void MoveLinks(int dy);
 
     THost m_host;

@@ -89,7 +89,7 @@ DialogTemplate COptionsPagePrivacy::Template() {
                  kPageRadio),
         PageItem("Static", "", 1226, 8, 121, 254, 1, SS_ETCHEDHORZ),
         PageItem("Button", "Automatically keep a chat history", kKeepHistoryId, 8, 130, 254, 11, kPageCheck | WS_GROUP),
-        PageItem("Button", "Clear History", kClearHistoryId, 8, 147, 60, 14, BS_PUSHBUTTON | WS_DISABLED),
+        PageItem("Button", "Clear History", kClearHistoryId, 8, 147, 76, 14, BS_PUSHBUTTON | WS_DISABLED),
     };
     return t;
 }

@@ -70,8 +70,13 @@ COptionsSheetV2::~COptionsSheetV2() {
 }
 
 HWND COptionsSheetV2::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
-    if (item.id == kListId) return m_list.Create(item.style, rect, m_hWnd, item.id) ? m_list.m_hWnd : nullptr;
-    return CDialog::CreateItem(item, rect);
+    if (item.id != kListId) return CDialog::CreateItem(item, rect);
+    if (!m_list.Create(item.style, rect, m_hWnd, item.id)) return nullptr;
+    // The pages follow the list at once, so that Tab goes from the list
+    // through the page shown before it reaches OK and Cancel.
+    RegisterOptionsTexts();
+    CreatePages();
+    return m_list.m_hWnd;
 }
 
 int COptionsSheetV2::ReadLastPage() {
@@ -122,7 +127,6 @@ BOOL COptionsSheetV2::OnInitDialog() {
         item.pszText = text.data();
         SendMessage(m_list.m_hWnd, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
     }
-    CreatePages();
     if (m_initialPage == -1) m_initialPage = ReadLastPage();
     if (m_initialPage < 0 || m_initialPage >= kRowCount) m_initialPage = 0;
     SelectPage(m_initialPage);

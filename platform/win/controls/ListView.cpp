@@ -511,19 +511,17 @@ void CListView::PaintRow(CDC& dc, size_t index, int top, int width) {
     int x = 0;
     for (size_t c = 0; c < std::max<size_t>(1, m_columns.size()); ++c) {
         const int columnWidth = c < m_columns.size() ? m_columns[c].width : width;
-        int left = x + kCellPadding;
         if (c == 0 && (m_extended & LVS_EX_CHECKBOXES)) {
             unsigned mark = enabled ? look::kNormal : look::kDisabled;
             if ((item.state & LVIS_STATEIMAGEMASK) == kChecked) mark |= look::kChecked;
             look::CheckBoxMark(dc, CheckBoxRect(index), mark);
-            left = x + 4 + look::kCheckHeight + 4;
         }
         int imageWidth = 0;
         int imageHeight = 0;
-        if (c == 0 && item.image >= 0 && ImageList_GetIconSize(m_small, &imageWidth, &imageHeight)) {
-            ImageList_Draw(m_small, item.image, &dc, left, top + (RowHeight() - imageHeight) / 2, ILD_TRANSPARENT);
-            left += imageWidth + 6;
-        }
+        const int left = CellTextLeft(index, c, x);
+        if (c == 0 && item.image >= 0 && ImageList_GetIconSize(m_small, &imageWidth, &imageHeight))
+            ImageList_Draw(m_small, item.image, &dc, left - imageWidth - 6, top + (RowHeight() - imageHeight) / 2,
+                           ILD_TRANSPARENT);
         const int format = c < m_columns.size() ? m_columns[c].format : LVCFMT_LEFT;
         const gdi::UINT align = format == LVCFMT_RIGHT    ? gdi::DT_RIGHT
                                 : format == LVCFMT_CENTER ? gdi::DT_CENTER
@@ -540,6 +538,30 @@ void CListView::PaintRow(CDC& dc, size_t index, int top, int width) {
         gdi::CBrush ring(look::kFocusRing);
         dc.FrameRect(row, &ring);
     }
+}
+
+int CListView::CellTextLeft(size_t index, size_t column, int x) const {
+    int left = x + kCellPadding;
+    if (column != 0) return left;
+    if (m_extended & LVS_EX_CHECKBOXES) left = x + 4 + look::kCheckHeight + 4;
+    int imageWidth = 0;
+    int imageHeight = 0;
+    if (m_items[index].image >= 0 && ImageList_GetIconSize(m_small, &imageWidth, &imageHeight)) left += imageWidth + 6;
+    return left;
+}
+
+std::string CListView::ElidedTextAt(POINT point) {
+    const intptr_t row = RowAt(point);
+    const int column = ColumnAt(point.x);
+    if (row < 0 || column < 0) return {};
+    const Item& item = m_items[static_cast<size_t>(row)];
+    if (static_cast<size_t>(column) >= item.texts.size()) return {};
+    int x = 0;
+    for (int c = 0; c < column; ++c) x += m_columns[static_cast<size_t>(c)].width;
+    const int right = x + m_columns[static_cast<size_t>(column)].width - kCellPadding;
+    const std::string& text = item.texts[static_cast<size_t>(column)];
+    const int left = CellTextLeft(static_cast<size_t>(row), static_cast<size_t>(column), x);
+    return IsElided(text, right - left) ? text : std::string();
 }
 
 void CListView::Paint(CDC& dc, const RECT& client) {

@@ -28,6 +28,8 @@ public:
 
 protected:
     void Paint(CDC& dc, const RECT& client) override;
+    // The whole text of an elided cell under the point (its tool tip).
+    std::string ElidedTextAt(POINT point) override;
     // The height of every row; an owner-drawn list chooses its own.
     virtual int RowHeight() const { return look::kListRowHeight; }
 
@@ -63,6 +65,9 @@ private:
     void EnsureVisible(size_t index);
     void Notify(UINT code, intptr_t item, int subItem = 0, POINT point = {});
     void PaintRow(CDC& dc, size_t index, int top, int width);
+    // Where the text of column `column` of row `index` begins, in a column
+    // that begins at `x` (after the check box and image of the first).
+    int CellTextLeft(size_t index, size_t column, int x) const;
 
     std::vector<Column> m_columns;
     std::vector<Item> m_items;

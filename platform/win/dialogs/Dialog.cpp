@@ -312,20 +312,28 @@ bool CDialog::IsModelessMessage(MSG* msg) {
         if (std::find(t_modeless.begin(), t_modeless.end(), d) != t_modeless.end() && d->m_hWnd != nullptr &&
             IsWindowVisible(d->m_hWnd) && d->PreTranslateMessage(msg))
             return true;
-    return IsDialogBoxEscape(msg);
+    return IsDialogBoxKey(msg);
 }
 
 // A dialog box that its own window class drives (not a CDialog) takes
-// Escape as its Cancel too, unless the control with the focus wants the key
-// (a dropped-down list, a multi-line edit).
-bool CDialog::IsDialogBoxEscape(MSG* msg) {
-    if (msg == nullptr || msg->hwnd == nullptr || msg->message != WM_KEYDOWN ||
-        msg->wParam != static_cast<WPARAM>(VK_ESCAPE))
-        return false;
+// Escape as its Cancel, and Tab and Shift+Tab walk its controls, unless the
+// control with the focus wants the key (a dropped-down list, a multi-line
+// edit).
+bool CDialog::IsDialogBoxKey(MSG* msg) {
+    if (msg == nullptr || msg->hwnd == nullptr || msg->message != WM_KEYDOWN) return false;
+    const bool escape = msg->wParam == static_cast<WPARAM>(VK_ESCAPE);
+    const bool tab = msg->wParam == static_cast<WPARAM>(VK_TAB);
+    if (!escape && !tab) return false;
     const HWND box = GetAncestorRoot(msg->hwnd);
     if (box == nullptr || !(GetWindowExStyle(box) & WS_EX_DLGMODALFRAME) || !IsWindowVisible(box)) return false;
     const LRESULT code = SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
-    if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return false;
+    // Only DLGC_WANTTAB keeps Tab (a multi-line edit still lets it walk on).
+    if (code & (tab ? DLGC_WANTTAB : DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return false;
+    if (tab) {
+        const HWND next = GetNextDlgTabItem(box, GetFocus(), GetKeyState(VK_SHIFT) < 0);
+        if (next != nullptr) SetFocus(next);
+        return true;
+    }
     SendMessage(box, WM_COMMAND, MakeWParam(IDCANCEL, 0), 0);
     return true;
 }

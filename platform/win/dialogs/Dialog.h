@@ -139,8 +139,9 @@ public:
     // Messages of the thread's modeless dialogs: true when one took it.
     static bool IsModelessMessage(MSG* msg);
     // Escape to a visible dialog box of another window class: sent to it as
-    // its Cancel (IDCANCEL); true when it was.
-    static bool IsDialogBoxEscape(MSG* msg);
+    // its Cancel (IDCANCEL); Tab and Shift+Tab: the focus to its next or
+    // previous control. True when the key was taken.
+    static bool IsDialogBoxKey(MSG* msg);
 
 protected:
     // Makes the window and its controls and runs WM_INITDIALOG.

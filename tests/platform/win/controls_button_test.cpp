@@ -2,10 +2,12 @@
 #include <cstring>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/win/controls/Button.h"
+#include "platform/win/controls/ListView.h"
 #include "tests/platform/win/ControlTestSupport.h"
 
 namespace {
@@ -389,6 +391,46 @@ TEST(ControlText, AStatusBarPartThatCutsItsTextShowsItWholeInATip) {
     SendMessage(bar, WM_MOUSEMOVE, 0, MakeLParam(150, 10));
     EXPECT_EQ(control->GetElisionTip(), nullptr) << "a part whose text fits";
     SendMessage(bar, WM_MOUSEMOVE, 0, MakeLParam(20, 10));
+    const HWND tip = control->GetElisionTip();
+    ASSERT_NE(tip, nullptr);
+    SendMessage(tip, TTM_POPUP, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(TipText(tip), longText);
+}
+
+// A report list's cell that cuts its text gives it whole in a tip; a cell
+// whose text fits, and the space below the rows, give none.
+TEST(ControlText, AReportListCellThatCutsItsTextShowsItWholeInATip) {
+    Sheet sheet(300, 200);
+    HWND list = sheet.Add("SysListView32", LVS_REPORT, RECT{0, 0, 300, 150}, 5);
+    const std::string longText = "Clipboard Dial Hotkey";
+    for (const auto& [index, title, width] : {std::tuple{0, "Action", 100}, std::tuple{1, "Hotkey", 180}}) {
+        std::string text = title;
+        LVCOLUMN column;
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = width;
+        column.pszText = text.data();
+        SendMessage(list, LVM_INSERTCOLUMN, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+    }
+    std::string first = longText, second = "CTRL + SHIFT + D";
+    LVITEM item;
+    item.mask = LVIF_TEXT;
+    item.iItem = 0;
+    item.iSubItem = 0;
+    item.pszText = first.data();
+    SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+    item.iSubItem = 1;
+    item.pszText = second.data();
+    SendMessage(list, LVM_SETITEMTEXT, 0, reinterpret_cast<LPARAM>(&item));
+    auto* control = dynamic_cast<CControl*>(GetWindowObject(list));
+    ASSERT_NE(control, nullptr);
+    SetInputPointerWindow(list);
+    const int row = CListView::kHeaderHeight + 5;
+    for (const POINT at : {POINT{150, row}, POINT{20, 140}}) {
+        SendMessage(list, WM_MOUSEMOVE, 0, MakeLParam(at.x, at.y));
+        EXPECT_EQ(control->GetElisionTip(), nullptr) << at.x << "," << at.y;
+    }
+    SendMessage(list, WM_MOUSEMOVE, 0, MakeLParam(20, row));
     const HWND tip = control->GetElisionTip();
     ASSERT_NE(tip, nullptr);
     SendMessage(tip, TTM_POPUP, 0, 0);

@@ -305,6 +305,31 @@ protected:
 
 // ---- The start page --------------------------------------------------------------------------
 
+// Signed in, the tip and notice boxes stay hidden until they have something
+// to say, through the online view and every layout; a notice shows until
+// it is taken away.
+TEST_F(PagesTest, StartPageShowsItsBoxesOnlyWithSomethingInThem) {
+    // The boxes' own state: the page itself may be behind another.
+    const auto shown = [this] {
+        return std::pair<bool, bool>{(win::GetWindowStyle(start_->TipBox().m_hWnd) & win::WS_VISIBLE) != 0,
+                                     (win::GetWindowStyle(start_->NoticeBox().m_hWnd) & win::WS_VISIBLE) != 0};
+    };
+    const auto relayout = [this](int height) {
+        win::MoveWindow(dialog_->m_hWnd, 0, 0, 340, height, 1);
+        Pump();
+    };
+    ASSERT_TRUE(dialog_->IsOnline());
+    dialog_->ShowPage(kPageStart);
+    relayout(620);
+    EXPECT_EQ(shown(), std::make_pair(false, false));
+    start_->ShowAccountNotice("Your credit is low", 1);
+    relayout(600);
+    EXPECT_EQ(shown(), std::make_pair(false, true));
+    start_->ShowAccountNotice("", 0);
+    relayout(620);
+    EXPECT_EQ(shown(), std::make_pair(false, false));
+}
+
 TEST_F(PagesTest, StartPageCountsTheContactsAndShowsTheCredit) {
     EXPECT_EQ(start_->ItemText(CChildDlgStart::kContactCount), "You have a total of 4 contacts (2 online)");
     start_->Account().balancePresent = true;

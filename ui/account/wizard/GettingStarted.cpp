@@ -120,7 +120,8 @@ DialogTemplate CGettingStarted::Template() {
     t.cx = 434;
     t.cy = 334;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
-    t.items.push_back(DialogItem{"Static", "", kContainerId, 140, 29, 287, 282, WS_CHILD | WS_VISIBLE, 0});
+    t.items.push_back(
+        DialogItem{"Static", "", kContainerId, 140, 29, 287, 282, WS_CHILD | WS_VISIBLE, WS_EX_CONTROLPARENT});
     t.items.push_back(DialogItem{"Button", "Skip >>", kSkipId, 140, 314, 54, 14, WS_CHILD | WS_TABSTOP, 0});
     t.items.push_back(DialogItem{"Button", "Abort", kAbortId, 258, 314, 50, 14, WS_CHILD | WS_TABSTOP, 0});
     t.items.push_back(

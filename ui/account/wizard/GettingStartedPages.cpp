@@ -69,18 +69,18 @@ size_t Characters(const std::string& text) {
 DialogTemplate CGettingStartedIntroductionDlg::Template() {
     DialogTemplate t = PageTemplate();
     t.cx = 274;
-    t.cy = 221;
-    t.items.push_back(DialogItem{"Static", "", kTextId, 10, 10, 254, 134, WS_CHILD, 0});
-    t.items.push_back(DialogItem{"Button", "", kGroupId, 7, 142, 260, 76, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0});
-    t.items.push_back(DialogItem{"Static", "I am:", kIAmId, 14, 150, 40, 8, kLabel, 0});
+    t.cy = 265;
+    t.items.push_back(DialogItem{"Static", "", kTextId, 10, 10, 254, 178, WS_CHILD, 0});
+    t.items.push_back(DialogItem{"Button", "", kGroupId, 7, 186, 260, 76, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0});
+    t.items.push_back(DialogItem{"Static", "I am:", kIAmId, 14, 194, 40, 8, kLabel, 0});
     t.items.push_back(
-        DialogItem{"Button", "", kNewUserId, 12, 163, 12, 11, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON, 0});
+        DialogItem{"Button", "", kNewUserId, 12, 207, 12, 11, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON, 0});
     t.items.push_back(DialogItem{"Static", "a new User\r\n(do not have a username yet, want to create a new account)",
-                                 kNewUserTextId, 27, 163, 236, 26, kLabel, 0});
-    t.items.push_back(DialogItem{"Button", "", kExistingUserId, 12, 192, 12, 11,
+                                 kNewUserTextId, 27, 207, 236, 26, kLabel, 0});
+    t.items.push_back(DialogItem{"Button", "", kExistingUserId, 12, 236, 12, 11,
                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON, 0});
     t.items.push_back(DialogItem{"Static", "an existing User\r\n(have already got a username, logon with this name)",
-                                 kExistingUserTextId, 27, 192, 236, 20, kLabel, 0});
+                                 kExistingUserTextId, 27, 236, 236, 20, kLabel, 0});
     return t;
 }
 

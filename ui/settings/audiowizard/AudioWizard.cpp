@@ -46,7 +46,7 @@ DialogTemplate CAudioWizard::Template() {
     t.caption = "Audio Wizard";
     t.items.push_back(DialogItem{"Static", "", kTitleId, kFrameX, 6, 280, 14, WS_CHILD, 0});
     t.items.push_back(DialogItem{"Static", "", kFrameId, kFrameX, kFrameY, CAudioWizardPage::kWidth,
-                                 CAudioWizardPage::kHeight, WS_CHILD | WS_VISIBLE, 0});
+                                 CAudioWizardPage::kHeight, WS_CHILD | WS_VISIBLE, WS_EX_CONTROLPARENT});
     t.items.push_back(DialogItem{"Button", "Do not show this window again", kDontShowId, kFrameX, 210, 150, 12,
                                  WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX, 0});
     t.items.push_back(DialogItem{"Button", "< Back", kBackId, 282, 210, 54, 16,

@@ -70,6 +70,7 @@ void CAudioWizardPage::DrawHtml(gdi::CDC& dc, int id, const std::string& text) {
     MapWindowPoints(nullptr, m_hWnd, &r);
     gdi::CRect rect(r);
     ui::controls::CHtmlDraw html;
+    html.SetFont(look::BodyFont());
     dc.SetBkMode(gdi::TRANSPARENT);
     dc.SetTextColor(look::kText);
     html.Draw(&dc, text, &rect, 0);

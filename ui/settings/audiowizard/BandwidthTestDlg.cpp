@@ -416,7 +416,7 @@ DialogTemplate CBandwidthTestParentDlg::Template() {
     t.cy = 222;
     t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER | WS_SYSMENU;
     t.caption = "Bandwidth Test";
-    t.items.push_back(DialogItem{"Static", "", kFrameId, 112, 8, 232, 190, WS_CHILD | WS_VISIBLE, 0});
+    t.items.push_back(DialogItem{"Static", "", kFrameId, 112, 8, 232, 190, WS_CHILD | WS_VISIBLE, WS_EX_CONTROLPARENT});
     t.items.push_back(DialogItem{"Button", "Start", kStartId, 176, 202, 54, 16,
                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0});
     t.items.push_back(DialogItem{"Button", "Abort", kAbortId, 233, 202, 54, 16,

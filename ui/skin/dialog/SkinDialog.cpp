@@ -129,7 +129,6 @@ bool CSkinDialog::TSkinElement::CopyAttributes(const TSkinElement& s) {
     // Everything the skin gives; not the type, window, flags of the
     // registrar, background colour, loaded bitmaps or image data.
     id = s.id;
-    keptHidden = s.keptHidden;
     logo = s.logo;
     bitmap = s.bitmap, pressedBitmap = s.pressedBitmap, disabledBitmap = s.disabledBitmap, tooltip = s.tooltip;
     leftRef = s.leftRef, topRef = s.topRef, widthRef = s.widthRef, heightRef = s.heightRef;
@@ -782,7 +781,8 @@ void CSkinDialog::CreateSkinControls(int /*unused*/) {
                     window->m_hWnd, record.border ? exStyle | win::WS_EX_CLIENTEDGE : exStyle & ~win::WS_EX_CLIENTEDGE);
             }
             if (window != nullptr && window->m_hWnd != nullptr && !IsFixedWidthElement(record))
-                win::ShowWindow(window->m_hWnd, m_online || !record.onlineOnly ? win::SW_SHOW : win::SW_HIDE);
+                win::ShowWindow(window->m_hWnd,
+                                (m_online || !record.onlineOnly) && !record.keptHidden ? win::SW_SHOW : win::SW_HIDE);
         }
         TPlacement p = ResolvePlacement(record.Coordinates(), client, s);
         // A credit text the skin made has no place but the skin's.

@@ -110,7 +110,7 @@ public:
         void* window = nullptr;  // by type: a CWindow, the child CSkinDialog, the CSkinImage
         bool found = false;
         bool onlineOnly = false;
-        bool keptHidden = false;
+        bool keptHidden = false;  // the registrar keeps the window hidden for now
         bool logo = false;
         std::string bitmap, pressedBitmap, disabledBitmap, tooltip;
         int32_t leftRef = 0, topRef = 0, widthRef = 0, heightRef = 0;

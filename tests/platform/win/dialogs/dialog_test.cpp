@@ -4,6 +4,7 @@
 // exchange.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -414,6 +415,41 @@ TEST(ModelessDialogs, EscapeInADialogBoxOfItsOwnClassIsItsCancel) {
         msg.wParam = c.key;
         EXPECT_EQ(CDialog::IsModelessMessage(&msg), c.cancels);
         EXPECT_EQ(box.m_commands, c.cancels ? std::vector<int>{IDCANCEL} : std::vector<int>{});
+        box.DestroyWindow();
+    }
+}
+
+// Tab in such a box walks its tab stops, on from a multi-line edit too and
+// round to the first; a window that is no dialog box leaves Tab to the loop.
+TEST(ModelessDialogs, TabInADialogBoxOfItsOwnClassWalksItsControls) {
+    for (const DWORD exStyle : {DWORD{WS_EX_DLGMODALFRAME}, DWORD{0}}) {
+        SCOPED_TRACE(exStyle);
+        CCommands box;
+        ASSERT_TRUE(CreateWindowEx(&box, exStyle, WS_POPUP, RECT{0, 0, 200, 140}, nullptr, "Box"));
+        const DWORD stop = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+        const HWND name = CreateControl("Edit", stop, 0, RECT{8, 8, 120, 30}, box.m_hWnd, 1001, "");
+        const HWND note =
+            CreateControl("Edit", stop | ES_MULTILINE | ES_WANTRETURN, 0, RECT{8, 40, 120, 90}, box.m_hWnd, 1002, "");
+        const HWND ok = CreateControl("Button", stop, 0, RECT{8, 100, 80, 124}, box.m_hWnd, IDOK, "OK");
+        ASSERT_TRUE(name != nullptr && note != nullptr && ok != nullptr);
+        ShowWindow(box.m_hWnd, SW_SHOW);
+        SetFocus(name);
+        const auto tab = [](HWND from) {
+            MSG msg{};
+            msg.hwnd = from;
+            msg.message = WM_KEYDOWN;
+            msg.wParam = VK_TAB;
+            return CDialog::IsModelessMessage(&msg);
+        };
+        EXPECT_EQ(tab(name), exStyle != 0);
+        EXPECT_EQ(GetFocus(), exStyle != 0 ? note : name);
+        if (exStyle != 0) {
+            EXPECT_TRUE(tab(note));
+            EXPECT_EQ(GetFocus(), ok);
+            EXPECT_TRUE(tab(ok));
+            EXPECT_EQ(GetFocus(), name);
+        }
+        EXPECT_EQ(std::count(box.m_commands.begin(), box.m_commands.end(), IDCANCEL), 0);
         box.DestroyWindow();
     }
 }
