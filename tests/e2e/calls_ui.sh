@@ -168,7 +168,7 @@ xdotool type --delay 20 7
 # Call is enabled by the main window's quarter-second timer once the entry
 # holds text, and a click on it before then is lost: clicked again soon.
 click_until "$(wc -l <"$log")" 89 132 "MainWindow - call button: 7$" 10 10 || fail "the call button did not take the key"
-wait_until service_after "$mark" '"dir":"call","type":301,.*"note":"to [+0]*31611112222"' ||
+wait_until service_after "$mark" '"dir":"call","type":301,.*"note":"to [+0]*31611112222[" ,]' ||
   fail "the service was not asked to call carol's number"
 echo "speed-dial key 7 typed, Call clicked: the service calls carol's mobile: ok"
 

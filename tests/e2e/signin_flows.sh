@@ -31,7 +31,9 @@ registry="$TALMO_HOME/.config/talmo/user.registry"
 account_value() {
   python3 - "$here/set_registry_value.py" "$registry" "$1" <<'PY'
 import sys
-exec(open(sys.argv[1]).read().replace("\nmain()\n", "\n"))
+helpers = {"__name__": "set_registry_value"}
+exec(open(sys.argv[1]).read(), helpers)
+read_key = helpers["read_key"]
 key, _ = read_key(open(sys.argv[2], "rb").read()[32:], 0)
 for part in b"Software\\Talmo\\Talmo\\Accounts".split(b"\\"):
     key = next((k for k in key[2] if k[0].upper() == part.upper()), None)
