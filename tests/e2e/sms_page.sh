@@ -144,13 +144,17 @@ wait_until counted "71/134, 2 message" || { shot ucs2; fail "71 UCS-2 characters
 # At 611 characters an extension character (the euro sign, two septets)
 # would make 613 of the 612 that four messages carry: it is refused, and a
 # plain one still goes in. (The key right after a third paste may be lost:
-# a harmless one goes first.) The counter then reads 612 of 612: with the
-# euro sign in, the text would need a fifth message.
+# a harmless one goes first.) The field's text, copied out, is read back.
 paste_text "$(printf 'a%.0s' $(seq 611))"
 wait_until counted "611/612, 4 message" || { shot full; fail "611 GSM characters were not four messages of 612"; }
 xdotool key End End EuroSign
 xdotool type "b"
-wait_until counted "612/612, 4 message" || { shot full; fail "the field does not hold the 611 characters and b alone"; }
+holds() {
+  xdotool key ctrl+a ctrl+c
+  [ "$(timeout 5 xclip -o -selection clipboard 2>/dev/null)" = "$(printf 'a%.0s' $(seq 611))$1" ]
+}
+wait_until holds b || { shot full; fail "the field does not hold the 611 characters and b alone"; }
+xdotool key End
 xdotool key ctrl+a Delete
 
 # Later: a minute earlier gives 703 and nothing is sent; a time in the
