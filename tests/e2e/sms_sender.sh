@@ -110,7 +110,12 @@ click 278 494
 wait_until grep -q "SMS - +31622223333 is not verified: the wizard is offered" "$log" || fail "the number was not questioned"
 offer=$(e2e_window "^Talmo$" 20) || fail "no offer of the verification wizard"
 e2e_focus "$offer" && xdotool key Return
-wizard=$(e2e_window "^Choose verification method" 20) || { shot wizard; fail "the verification wizard did not open"; }
+e2e_window "^Choose verification method" 20 >/dev/null || { shot wizard; fail "the verification wizard did not open"; }
+# The wizard, not its page (which bears the same caption): the larger of them.
+wizard=$(for w in $(xdotool search --onlyvisible --name "^Choose verification method"); do
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  echo "$((WIDTH * HEIGHT)) $w"
+done | sort -n | tail -n 1 | cut -d' ' -f2)
 eval "$(xdotool getwindowgeometry --shell "$wizard" | sed 's/^/WIZARD_/')"
 # "Next >" (by text message, the method chosen at first).
 # (Where the wizard stands now: it is placed after it shows.)
@@ -118,8 +123,8 @@ wizard_click() {
   eval "$(xdotool getwindowgeometry --shell "$wizard" | sed 's/^/WIZARD_/')"
   xdotool mousemove $((WIZARD_X + $1)) $((WIZARD_Y + $2)) click 1
 }
-# (The whole tree first: grep -q leaving early would fail the pipe.)
-on_display() { local tree; tree=$(xwininfo -tree -root 2>/dev/null); grep -qF "\"$1\"" <<<"$tree"; }
+# (Shown windows only: the wizard makes its pages before it shows them.)
+on_display() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 code_page() { on_display "Please enter your 4 digit verification code:"; }
 # (Next waits until the wizard knows the verified numbers: pressed until the page changes.)
 next_until() {

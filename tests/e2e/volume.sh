@@ -42,7 +42,7 @@ click_at() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; }
 # the page is on the display and the click reached the slider.
 louder() {
   click_at 316 174
-  click_at 322 $((height - 85))
+  click_at 322 $((height - 125))
   [ "$(volume)" -gt 20 ]
 }
 wait_until louder || fail "a click on the slider did not change the sink's volume ($(volume) %)"
