@@ -255,13 +255,13 @@ echo "Finish: \"AudioDevices\" written, no recording left: ok"
 # Escape on an idle page closes the wizard.
 fresh_home home-existing
 start_program existing
-click_at 247 464
+click_at 253 453
 # The program's own radio button takes the click: "an existing User" is
 # chosen (its mark filled, the new user's empty again).
 chosen() {
   import -window "$wizard" "$root/introduction.png" 2>/dev/null &&
-    [ "$(convert "$root/introduction.png" -crop 2x2+241+463 +repage -format '%[fx:mean<0.4]' info:)" = 1 ] &&
-    [ "$(convert "$root/introduction.png" -crop 2x2+241+413 +repage -format '%[fx:mean>0.8]' info:)" = 1 ]
+    [ "$(convert "$root/introduction.png" -crop 2x2+247+452 +repage -format '%[fx:mean<0.4]' info:)" = 1 ] &&
+    [ "$(convert "$root/introduction.png" -crop 2x2+247+400 +repage -format '%[fx:mean>0.8]' info:)" = 1 ]
 }
 wait_until chosen || fail "the click did not choose \"an existing User\""
 [ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/introduction.png" "${TALMO_E2E_SHOT%.png}-introduction.png"
@@ -284,7 +284,7 @@ done
 gone "$box" || fail "OK left the failed logon's box"
 echo "a wrong password: the wizard's own box tells the main window's message: ok"
 mark=$(($(lines) + 1))
-click_at 247 464
+click_at 253 453
 click_until "${next[0]}" "${next[1]}" "GettingStarted - step 1:" "$mark" || fail "no logon page after the failure"
 field 97 newbie
 field 152 newbie-pw1

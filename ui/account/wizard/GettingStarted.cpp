@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 #include <utility>
 
 #include "account/StoredAccount.h"
@@ -214,7 +215,9 @@ CGettingStarted::TPageInfo CGettingStarted::IntroductionRow() const {
     TPageInfo row;
     row.Reset();
     row.title = LoadTranslatedString(kIntroductionTitle);
-    row.page = const_cast<CGettingStartedIntroductionDlg*>(&m_introduction);
+    CGettingStartedIntroductionDlg* introduction = const_cast<CGettingStartedIntroductionDlg*>(&m_introduction);
+    row.page = introduction;
+    row.protocol = introduction;
     row.showNext = true;
     const bool loggedOn = m_host.Calls().IsLoggedOn();
     if (loggedOn && !RegistrationClosed()) {
@@ -232,11 +235,13 @@ CGettingStarted::TPageInfo CGettingStarted::IntroductionRow() const {
 void CGettingStarted::BuildSteps() {
     m_steps.clear();
     m_steps.push_back(IntroductionRow());
-    const auto add = [this](std::string title, CWindow* page, const char* buttons, uint32_t nextText = kNext) {
+    const auto add = [this](std::string title, auto* page, const char* buttons, uint32_t nextText = kNext) {
         TPageInfo row;
         row.Reset();
         row.title = std::move(title);
         row.page = page;
+        if constexpr (std::is_base_of_v<ui::settings::IWizardPage, std::remove_pointer_t<decltype(page)>>)
+            row.protocol = page;
         row.nextText = LoadTranslatedString(nextText);
         for (const char* b = buttons; *b != '\0'; ++b) {
             row.showPrevious |= *b == 'P';
@@ -260,7 +265,7 @@ void CGettingStarted::BuildSteps() {
     row->succeeded = 1, row->failed = 1;
     row = add(FormatTranslatedString(kTestedTitle, 2), &m_bandwidth, "PN");
     row->previous = -2;
-    CDialog* audio[] = {&m_welcome, &m_speaker, &m_microphone, &m_verify, &m_audioFinish};
+    ui::settings::CAudioWizardPage* audio[] = {&m_welcome, &m_speaker, &m_microphone, &m_verify, &m_audioFinish};
     for (int i = 0; i < 5; ++i) {
         row = add(FormatTranslatedString(kAudioTitle, 3, i + 1, 5), audio[i], i == 0 ? "PNS" : "PN");
         if (i == 0) row->previous = -3, row->skip = 5;
@@ -295,9 +300,9 @@ void CGettingStarted::OnInitDialog() {
                                                  static_cast<ui::settings::CAudioWizardPage*>(&m_microphone),
                                                  static_cast<ui::settings::CAudioWizardPage*>(&m_verify),
                                                  static_cast<ui::settings::CAudioWizardPage*>(&m_audioFinish),
-                                                 static_cast<ui::settings::CAudioWizardPage*>(&m_testCall),
-                                                 static_cast<ui::settings::CAudioWizardPage*>(&m_finished)})
+                                                 static_cast<ui::settings::CAudioWizardPage*>(&m_testCall)})
         page->CreatePage(container);
+    m_finished.CreatePage(container);
     m_speaker.PrepareTest();
     m_microphone.PrepareTest();
     m_verify.SetParameters(10);
@@ -315,21 +320,19 @@ gdi::RECT CGettingStarted::ContainerRect() const {
     return r;
 }
 
-ui::settings::CAudioWizardPage* CGettingStarted::Protocol(int step) {
+ui::settings::IWizardPage* CGettingStarted::Protocol(int step) {
     if (step < 0 || step >= static_cast<int>(m_steps.size())) return nullptr;
-    CWindow* page = m_steps[size_t(step)].page;
-    if (page == &m_logon || page == &m_create || page == &m_suggestions) return nullptr;
-    return static_cast<ui::settings::CAudioWizardPage*>(page);
+    return m_steps[size_t(step)].protocol;
 }
 
 bool CGettingStarted::CanLeave(int step, bool backwards) {
     if (step == eCreateAccount && !backwards) return m_create.CheckForm();
-    ui::settings::CAudioWizardPage* page = Protocol(step);
+    ui::settings::IWizardPage* page = Protocol(step);
     return page == nullptr || page->CanLeavePage(backwards);
 }
 
 void CGettingStarted::EnterPage(int step) {
-    if (ui::settings::CAudioWizardPage* page = Protocol(step)) page->OnPageEnter();
+    if (ui::settings::IWizardPage* page = Protocol(step)) page->OnPageEnter();
 }
 
 void CGettingStarted::PlacePage(CWindow& page) {
@@ -477,7 +480,7 @@ void CGettingStarted::OnNext() {
 void CGettingStarted::OnPrevious() {
     const int current = m_current;
     if (current < 0 || !CanLeave(current, true)) return;
-    if (ui::settings::CAudioWizardPage* page = Protocol(current)) page->OnPageBack();
+    if (ui::settings::IWizardPage* page = Protocol(current)) page->OnPageBack();
     const int target = current + m_steps[size_t(current)].previous;
     ShowPage(target);
     const bool keepTest = target == eBandwidth && (current == eAudioWelcome || current == eBandwidthDone);
@@ -489,11 +492,11 @@ void CGettingStarted::OnSkip() {
 }
 
 void CGettingStarted::OnAbort() {
-    if (ui::settings::CAudioWizardPage* page = Protocol(m_current)) page->OnPageAbort();
+    if (ui::settings::IWizardPage* page = Protocol(m_current)) page->OnPageAbort();
 }
 
 void CGettingStarted::PollPage() {
-    ui::settings::CAudioWizardPage* page = Protocol(m_current);
+    ui::settings::IWizardPage* page = Protocol(m_current);
     if (page == nullptr) return;
     const TPageInfo& row = m_steps[size_t(m_current)];
     const char* outcome = page->IsSucceeded()      ? "success"
@@ -522,7 +525,7 @@ void CGettingStarted::PollPage() {
 }
 
 bool CGettingStarted::PageIdle() {
-    ui::settings::CAudioWizardPage* page = Protocol(m_current);
+    ui::settings::IWizardPage* page = Protocol(m_current);
     return page == nullptr || page->IsSucceeded() || !page->IsBusy() || page->IsFailed();
 }
 
@@ -532,7 +535,7 @@ void CGettingStarted::RequestClose() {
         return;
     }
     CLogTraceFacade::GetInstance().Log("GettingStarted - closing: the page's work is aborted first");
-    if (ui::settings::CAudioWizardPage* page = Protocol(m_current)) page->OnPageAbort();
+    if (ui::settings::IWizardPage* page = Protocol(m_current)) page->OnPageAbort();
     m_closeTicks = 0;
     SetTimer(kCloseTimer, kTimerMs);
 }

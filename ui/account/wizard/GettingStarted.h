@@ -70,6 +70,9 @@ public:
         std::string title;
         std::string nextText;
         platform::win::CWindow* page = nullptr;
+        // How the wizard steps the page (null: the hosted logon pages, which
+        // keep the protocol's defaults).
+        ui::settings::IWizardPage* protocol = nullptr;
         bool showPrevious = false, showNext = false, showSkip = false, showAbort = false;
         int previous = -1, next = 1, skip = 0, succeeded = 0, failed = 0, other = 0, newUser = 0;
         void Reset();
@@ -143,7 +146,7 @@ private:
     void SetNextEnabled(bool enabled);
     void EnterPage(int step);
     bool CanLeave(int step, bool backwards);
-    ui::settings::CAudioWizardPage* Protocol(int step);
+    ui::settings::IWizardPage* Protocol(int step);
     platform::gdi::RECT ContainerRect() const;
     void DrawFailedNote(platform::gdi::CDC& dc, const platform::gdi::RECT& client,
                         const platform::gdi::RECT& container);

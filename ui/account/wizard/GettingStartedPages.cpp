@@ -12,8 +12,10 @@
 #include "platform/win/dialogs/MessageBox.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "settings/Translator.h"
 #include "ui/account/AccountServices.h"
 #include "ui/account/wizard/TestCallDlg.h"
+#include "ui/controls/WindowTranslation.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/RegistryHelpers.h"
 
@@ -29,8 +31,6 @@ using ui::shell::LoadTranslatedString;
 
 namespace {
 
-constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE;
-
 enum : uint32_t {
     kUnknownError = 297,
     kRegistered = 311,
@@ -45,15 +45,7 @@ enum : uint32_t {
     kEmailInvalid = 224,
 };
 
-// The (hidden) item's rectangle in the page.
-gdi::RECT ItemArea(const CDialog& page, int id) {
-    gdi::RECT r{};
-    if (const HWND item = page.GetDlgItem(id)) {
-        GetWindowRect(item, &r);
-        MapWindowPoints(nullptr, page.m_hWnd, &r);
-    }
-    return r;
-}
+constexpr gdi::RECT kUnplaced{0, 0, 40, 24};
 
 size_t Characters(const std::string& text) {
     size_t count = 0;
@@ -64,44 +56,119 @@ size_t Characters(const std::string& text) {
 
 }  // namespace
 
-// ------------------------------------------------------------------ introduction
+// ------------------------------------------------------------------ form pages
 
-DialogTemplate CGettingStartedIntroductionDlg::Template() {
-    DialogTemplate t = PageTemplate();
-    t.cx = 274;
-    t.cy = 265;
-    t.items.push_back(DialogItem{"Static", "", kTextId, 10, 10, 254, 178, WS_CHILD, 0});
-    t.items.push_back(DialogItem{"Button", "", kGroupId, 7, 186, 260, 76, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0});
-    t.items.push_back(DialogItem{"Static", "I am:", kIAmId, 14, 194, 40, 8, kLabel, 0});
-    t.items.push_back(
-        DialogItem{"Button", "", kNewUserId, 12, 207, 12, 11, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON, 0});
-    t.items.push_back(DialogItem{"Static", "a new User\r\n(do not have a username yet, want to create a new account)",
-                                 kNewUserTextId, 27, 207, 236, 26, kLabel, 0});
-    t.items.push_back(DialogItem{"Button", "", kExistingUserId, 12, 236, 12, 11,
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON, 0});
-    t.items.push_back(DialogItem{"Static", "an existing User\r\n(have already got a username, logon with this name)",
-                                 kExistingUserTextId, 27, 236, 236, 20, kLabel, 0});
-    return t;
+CWizardFormPage::CWizardFormPage(const char* viewId, std::span<const TFormControl> controls)
+    : CSkinDialog(false), m_viewId(viewId), m_controls(controls) {}
+
+CWizardFormPage::~CWizardFormPage() {
+    if (m_hWnd != nullptr) DestroyWindow();
 }
 
+bool CWizardFormPage::CreatePage(HWND parent) {
+    if (m_hWnd != nullptr) return true;
+    ForgetSkinElements();
+    SetViewId(m_viewId);
+    if (!CreateWindowEx(this, WS_EX_CONTROLPARENT, WS_CHILD, gdi::RECT{0, 0, 10, 10}, parent)) return false;
+    if (!MakeControls() || !ui::contacts::LoadFormSkin(*this)) {
+        DestroyWindow();
+        return false;
+    }
+    ui::controls::TranslateWindow(theTranslator(), m_hWnd, false);
+    Initialise();
+    ShowWindow(m_hWnd, SW_HIDE);
+    return true;
+}
+
+// In the form's order, which is the order Tab walks.
+bool CWizardFormPage::MakeControls() {
+    for (const TFormControl& c : m_controls) {
+        CWindow* own = MakeOwnControl(c);
+        if (own != nullptr ? !ui::contacts::AddFormWindow(*this, c.skinId, own, c.id)
+                           : !ui::contacts::BuildForm(*this, &c, 1))
+            return false;
+    }
+    return true;
+}
+
+void CWizardFormPage::KeepHidden(int id, bool hidden) {
+    for (const TFormControl& c : m_controls) {
+        if (c.id != id) continue;
+        TSkinElement* record = nullptr;
+        if (FindSkinElement(c.skinId, &record) && record != nullptr) record->keptHidden = hidden;
+    }
+    if (const HWND control = GetDlgItem(id)) ShowWindow(control, hidden ? SW_HIDE : SW_SHOW);
+}
+
+gdi::RECT CWizardFormPage::ControlArea(int id) const {
+    gdi::RECT r{};
+    if (const HWND control = GetDlgItem(id)) {
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, m_hWnd, &r);
+    }
+    return r;
+}
+
+void CWizardFormPage::DrawHtml(gdi::CDC& dc, int id, const std::string& text, ui::controls::CHtmlDraw& html) {
+    gdi::CRect rect(ControlArea(id));
+    html.SetFont(look::BodyFont());
+    dc.SetBkMode(gdi::TRANSPARENT);
+    dc.SetTextColor(look::kText);
+    html.Draw(&dc, text, &rect, 0);
+}
+
+LRESULT CWizardFormPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) {
+        if (OnCommand(wParam, lParam)) return 0;
+        // Enter and Escape never close a page.
+        if (CommandId(wParam) == IDOK || CommandId(wParam) == IDCANCEL) return 0;
+    }
+    if (message == WM_CTLCOLORSTATIC || message == WM_CTLCOLORBTN) {
+        if (m_background.GetSafeHandle() == nullptr) m_background.CreateSolidBrush(GetBkColor());
+        return reinterpret_cast<LRESULT>(m_background.GetSafeHandle());
+    }
+    return CSkinDialog::WindowProc(message, wParam, lParam);
+}
+
+// ------------------------------------------------------------------ introduction
+
+std::span<const TFormControl> CGettingStartedIntroductionDlg::Controls() {
+    // The upper part is the place of the painted welcome text.
+    static const TFormControl controls[] = {
+        {"Static", kTextId, "intro.text", ""},
+        {"Button", kGroupId, "intro.group", "", BS_GROUPBOX},
+        {"Static", kIAmId, "intro.iam", "I am:"},
+        {"Button", kNewUserId, "intro.newuser", "", WS_TABSTOP | BS_RADIOBUTTON},
+        {"Static", kNewUserTextId, "intro.newusertext",
+         "a new User\r\n(do not have a username yet, want to create a new account)"},
+        {"Button", kExistingUserId, "intro.existinguser", "", WS_TABSTOP | BS_RADIOBUTTON},
+        {"Static", kExistingUserTextId, "intro.existingusertext",
+         "an existing User\r\n(have already got a username, logon with this name)"},
+    };
+    return controls;
+}
+
+DialogTemplate CGettingStartedIntroductionDlg::Template() { return ui::contacts::FormTemplate(Controls()); }
+
 CGettingStartedIntroductionDlg::CGettingStartedIntroductionDlg(bool registrationClosed)
-    : CAudioWizardPage(Template()), m_registrationClosed(registrationClosed) {
+    : CWizardFormPage("GettingStartedIntroduction", Controls()), m_registrationClosed(registrationClosed) {
     RegisterGettingStartedStrings();
 }
 
-HWND CGettingStartedIntroductionDlg::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
-    if (item.id != kNewUserId && item.id != kExistingUserId) return CAudioWizardPage::CreateItem(item, rect);
-    return m_radios[static_cast<size_t>(item.id - kNewUserId)].CreateForItem(m_hWnd, rect, item.id, item.style,
-                                                                             item.text);
+CWindow* CGettingStartedIntroductionDlg::MakeOwnControl(const TFormControl& c) {
+    if (c.id != kNewUserId && c.id != kExistingUserId) return nullptr;
+    ui::controls::CMyRadioButton& radio = m_radios[static_cast<size_t>(c.id - kNewUserId)];
+    if (radio.CreateForItem(m_hWnd, kUnplaced, c.id, WS_CHILD | WS_VISIBLE | c.style, c.text) == nullptr)
+        return nullptr;
+    return &radio;
 }
 
-BOOL CGettingStartedIntroductionDlg::OnInitDialog() {
-    CAudioWizardPage::OnInitDialog();
+void CGettingStartedIntroductionDlg::Initialise() {
+    KeepHidden(kTextId, true);  // the place of the welcome text
     // They stand on the wizard's page and take its background.
     for (ui::controls::CMyRadioButton& radio : m_radios) radio.SetWizard(GetParent(GetParent(m_hWnd)));
     SetChoice(0);
     if (m_registrationClosed) HideChoice();
-    return 1;
 }
 
 void CGettingStartedIntroductionDlg::SetChoice(int choice) {
@@ -113,87 +180,88 @@ void CGettingStartedIntroductionDlg::SetChoice(int choice) {
 
 void CGettingStartedIntroductionDlg::HideChoice() {
     for (const int id : {kNewUserId, kExistingUserId, kIAmId, kNewUserTextId, kExistingUserTextId, kGroupId})
-        ShowWindow(GetDlgItem(id), SW_HIDE);
+        KeepHidden(id, true);
     SetChoice(1);
 }
 
-bool CGettingStartedIntroductionDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+bool CGettingStartedIntroductionDlg::OnCommand(WPARAM wParam, LPARAM) {
     const int id = CommandId(wParam);
-    if (CommandCode(wParam) == BN_CLICKED && (id == kNewUserId || id == kExistingUserId)) {
-        SetChoice(id - kNewUserId);
-        return true;
-    }
-    return CAudioWizardPage::OnCommand(wParam, lParam);
+    if (CommandCode(wParam) != BN_CLICKED || (id != kNewUserId && id != kExistingUserId)) return false;
+    SetChoice(id - kNewUserId);
+    return true;
 }
 
-void CGettingStartedIntroductionDlg::OnPaint(gdi::CDC& dc) {
-    CAudioWizardPage::OnPaint(dc);
-    DrawHtml(dc, kTextId,
-             FormatTranslatedString(kIntroductionText, GetProductName().c_str(), GetProductName().c_str()));
+void CGettingStartedIntroductionDlg::OnDraw(gdi::CDC* dc) {
+    CWizardFormPage::OnDraw(dc);
+    ui::controls::CHtmlDraw html;
+    DrawHtml(*dc, kTextId,
+             FormatTranslatedString(kIntroductionText, GetProductName().c_str(), GetProductName().c_str()), html);
 }
 
 // ------------------------------------------------------------------ finished
 
-DialogTemplate CGettingStartedFinished::Template() {
-    DialogTemplate t = PageTemplate();
-    t.cx = 274;
-    t.cy = 260;
-    t.items.push_back(DialogItem{"Static", "", kTextId, 10, 10, 254, 240, WS_CHILD, 0});
-    return t;
+std::span<const TFormControl> CGettingStartedFinished::Controls() {
+    static const TFormControl controls[] = {{"Static", kTextId, "finished.text", ""}};
+    return controls;
 }
 
-CGettingStartedFinished::CGettingStartedFinished() : CAudioWizardPage(Template()) { RegisterGettingStartedStrings(); }
+DialogTemplate CGettingStartedFinished::Template() { return ui::contacts::FormTemplate(Controls()); }
 
-void CGettingStartedFinished::OnPaint(gdi::CDC& dc) {
-    CAudioWizardPage::OnPaint(dc);
+CGettingStartedFinished::CGettingStartedFinished() : CWizardFormPage("GettingStartedFinished", Controls()) {
+    RegisterGettingStartedStrings();
+}
+
+void CGettingStartedFinished::Initialise() {
+    KeepHidden(kTextId, true);  // the place of the text
+    m_html.SetFont(look::BodyFont());
+    m_html.SetLinkColour(look::kPrimary);
+}
+
+void CGettingStartedFinished::OnDraw(gdi::CDC* dc) {
+    CWizardFormPage::OnDraw(dc);
     const std::string product = GetProductName();
     const std::string site = GetWebsiteUrl();
-    gdi::CRect rect(ItemArea(*this, kTextId));
-    dc.SetBkMode(gdi::TRANSPARENT);
-    dc.SetTextColor(look::kText);
-    m_html.Draw(&dc,
-                FormatTranslatedString(kFinishedText, product.c_str(), product.c_str(), site.c_str(), product.c_str(),
-                                       product.c_str(), product.c_str()),
-                &rect, 0);
+    DrawHtml(*dc, kTextId,
+             FormatTranslatedString(kFinishedText, product.c_str(), product.c_str(), site.c_str(), product.c_str(),
+                                    product.c_str(), product.c_str()),
+             m_html);
 }
 
 LRESULT CGettingStartedFinished::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETCURSOR && m_html.HitTestCursor(m_hWnd, nullptr)) {
+        SetCursor(LoadCursor(Cursor::Hand));
+        return 1;
+    }
     if (message == WM_LBUTTONUP) {
         // Only http, https and mailto links are opened.
         m_html.ClickLink(gdi::CPoint(GetXLParam(lParam), GetYLParam(lParam)), true);
     }
-    return CAudioWizardPage::WindowProc(message, wParam, lParam);
+    return CWizardFormPage::WindowProc(message, wParam, lParam);
 }
 
 // ------------------------------------------------------------------ busy
 
-DialogTemplate CChildBusyDlg::Template() {
-    DialogTemplate t = PageTemplate();
-    t.cx = 274;
-    t.cy = 100;
-    t.items.push_back(DialogItem{"Static", "", kTextId, 7, 20, 260, 25, WS_CHILD | WS_VISIBLE | SS_CENTER, 0});
-    t.items.push_back(
-        DialogItem{ui::controls::CBusyAnimation::kClassName, "", kAnimationId, 51, 52, 172, 20, kLabel, 0});
-    return t;
+std::span<const TFormControl> CChildBusyDlg::Controls() {
+    static const TFormControl controls[] = {
+        {"Static", kTextId, "busy.text", "Registering...", SS_CENTER},
+        {ui::controls::CBusyAnimation::kClassName, kAnimationId, "busy.animation", ""},
+    };
+    return controls;
 }
 
-CChildBusyDlg::CChildBusyDlg(IGettingStartedHost& host) : CAudioWizardPage(Template()), m_host(host) {}
+DialogTemplate CChildBusyDlg::Template() { return ui::contacts::FormTemplate(Controls()); }
+
+CChildBusyDlg::CChildBusyDlg(IGettingStartedHost& host)
+    : CWizardFormPage("GettingStartedBusy", Controls()), m_host(host) {}
 
 CChildBusyDlg::~CChildBusyDlg() {
     if (m_watching) m_host.WatchConnection(m_hWnd, kStateMessage, false);
     platform::text::WipeString(m_password);
 }
 
-HWND CChildBusyDlg::CreateItem(const DialogItem& item, const gdi::RECT& rect) {
-    if (item.className != ui::controls::CBusyAnimation::kClassName) return CAudioWizardPage::CreateItem(item, rect);
-    if (!m_animation.Create(m_hWnd, rect, item.id, item.style)) return nullptr;
-    SetDlgCtrlID(m_animation.m_hWnd, item.id);
-    return m_animation.m_hWnd;
-}
-
-BOOL CChildBusyDlg::OnInitDialog() {
-    CAudioWizardPage::OnInitDialog();
-    return 1;
+CWindow* CChildBusyDlg::MakeOwnControl(const TFormControl& c) {
+    if (c.id != kAnimationId) return nullptr;
+    return m_animation.Create(m_hWnd, kUnplaced, c.id, WS_CHILD | WS_VISIBLE | c.style) ? &m_animation : nullptr;
 }
 
 void CChildBusyDlg::SetStatusText(const std::string& text) {
@@ -323,7 +391,7 @@ LRESULT CChildBusyDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnRegistrationReply(TakeMessagePayload<CVoipSignalingMessageV2>(lParam));
         return 0;
     }
-    return CAudioWizardPage::WindowProc(message, wParam, lParam);
+    return CWizardFormPage::WindowProc(message, wParam, lParam);
 }
 
 // ------------------------------------------------------------------ hosted logon pages

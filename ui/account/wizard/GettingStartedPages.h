@@ -7,22 +7,69 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "kernel/session/Kernel.h"
 #include "ui/account/LogonDlg.h"
 #include "ui/account/wizard/GettingStartedHost.h"
+#include "ui/contacts/SkinForm.h"
 #include "ui/controls/BusyDlg.h"
 #include "ui/controls/ThemedControls.h"
 #include "ui/settings/audiowizard/AudioWizardPage.h"
 #include "ui/skin/HtmlDraw.h"
+#include "ui/skin/dialog/SkinDialog.h"
 
 namespace ui::account {
 
 // The wizard's Next button as the hosted logon pages see it.
 using NextButtonFunction = std::function<void(bool enabled)>;
 
-class CGettingStartedIntroductionDlg : public ui::settings::CAudioWizardPage {
+// A page of the wizard's own: a skinned form inside the wizard's page
+// container, placed by its view of the built-in skin and driven through
+// the wizard's page protocol. Enter and Escape never close it; its texts
+// stand on its panel.
+class CWizardFormPage : public ui::skin::CSkinDialog, public ui::settings::IWizardPage {
+public:
+    CWizardFormPage(const char* viewId, std::span<const ui::contacts::TFormControl> controls);
+    ~CWizardFormPage() override;
+    // Makes the page, its controls and its first state as a hidden child of `parent`.
+    bool CreatePage(platform::win::HWND parent);
+    platform::win::HWND GetDlgItem(int id) const { return platform::win::GetDlgItem(m_hWnd, id); }
+    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
+                                      platform::win::LPARAM lParam) override;
+
+protected:
+    // The form's control `c`, made by the page (a control of its own class)
+    // or null for a plain control of the form.
+    virtual platform::win::CWindow* MakeOwnControl(const ui::contacts::TFormControl& c) {
+        (void)c;
+        return nullptr;
+    }
+    virtual void Initialise() {}
+    virtual bool OnCommand(platform::win::WPARAM wParam, platform::win::LPARAM lParam) {
+        (void)wParam;
+        (void)lParam;
+        return false;
+    }
+    // Keeps the form's control `id` hidden (also when the view places its
+    // controls again) or shows it again.
+    void KeepHidden(int id, bool hidden);
+    // The place of the form's control `id` in the page.
+    platform::gdi::RECT ControlArea(int id) const;
+    // Draws `text` as HTML with the page's body face into the place of the
+    // (hidden) control `id`.
+    void DrawHtml(platform::gdi::CDC& dc, int id, const std::string& text, ui::controls::CHtmlDraw& html);
+
+private:
+    bool MakeControls();
+
+    const char* m_viewId;
+    std::span<const ui::contacts::TFormControl> m_controls;
+    platform::gdi::CBrush m_background;  // what the texts stand on
+};
+
+class CGettingStartedIntroductionDlg : public CWizardFormPage {
 public:
     static constexpr int kNewUserId = 1695;
     static constexpr int kExistingUserId = 1696;
@@ -32,6 +79,9 @@ public:
     static constexpr int kExistingUserTextId = 1736;
     static constexpr int kTextId = 1737;
 
+    // The form's controls (whose texts the translation editor lists too).
+    static std::span<const ui::contacts::TFormControl> Controls();
+
     explicit CGettingStartedIntroductionDlg(bool registrationClosed);
     // 0 new user, 1 existing user.
     int GetChoice() const { return m_choice; }
@@ -39,13 +89,13 @@ public:
     // Hides the choice (registration is closed: an existing user).
     void HideChoice();
 
-    platform::win::BOOL OnInitDialog() override;
-    bool OnCommand(platform::win::WPARAM wParam, platform::win::LPARAM lParam) override;
-    void OnPaint(platform::gdi::CDC& dc) override;
+    void OnDraw(platform::gdi::CDC* dc) override;
     static platform::win::DialogTemplate Template();
 
 protected:
-    platform::win::HWND CreateItem(const platform::win::DialogItem& item, const platform::gdi::RECT& rect) override;
+    platform::win::CWindow* MakeOwnControl(const ui::contacts::TFormControl& c) override;
+    void Initialise() override;
+    bool OnCommand(platform::win::WPARAM wParam, platform::win::LPARAM lParam) override;
 
 private:
     bool m_registrationClosed;
@@ -53,14 +103,19 @@ private:
     std::array<ui::controls::CMyRadioButton, 2> m_radios;
 };
 
-class CGettingStartedFinished : public ui::settings::CAudioWizardPage {
+class CGettingStartedFinished : public CWizardFormPage {
 public:
     static constexpr int kTextId = 1737;
+    static std::span<const ui::contacts::TFormControl> Controls();
     CGettingStartedFinished();
-    void OnPaint(platform::gdi::CDC& dc) override;
+    void OnDraw(platform::gdi::CDC* dc) override;
+    // The rates link: a hand over it, a click opens it (http, https and mailto only).
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
     static platform::win::DialogTemplate Template();
+
+protected:
+    void Initialise() override;
 
 private:
     ui::controls::CHtmlDraw m_html;
@@ -68,10 +123,11 @@ private:
 
 // Performs the logon (logon mode) or the registration and shows that it
 // works; succeeded, failed or (registration) the user name is taken.
-class CChildBusyDlg : public ui::settings::CAudioWizardPage {
+class CChildBusyDlg : public CWizardFormPage {
 public:
     static constexpr int kTextId = 1075;
     static constexpr int kAnimationId = 1076;
+    static std::span<const ui::contacts::TFormControl> Controls();
     static constexpr platform::win::UINT kStateMessage = platform::win::WM_APP + 41;
     static constexpr platform::win::UINT kRegistrationReply = platform::win::WM_APP + 42;
     enum EOutcome : int32_t { eIdle, eWorking, eSucceeded, eFailed, eTaken };
@@ -100,13 +156,12 @@ public:
     // The fields the service refused last.
     bool m_userRejected = false, m_passwordRejected = false, m_emailRejected = false;
 
-    platform::win::BOOL OnInitDialog() override;
     platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
                                       platform::win::LPARAM lParam) override;
     static platform::win::DialogTemplate Template();
 
 protected:
-    platform::win::HWND CreateItem(const platform::win::DialogItem& item, const platform::gdi::RECT& rect) override;
+    platform::win::CWindow* MakeOwnControl(const ui::contacts::TFormControl& c) override;
 
 private:
     void StartLogon();

@@ -15,7 +15,24 @@
 
 namespace ui::settings {
 
-class CAudioWizardPage : public platform::win::CDialog {
+// The protocol a wizard steps its pages through: entering, aborting and
+// leaving backwards, whether a page may be left, and the outcome of its
+// work, which the wizard polls. The defaults: leaving is allowed, no
+// outcome, never busy.
+class IWizardPage {
+public:
+    virtual ~IWizardPage() = default;
+    virtual void OnPageEnter() {}
+    virtual void OnPageAbort() {}
+    virtual void OnPageBack() {}
+    virtual bool CanLeavePage(bool /*backwards*/) { return true; }
+    virtual bool IsSucceeded() { return false; }
+    virtual bool IsFailed() { return false; }
+    virtual bool IsOtherOutcome() { return false; }
+    virtual bool IsBusy() { return false; }
+};
+
+class CAudioWizardPage : public platform::win::CDialog, public IWizardPage {
 public:
     static constexpr platform::win::UINT kReportMessage = platform::win::WM_APP;
     static constexpr int kCloseId = 1021;
@@ -25,15 +42,6 @@ public:
 
     explicit CAudioWizardPage(platform::win::DialogTemplate dialogTemplate);
     ~CAudioWizardPage() override;
-
-    virtual void OnPageEnter() {}
-    virtual void OnPageAbort() {}
-    virtual void OnPageBack() {}
-    virtual bool CanLeavePage(bool /*backwards*/) { return true; }
-    virtual bool IsSucceeded() { return false; }
-    virtual bool IsFailed() { return false; }
-    virtual bool IsOtherOutcome() { return false; }
-    virtual bool IsBusy() { return false; }
 
     // Makes the page a hidden child of `parent`.
     bool CreatePage(platform::win::HWND parent);

@@ -194,7 +194,11 @@ TEST_F(GettingStarted, ANewUserRegistersAndGoesOnToTheBandwidthTest) {
         << "reaching the step starts no test";
     Press(CGettingStarted::kPreviousId);
     ASSERT_EQ(m_wizard->GetCurrentStep(), Step::eIntroduction);
-    EXPECT_FALSE(IsWindowVisible(m_wizard->Introduction().GetDlgItem(1695)));
+    // The whole choice is hidden, and so is the place of the painted text.
+    for (const int id : {1695, 1696, 1699, 1700, 1735, 1736, 1737}) {
+        ASSERT_NE(m_wizard->Introduction().GetDlgItem(id), nullptr) << id;
+        EXPECT_FALSE(IsWindowVisible(m_wizard->Introduction().GetDlgItem(id))) << id;
+    }
     EXPECT_TRUE(Rendered("step_introduction_registered"));
     Press(CGettingStarted::kNextId);
     EXPECT_EQ(m_wizard->GetCurrentStep(), Step::eBandwidth);
