@@ -6,7 +6,8 @@
 #    account at the service (the captcha drawn from a seeded sequence),
 #    is told that it was registered, runs the bandwidth test against the service's bandwidth-test server,
 #    steps through the audio pages, makes a test call to "ECHO123" on the
-#    devices they chose that connects and is stopped, and ends with "Finish"; the main window then
+#    devices they chose that connects and is stopped, opens the closing page's rates link in
+#    the browser and ends with "Finish"; the main window then
 #    shows the online view of the new account and a number typed into it
 #    reaches the service; the chosen audio devices are stored
 #    ("AudioDevices") and the verify page's recording is gone;
@@ -64,6 +65,11 @@ owned_dialog() {
 }
 
 ip link set lo up || fail "no loopback"
+# The web browser: a desktop handler that notes what it was given.
+mkdir -p "$root/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened"\n' "$root" >"$root/bin/xdg-open"
+chmod 755 "$root/bin/xdg-open"
+export PATH="$root/bin:$PATH"
 e2e_test_environment
 printf 'nameserver 127.0.0.1\n' >"$root/resolv.conf"
 mount --bind "$root/resolv.conf" /etc/resolv.conf || fail "resolv.conf could not be replaced"
@@ -214,6 +220,19 @@ mark=$(($(lines) + 1))
 click_until 329 122 "TestCall - the test call ended" "$mark" || fail "Stop test call did not end the call"
 echo "a test call to ECHO123 on the chosen devices connected and was stopped: ok"
 step 14
+# The closing page's rates link opens the service's rates page in the user's browser.
+[ -n "${TALMO_E2E_SHOT:-}" ] && import -window "$wizard" "${TALMO_E2E_SHOT%.png}-finished.png" 2>/dev/null
+rates_opened() {
+  local url=
+  [ -s "$root/opened" ] && read -r url <"$root/opened"
+  [[ $url == http*://*/smsrates ]]
+}
+for _ in 1 2 3; do
+  click_at 564 164
+  wait_briefly rates_opened && break
+done
+rates_opened || fail "the closing page's rates link opened nothing"
+echo "the closing page's rates link opens the rates page: ok"
 mark=$(($(lines) + 1))
 click_until "${next[0]}" "${next[1]}" "GettingStarted - the wizard ended with 2" "$mark" || fail "Finish did not end the wizard"
 wait_until logged_since 1 "Main window shown" || fail "no main window after the wizard"
