@@ -14,6 +14,7 @@
 #include "tests/ui/chat/ChatTestHost.h"
 #include "ui/chat/ChatWindows.h"
 #include "ui/mainwindow/MainWindowChats.h"
+#include "ui/mainwindow/base/MainWindowRouter.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ protected:
           m_host((std::filesystem::create_directories(m_folder), m_folder.string())),
           m_list(m_host) {
         m_chats = std::make_unique<CMainWindowChats>(&m_list, *this);
+        m_chats->Claim(m_router);
     }
     ~MainWindowChatsTest() override {
         m_list.DestroyAllChatDialogs();
@@ -48,6 +50,8 @@ protected:
     chattest::FakeHost m_host;
     ui::chat::CChatWindowList m_list;
     std::unique_ptr<CMainWindowChats> m_chats;
+    // The main window's keys as the window hands them on.
+    CMainWindowRouter m_router;
     std::string m_selected;
     bool m_contactsView = false;
     std::string m_displayName;
@@ -75,7 +79,7 @@ TEST_F(MainWindowChatsTest, TheChatButtonTakesTheSelectedContactInTheContactsVie
     for (const TCase& c : {TCase{false, "bob", 0}, TCase{true, "", 0}, TCase{true, "carol", 1}}) {
         m_contactsView = c.contactsView;
         m_selected = c.selected;
-        m_chats->OnChatButton();
+        EXPECT_TRUE(m_router.RouteCommand(kIdChatButton));
         EXPECT_EQ(m_list.GetCount(), c.windows) << c.selected;
     }
     EXPECT_NE(m_list.FindChatDialog("carol"), nullptr);
@@ -84,13 +88,14 @@ TEST_F(MainWindowChatsTest, TheChatButtonTakesTheSelectedContactInTheContactsVie
 TEST_F(MainWindowChatsTest, AContactChangeReachesThePageAndItsNameIsFreedOnce) {
     ASSERT_NE(m_chats->ShowChatDialog("bob", false), nullptr);
     struct CRelay final : win::CWindow {
-        CMainWindowChats* chats = nullptr;
+        CMainWindowRouter* router = nullptr;
         win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override {
-            if (message == WM_CONTACT_CHANGED) return chats->OnContactChanged(wParam, lParam);
+            win::LRESULT result = 0;
+            if (router->RouteMessage(message, wParam, lParam, result)) return result;
             return CWindow::WindowProc(message, wParam, lParam);
         }
     } relay;
-    relay.chats = m_chats.get();
+    relay.router = &m_router;
     ASSERT_TRUE(relay.Create());
     win::SendMessage(relay.m_hWnd, WM_CONTACT_CHANGED, 1, win::MakePayload(std::make_unique<std::string>("bob")));
     win::SendMessage(relay.m_hWnd, WM_CONTACT_CHANGED, 1, 0);  // no name: nothing
