@@ -9,11 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "chat/ChatHistoryFile.h"
+#include "kernel/session/KernelTypes.h"
 #include "platform/win/WindowDisplay.h"
 #include "tests/platform/win/WindowTestSupport.h"
+#include "tests/support/Home.h"
 #include "tests/ui/chat/ChatTestHost.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/chat/ChatWindows.h"
 #include "ui/mainwindow/MainWindowChats.h"
+#include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/base/MainWindowIds.h"
 #include "ui/mainwindow/base/MainWindowRouter.h"
 
 namespace {
@@ -111,6 +117,33 @@ TEST_F(MainWindowChatsTest, AChatWindowWithTheKeyboardKeepsIt) {
     EXPECT_FALSE(m_chats->CanTakeFocus());
     win::SetFocus(nullptr);
     EXPECT_TRUE(m_chats->CanTakeFocus());
+}
+
+// The call list page shown while the user types in a chat window leaves
+// the keyboard there; shown otherwise, its list takes it.
+TEST(MainWindowChatsInTheWindowTest, ThePagesLeaveTheFocusInAChatWindow) {
+    struct CHost final : mainwindowtest::CTestMainWindowHost {
+        CChatHistoryFile* GetChatHistory() override { return &chatHistory; }
+        CChatHistoryFile chatHistory{[](std::string&) { return false; }};
+    };
+    testsupport::ScopedTalmoHome home{"talmo-mw-chats-focus"};
+    CHost host;
+    CQuennixDlg window{host};
+    ASSERT_TRUE(window.Make());
+    win::ShowWindow(window.m_hWnd, win::SW_SHOW);
+    window.OnKernelStatus(msgLOGGED_ON);  // the pages show in the online view
+    ASSERT_NE(window.GetChatWindows(), nullptr);
+    ui::chat::CChatDlg* chat = window.GetChatWindows()->ShowChatDialog("bob", false);
+    ASSERT_NE(chat, nullptr);
+    const auto focusedWindow = [] { return win::GetAncestorRoot(win::GetFocus()); };
+    win::SetFocus(chat->m_hWnd);
+    window.ShowPage(kPageCallList);
+    EXPECT_EQ(focusedWindow(), chat->m_hWnd);
+    window.ShowPage(kPageDialpad);
+    win::SetFocus(nullptr);
+    window.ShowPage(kPageCallList);
+    EXPECT_EQ(focusedWindow(), window.m_hWnd);
+    window.GetChatWindows()->DestroyAllChatDialogs();
 }
 
 TEST_F(MainWindowChatsTest, TheOwnNameIsTheDisplayNameOrElseTheUserName) {
