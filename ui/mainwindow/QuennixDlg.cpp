@@ -1243,7 +1243,7 @@ void CQuennixDlg::WatchMenus() {
 }
 
 // The header's profile, add-contact and minimize buttons (its settings
-// and close buttons are the shell's).
+// and close buttons are the shell's, its chat button the chats').
 void CQuennixDlg::ClaimHeaderButtons() {
     m_router.ClaimCommand(kIdProfileButton, "header", [this](int) { OnCommand(kCmdEditOwnProfile); });
     m_router.ClaimCommand(kIdAddContactButton, "header", [this](int) {

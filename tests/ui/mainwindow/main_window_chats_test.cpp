@@ -119,8 +119,8 @@ TEST_F(MainWindowChatsTest, AChatWindowWithTheKeyboardKeepsIt) {
     EXPECT_TRUE(m_chats->CanTakeFocus());
 }
 
-// The call list page shown while the user types in a chat window leaves
-// the keyboard there; shown otherwise, its list takes it.
+// In the window: the call list page shown while the user types in a chat
+// window leaves the keyboard there; shown otherwise, its list takes it.
 TEST(MainWindowChatsInTheWindowTest, ThePagesLeaveTheFocusInAChatWindow) {
     struct CHost final : mainwindowtest::CTestMainWindowHost {
         CChatHistoryFile* GetChatHistory() override { return &chatHistory; }
@@ -143,6 +143,10 @@ TEST(MainWindowChatsInTheWindowTest, ThePagesLeaveTheFocusInAChatWindow) {
     win::SetFocus(nullptr);
     window.ShowPage(kPageCallList);
     EXPECT_EQ(focusedWindow(), window.m_hWnd);
+    // The header's chat button is the chats': outside the contacts view it
+    // opens no chat.
+    EXPECT_TRUE(window.Router().RouteCommand(kIdChatButton));
+    EXPECT_EQ(window.GetChatWindows()->GetCount(), 1u);
     window.GetChatWindows()->DestroyAllChatDialogs();
 }
 
