@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     const char* prefix = GetProgramPrefix().c_str();
 
     // One running instance per user; it holds its claim until the process ends.
-    static ui::shell::CSingleInstance singleInstance;
+    static ui::shell::CSingleInstance singleInstance(ProgramStartReport());
     if (const int status = StartSingleInstance(singleInstance); status >= 0) return status;
     const bool waited = singleInstance.HasWaited();
     // The run-time library's random numbers differ from run to run.

@@ -479,17 +479,31 @@ void CProgramNotifyReceiver::OnServerMessage(int32_t code, const CVoipSignalingM
     ui::chat::CSmsOutbox::GetInstance().OnServerMessage(code, message);
 }
 
+namespace {
+
+// The start's lines go to the program's output; a lock file no attempt
+// could open is reported (in a thread, without the trace and the log, to
+// the report's own address).
+class CProgramStartReport final : public ui::shell::IStartReport {
+public:
+    void Say(const std::string& line) override { App::Say("%s: %s\n", g_prefix.c_str(), line.c_str()); }
+    void ReportError(const std::string& subject, const std::string& text) override {
+        ui::shell::SendErrorReportText(true, false, std::string(), subject, text);
+    }
+};
+
+}  // namespace
+
+ui::shell::IStartReport& ProgramStartReport() {
+    static CProgramStartReport report;
+    return report;
+}
+
 int StartSingleInstance(ui::shell::CSingleInstance& instance) {
     ui::shell::CStartSettings settings;
     settings.productName = TALMO_PRODUCT_NAME;
     settings.commandLine = ui::shell::GetCommandLine();
     settings.cancel = &win::CStopRequest::GetInstance().Cancelled();
-    settings.say = [](const std::string& line) { Say("%s: %s\n", g_prefix.c_str(), line.c_str()); };
-    // A lock file no attempt could open is reported (in a thread, without
-    // the trace and the log, to the report's own address); the start goes on.
-    settings.reportError = [](const std::string& subject, const std::string& text) {
-        ui::shell::SendErrorReportText(true, false, std::string(), subject, text);
-    };
     return ExitStatusOfStart(instance.Start(settings), instance);
 }
 

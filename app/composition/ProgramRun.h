@@ -40,6 +40,9 @@ public:
     void OnServerMessage(int32_t code, const CVoipSignalingMessageV2& message) override;
 };
 
+// What the single-instance check tells: its lines on the program's output,
+// its error report to the report site. Lives to the end of the process.
+ui::shell::IStartReport& ProgramStartReport();
 // The single-instance check with the program's start settings (a stop
 // request cancels its waits): the exit status of a start that does not run,
 // said as it is; -1 when the program runs.

@@ -8,7 +8,7 @@
 # sends; while his session stands the window's lamp is green, and its
 # Nudge button shakes the window and puts it back. Then bob chats to alice:
 # her window titled with his name takes it, and her chat history holds both
-# texts as well-formed XML. The credit
+# texts as well-formed XML, hers under her display name. The credit
 # the service sends after the logon is shown on the way.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: chat_window.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -156,6 +156,10 @@ bob --chat alice "Hi Alice, here is Bob" >"$root/bobchat.out" 2>&1 || fail "bob'
 wait_until grep -qF "Hi Alice, here is Bob" "$history" || fail "the chat history holds no text of bob"
 grep -qF "Grüße" "$history" || fail "the chat history holds no text of alice"
 xmllint --noout "$history" || fail "the chat history is no well-formed XML"
+# Her own side of the chat is her display name (the service knows her as
+# "Alice"), not her user name.
+grep -A 1 -F '<From>' "$history" | grep -F '<User DisplayName="Alice"/>' >/dev/null ||
+  fail "alice's texts are not under her display name: $(grep -m 2 -A 1 -F '<From>' "$history" | tr '\n' ' ')"
 find_bob() { xwininfo -root -tree | matches "\"Chat - .*[Bb]ob"; }
 wait_until find_bob ||
   fail "no chat window titled with bob's name (chat windows: $(xwininfo -root -tree | grep -o '"Chat[^"]*"' | tr '\n' ' '); $(grep -E "chat with|P2P session" "$log" | tail -n 8 | tr '\n' ' '))"

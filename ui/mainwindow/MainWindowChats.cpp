@@ -11,6 +11,7 @@
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/base/MainWindowIds.h"
+#include "ui/mainwindow/base/MainWindowRouter.h"
 #include "ui/mainwindow/signin/SignIn.h"
 
 namespace ui::mainwindow {
@@ -20,6 +21,12 @@ using Tav::Ng::LogTrace::CLogTraceFacade;
 
 CMainWindowChats::CMainWindowChats(ui::chat::CChatWindowList* chats, IMainWindowChatsHost& host)
     : m_chats(chats), m_host(host) {}
+
+void CMainWindowChats::Claim(CMainWindowRouter& router) {
+    router.ClaimCommand(kIdChatButton, "chats", [this](int) { OnChatButton(); });
+    router.ClaimMessage(WM_CONTACT_CHANGED, "chats",
+                        [this](win::WPARAM wParam, win::LPARAM lParam) { return OnContactChanged(wParam, lParam); });
+}
 
 ui::chat::CChatDlg* CMainWindowChats::ShowChatDialog(const std::string& user, bool support) {
     if (m_chats == nullptr || user.empty()) return nullptr;

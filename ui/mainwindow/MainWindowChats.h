@@ -19,6 +19,10 @@ namespace ui::mainwindow {
 
 class CQuennixDlg;
 class IMainWindowHost;
+class CMainWindowRouter;
+
+// The chat button of the window's header, shown where the skin has one.
+inline constexpr int kIdChatButton = 1003;
 
 // What the chats ask of the main window.
 class IMainWindowChatsHost {
@@ -54,16 +58,23 @@ class CMainWindowChats {
 public:
     CMainWindowChats(ui::chat::CChatWindowList* chats, IMainWindowChatsHost& host);
 
+    // Claims the chat button and WM_CONTACT_CHANGED.
+    void Claim(CMainWindowRouter& router);
+
     ui::chat::CChatDlg* ShowChatDialog(const std::string& user, bool support);
+    // False while a chat window or a contact dialog has the keyboard: the
+    // pages then leave the focus where it is.
+    bool CanTakeFocus() const;
+    // The own side of the chats: the display name, or the user name while
+    // there is none.
+    std::string GetOwnDisplayName() const;
+
+private:
     // The chat button: the selected contact's chat, in the contacts view only.
     void OnChatButton();
     // WM_CONTACT_CHANGED (the user name is taken from lParam).
     platform::win::LRESULT OnContactChanged(platform::win::WPARAM wParam, platform::win::LPARAM lParam);
-    // False while a chat window or a contact dialog has the keyboard.
-    bool CanTakeFocus() const;
-    std::string GetOwnDisplayName() const;
 
-private:
     ui::chat::CChatWindowList* m_chats;
     IMainWindowChatsHost& m_host;
 };

@@ -133,9 +133,9 @@ public:
     void ReportStatus(int status) override {
         if (CVoipApiControl* api = m_window.GetVoipApi()) api->OnOwnStatus(status);
     }
-    void SignIn() override { SignInCommand(kCmdSignIn); }
-    void SignOut() override { SignInCommand(kCmdSignOut); }
-    void SignOutAndForget() override { SignInCommand(kCmdSignOutForget); }
+    void SignIn() override { SignInCommand(&CSignIn::OnSignIn); }
+    void SignOut() override { SignInCommand(&CSignIn::OnSignOut); }
+    void SignOutAndForget() override { SignInCommand(&CSignIn::OnSignOutAndForgetPassword); }
     void RunIdleTimer(bool run) override {
         if (run)
             m_window.SetTimer(kTimerAutoAway, 1000);
@@ -172,8 +172,8 @@ public:
     void SaveSettings() override { m_window.SaveSettings(0); }
 
 private:
-    void SignInCommand(int id) {
-        if (CSignIn* signIn = m_window.GetSignIn()) signIn->OnCommand(id);
+    void SignInCommand(void (CSignIn::*command)()) {
+        if (CSignIn* signIn = m_window.GetSignIn()) (signIn->*command)();
     }
 
     CQuennixDlg& m_window;

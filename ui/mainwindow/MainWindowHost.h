@@ -13,6 +13,7 @@
 #include "ui/mainwindow/MainWindowPages.h"
 #include "ui/mainwindow/ProgramCommandsHost.h"
 #include "ui/mainwindow/calls/KernelCallHost.h"
+#include "ui/mainwindow/contacts/MainWindowChatHistory.h"
 #include "ui/mainwindow/contacts/ProgramContactListViewsHost.h"
 #include "ui/mainwindow/contacts/ProgramDisplayPictureHost.h"
 #include "ui/mainwindow/contacts/ProgramImportOffersHost.h"
@@ -40,11 +41,11 @@ public:
 
 class IWanTestOwnerHost;
 
-class IMainWindowHost {
+class IMainWindowHost : public IStoredAccountUser {
 public:
     virtual ~IMainWindowHost() = default;
     // The stored account.
-    virtual std::string GetStoredUsername() = 0;
+    std::string GetStoredUsername() override = 0;
     virtual bool HasStoredPassword() = 0;
     virtual void StoreUsername(const std::string& user) = 0;
     // The session kernel.

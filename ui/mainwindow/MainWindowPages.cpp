@@ -13,6 +13,7 @@
 #include "ui/mainwindow/ClearHistoryCommand.h"
 #include "ui/mainwindow/MainWindowCallList.h"
 #include "ui/mainwindow/MainWindowCalls.h"
+#include "ui/mainwindow/MainWindowChats.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -144,6 +145,11 @@ void CProgramCallListPageHost::ClearHistoryCommand() {
 bool CProgramCallListPageHost::Confirm(const std::string& question) {
     return ui::shell::AppMessageBox(m_window.m_hWnd, question, nullptr, win::MB_YESNO | win::MB_ICONQUESTION) ==
            win::IDYES;
+}
+
+bool CProgramCallListPageHost::MayTakeFocus() {
+    const CMainWindowChats* chats = m_window.GetMainWindowChats();
+    return chats == nullptr || chats->CanTakeFocus();
 }
 
 bool CProgramCallListPageHost::FindContactByNumber(const std::string& number, std::string& name) {

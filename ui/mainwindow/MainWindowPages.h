@@ -48,7 +48,7 @@ public:
     bool CallContact(const std::string& name) override;
     void ClearHistoryCommand() override;
     bool Confirm(const std::string& question) override;
-    bool MayTakeFocus() override { return true; }
+    bool MayTakeFocus() override;
     bool FindContactByNumber(const std::string& number, std::string& name) override;
     void ShowNextUnseenMessage() override;
     void MessageViewed(int32_t id) override;

@@ -307,11 +307,8 @@ void CMainWindowShell::ClaimMessages(CMainWindowRouter& router) {
 }
 
 void CMainWindowShell::ClaimTimers(CMainWindowRouter& router) {
-    for (const uint32_t timer : {kTimerLogoffWait, kTimerPluginWait})
-        router.ClaimTimer(timer, "shut-down", [this](uint32_t id) { m_shutdown.OnTimer(id); });
-    router.ClaimTimer(kTimerBalloonAgain, "new-version balloon", [this](uint32_t id) {
-        if (m_balloon) m_balloon->OnTimer(id);
-    });
+    m_shutdown.Claim(router);
+    if (m_balloon) m_balloon->Claim(router);
     router.ClaimTimer(kTimerTrayClick, "shell", [this](uint32_t) {
         KillTimer(kTimerTrayClick);
         if (win::IsWindowVisible(m_window.m_hWnd)) ShowMainWindow();

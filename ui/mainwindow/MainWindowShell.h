@@ -52,8 +52,9 @@ public:
     void OnSkinLoaded();
     void OnStatus(int status);
 
-    // Claims the tray's, the shut-down's and the new-version balloon's
-    // messages, commands and timers, and the window's close.
+    // Claims the tray's messages, commands and timers and the window's
+    // close; the shut-down and the new-version balloon (made by OnCreate)
+    // claim their own timers.
     void Claim(CMainWindowRouter& router);
 
     // Every way of ending the program comes here.

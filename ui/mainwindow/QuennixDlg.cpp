@@ -307,8 +307,7 @@ bool CQuennixDlg::Make() {
     m_addContactReplyHost = std::make_unique<CProgramAddContactReplyHost>(*this);
     m_addContactReply = std::make_unique<CAddContactReply>(*m_addContactReplyHost);
     m_logonView = std::make_unique<CProgramLogonView>(*this);
-    m_router.ClaimTimer(CLogonView::kTimerOnlineContacts, "logon view",
-                        [this](uint32_t id) { m_logonView->View().OnTimer(id); });
+    m_router.ClaimTimer(kTimerOnlineContacts, "logon view", [this](uint32_t id) { m_logonView->View().OnTimer(id); });
     m_callRate = std::make_unique<CCallRate>(*m_callRateFacts);
     m_devices = std::make_unique<CMainWindowDevices>(*this, m_host);
     m_devices->Claim(m_router);
@@ -344,8 +343,7 @@ bool CQuennixDlg::Make() {
     RestoreWindowPosition();
     CreateChatWindows();
     if (CChatHistoryFile* history = m_host.GetChatHistory()) {
-        m_chatHistoryViewer =
-            std::make_unique<CMainWindowChatHistory>(*history, [this] { return m_host.GetStoredUsername(); });
+        m_chatHistoryViewer = std::make_unique<CMainWindowChatHistory>(*history, m_host);
         m_chatHistoryViewer->Create();
     }
     if (IDisplayPictureHost* pictures = m_host.GetDisplayPictureHost()) {
@@ -372,6 +370,7 @@ bool CQuennixDlg::Make() {
     if (m_chats) {
         m_chatWindowsHost = std::make_unique<CProgramMainWindowChatsHost>(*this, m_host);
         m_chatWindows = std::make_unique<CMainWindowChats>(m_chats.get(), *m_chatWindowsHost);
+        m_chatWindows->Claim(m_router);
     }
     m_contactDialogs = ui::contacts::MakeContactDialogs(
         m_hWnd, ContactsPage(), *m_contactsWindow, &CKernel::GetInstance().GetMostUsedStore(), WM_ADD_CONTACT_REPLY);
@@ -517,6 +516,7 @@ void CQuennixDlg::CreateControls() {
     const TControl header[] = {
         {ui::skin::kSkinButton, "profile", kIdProfileButton, "Button", ""},
         {ui::skin::kSkinButton, "addcontact", kIdAddContactButton, "Button", ""},
+        {ui::skin::kSkinButton, "chat", kIdChatButton, "Button", ""},
         {ui::skin::kSkinButton, "settings", kIdSettingsButton, "Button", ""},
         {ui::skin::kSkinButton, "minimize", kIdMinimizeButton, "Button", ""},
         {ui::skin::kSkinButton, "close", kIdCloseButton, "Button", ""},
@@ -664,6 +664,10 @@ public:
           m_host(host) {}
 
     std::string GetOwnUserName() override { return m_host.GetLoggedOnUserName(); }
+    std::string GetOwnDisplayName() override {
+        const CMainWindowChats* chats = m_window.GetMainWindowChats();
+        return chats != nullptr ? chats->GetOwnDisplayName() : GetOwnUserName();
+    }
     // The chat windows play no sound of their own here.
     void PlayChatSound() override {}
 
@@ -1083,9 +1087,6 @@ void CQuennixDlg::ClaimOwnKeys() {
     message(WM_ADD_CONTACT_REPLY, [this](win::WPARAM wParam, win::LPARAM lParam) {
         return m_addContactReply ? m_addContactReply->OnAddContactReply(wParam, lParam) : 0;
     });
-    message(WM_CONTACT_CHANGED, [this](win::WPARAM wParam, win::LPARAM lParam) {
-        return m_chatWindows ? m_chatWindows->OnContactChanged(wParam, lParam) : 0;
-    });
     ClaimOwnTimers();
 }
 
@@ -1242,7 +1243,7 @@ void CQuennixDlg::WatchMenus() {
 }
 
 // The header's profile, add-contact and minimize buttons (its settings
-// and close buttons are the shell's).
+// and close buttons are the shell's, its chat button the chats').
 void CQuennixDlg::ClaimHeaderButtons() {
     m_router.ClaimCommand(kIdProfileButton, "header", [this](int) { OnCommand(kCmdEditOwnProfile); });
     m_router.ClaimCommand(kIdAddContactButton, "header", [this](int) {

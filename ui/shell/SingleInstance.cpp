@@ -30,10 +30,6 @@ namespace {
 // How often a wait for a lock looks again (flock has no timed wait).
 constexpr uint32_t kLockPollMs = 50;
 
-void Say(const CStartSettings& settings, const std::string& line) {
-    if (settings.say) settings.say(line);
-}
-
 // Sleeps `ms`; false when the cancel event ended it.
 bool Pause(platform::Event* cancel, uint32_t ms) {
     if (cancel != nullptr) return !cancel->Wait(ms);
@@ -187,14 +183,14 @@ bool IsProcessOfThisProgram(uint32_t pid) {
     return !own.empty() && ExecutableOf(proc + "/exe") == own;
 }
 
-bool CSingleInstance::TerminateByPid(const CStartSettings& settings, uint32_t pid) {
+bool CSingleInstance::TerminateByPid(uint32_t pid) {
     // Only an instance of this very program: the switch must not end any
     // other process of the user.
     if (!IsProcessOfThisProgram(pid)) {
-        Say(settings, platform::text::Format("process %u is not an instance of this program; not ended", pid));
+        m_report.Say(platform::text::Format("process %u is not an instance of this program; not ended", pid));
         return false;
     }
-    Say(settings, platform::text::Format("ending the earlier instance, process %u", pid));
+    m_report.Say(platform::text::Format("ending the earlier instance, process %u", pid));
     return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
 }
 
@@ -211,9 +207,8 @@ EStartDecision CSingleInstance::Start(const CStartSettings& settings) {
         // A runtime folder that can't be used won't get better by waiting.
         if (m_instance.GetErrorText().rfind("the runtime folder ", 0) == 0) break;
         if (++attempt >= settings.probeAttempts) {
-            if (settings.reportError)
-                settings.reportError("Unable to create testmutex",
-                                     platform::text::Format("Error:%d", m_instance.GetErrorNumber()));
+            m_report.ReportError("Unable to create testmutex",
+                                 platform::text::Format("Error:%d", m_instance.GetErrorNumber()));
             break;
         }
         if (!Pause(settings.cancel, settings.probePauseMs)) return EStartDecision::Cancelled;
@@ -228,16 +223,16 @@ EStartDecision CSingleInstance::Start(const CStartSettings& settings) {
     std::string refusal;
     switch (HandOverCommandLine(settings.commandLine, &refusal)) {
         case EHandOver::HandedOver:
-            Say(settings, "handed over to the running instance");
+            m_report.Say("handed over to the running instance");
             return EStartDecision::HandedOver;
         case EHandOver::Refused:
-            Say(settings, refusal);
+            m_report.Say(refusal);
             return EStartDecision::Refused;
         case EHandOver::Nothing:
             break;
     }
     if (settings.commandLine.HasSwitch("multistart")) {
-        Say(settings, "another instance is running; running beside it (multistart)");
+        m_report.Say("another instance is running; running beside it (multistart)");
         return EStartDecision::Run;
     }
     Broadcast(GetProductSecondApplicationStartMessageName(settings.productName));
@@ -245,14 +240,14 @@ EStartDecision CSingleInstance::Start(const CStartSettings& settings) {
         Tav::Ng::Synchronization::CFrameworkLock lock;
         SecondApplicationStartDetector::SignalRunningInstance(settings.productName);
     }
-    Say(settings, platform::text::Format("another instance is running (%s); told it, waiting up to %u ms for it to end",
-                                         m_instance.GetPath().c_str(), settings.runningInstanceWaitMs));
+    m_report.Say(platform::text::Format("another instance is running (%s); told it, waiting up to %u ms for it to end",
+                                        m_instance.GetPath().c_str(), settings.runningInstanceWaitMs));
     m_waited = true;
     if (m_instance.Take(settings.runningInstanceWaitMs, settings.cancel)) return EStartDecision::Run;
     if (IsCancelled(settings.cancel)) return EStartDecision::Cancelled;
     uint32_t pid = 0;
     if (!settings.commandLine.GetSwitchUInt("pid", pid)) return EStartDecision::SecondStart;
-    TerminateByPid(settings, pid);
+    TerminateByPid(pid);
     if (m_instance.Take(settings.afterTerminationWaitMs, settings.cancel)) return EStartDecision::Run;
     return IsCancelled(settings.cancel) ? EStartDecision::Cancelled : EStartDecision::SecondStart;
 }

@@ -21,7 +21,6 @@
 // does not.
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,6 +96,17 @@ enum class EStartDecision {
 };
 const char* GetStartDecisionName(EStartDecision decision);
 
+// What a start tells the program: what it did, and the error report of a
+// lock file that no attempt could open.
+class IStartReport {
+public:
+    virtual ~IStartReport() = default;
+    // A line of what the start did, for the program's output.
+    virtual void Say(const std::string& line) = 0;
+    // The error report (subject, text); the start goes on.
+    virtual void ReportError(const std::string& subject, const std::string& text) = 0;
+};
+
 // What a start needs, with the waits of the program as defaults (tests
 // shorten them).
 struct CStartSettings {
@@ -109,18 +119,13 @@ struct CStartSettings {
     uint32_t probePauseMs = 1000;
     uint32_t runningInstanceWaitMs = 18000;
     uint32_t afterTerminationWaitMs = 2000;
-    // The error report of a lock file that could not be opened in any of
-    // the attempts (subject, text); none when empty.
-    std::function<void(const std::string& subject, const std::string& text)> reportError;
-    // What the start did, a line at a time, for the program's output.
-    std::function<void(const std::string& line)> say;
 };
 
 // The single-instance part of the program's start; the object keeps the
 // instance claim until it is destroyed (at the end of the process).
 class CSingleInstance {
 public:
-    CSingleInstance() = default;
+    explicit CSingleInstance(IStartReport& report) : m_report(report) {}
     CSingleInstance(const CSingleInstance&) = delete;
     CSingleInstance& operator=(const CSingleInstance&) = delete;
 
@@ -135,8 +140,9 @@ public:
 
 private:
     EStartDecision HandOver(const CStartSettings& settings);
-    bool TerminateByPid(const CStartSettings& settings, uint32_t pid);
+    bool TerminateByPid(uint32_t pid);
 
+    IStartReport& m_report;
     CInstanceLock m_instance;
     bool m_waited = false;
     std::string m_errorText;

@@ -9,11 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "chat/ChatHistoryFile.h"
+#include "kernel/session/KernelTypes.h"
 #include "platform/win/WindowDisplay.h"
 #include "tests/platform/win/WindowTestSupport.h"
+#include "tests/support/Home.h"
 #include "tests/ui/chat/ChatTestHost.h"
+#include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/chat/ChatWindows.h"
 #include "ui/mainwindow/MainWindowChats.h"
+#include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/base/MainWindowIds.h"
+#include "ui/mainwindow/base/MainWindowRouter.h"
 
 namespace {
 
@@ -38,6 +45,7 @@ protected:
           m_host((std::filesystem::create_directories(m_folder), m_folder.string())),
           m_list(m_host) {
         m_chats = std::make_unique<CMainWindowChats>(&m_list, *this);
+        m_chats->Claim(m_router);
     }
     ~MainWindowChatsTest() override {
         m_list.DestroyAllChatDialogs();
@@ -48,6 +56,8 @@ protected:
     chattest::FakeHost m_host;
     ui::chat::CChatWindowList m_list;
     std::unique_ptr<CMainWindowChats> m_chats;
+    // The main window's keys as the window hands them on.
+    CMainWindowRouter m_router;
     std::string m_selected;
     bool m_contactsView = false;
     std::string m_displayName;
@@ -75,7 +85,7 @@ TEST_F(MainWindowChatsTest, TheChatButtonTakesTheSelectedContactInTheContactsVie
     for (const TCase& c : {TCase{false, "bob", 0}, TCase{true, "", 0}, TCase{true, "carol", 1}}) {
         m_contactsView = c.contactsView;
         m_selected = c.selected;
-        m_chats->OnChatButton();
+        EXPECT_TRUE(m_router.RouteCommand(kIdChatButton));
         EXPECT_EQ(m_list.GetCount(), c.windows) << c.selected;
     }
     EXPECT_NE(m_list.FindChatDialog("carol"), nullptr);
@@ -84,13 +94,14 @@ TEST_F(MainWindowChatsTest, TheChatButtonTakesTheSelectedContactInTheContactsVie
 TEST_F(MainWindowChatsTest, AContactChangeReachesThePageAndItsNameIsFreedOnce) {
     ASSERT_NE(m_chats->ShowChatDialog("bob", false), nullptr);
     struct CRelay final : win::CWindow {
-        CMainWindowChats* chats = nullptr;
+        CMainWindowRouter* router = nullptr;
         win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override {
-            if (message == WM_CONTACT_CHANGED) return chats->OnContactChanged(wParam, lParam);
+            win::LRESULT result = 0;
+            if (router->RouteMessage(message, wParam, lParam, result)) return result;
             return CWindow::WindowProc(message, wParam, lParam);
         }
     } relay;
-    relay.chats = m_chats.get();
+    relay.router = &m_router;
     ASSERT_TRUE(relay.Create());
     win::SendMessage(relay.m_hWnd, WM_CONTACT_CHANGED, 1, win::MakePayload(std::make_unique<std::string>("bob")));
     win::SendMessage(relay.m_hWnd, WM_CONTACT_CHANGED, 1, 0);  // no name: nothing
@@ -106,6 +117,37 @@ TEST_F(MainWindowChatsTest, AChatWindowWithTheKeyboardKeepsIt) {
     EXPECT_FALSE(m_chats->CanTakeFocus());
     win::SetFocus(nullptr);
     EXPECT_TRUE(m_chats->CanTakeFocus());
+}
+
+// In the window: the call list page shown while the user types in a chat
+// window leaves the keyboard there; shown otherwise, its list takes it.
+TEST(MainWindowChatsInTheWindowTest, ThePagesLeaveTheFocusInAChatWindow) {
+    struct CHost final : mainwindowtest::CTestMainWindowHost {
+        CChatHistoryFile* GetChatHistory() override { return &chatHistory; }
+        CChatHistoryFile chatHistory{[](std::string&) { return false; }};
+    };
+    testsupport::ScopedTalmoHome home{"talmo-mw-chats-focus"};
+    CHost host;
+    CQuennixDlg window{host};
+    ASSERT_TRUE(window.Make());
+    win::ShowWindow(window.m_hWnd, win::SW_SHOW);
+    window.OnKernelStatus(msgLOGGED_ON);  // the pages show in the online view
+    ASSERT_NE(window.GetChatWindows(), nullptr);
+    ui::chat::CChatDlg* chat = window.GetChatWindows()->ShowChatDialog("bob", false);
+    ASSERT_NE(chat, nullptr);
+    const auto focusedWindow = [] { return win::GetAncestorRoot(win::GetFocus()); };
+    win::SetFocus(chat->m_hWnd);
+    window.ShowPage(kPageCallList);
+    EXPECT_EQ(focusedWindow(), chat->m_hWnd);
+    window.ShowPage(kPageDialpad);
+    win::SetFocus(nullptr);
+    window.ShowPage(kPageCallList);
+    EXPECT_EQ(focusedWindow(), window.m_hWnd);
+    // The header's chat button is the chats': outside the contacts view it
+    // opens no chat.
+    EXPECT_TRUE(window.Router().RouteCommand(kIdChatButton));
+    EXPECT_EQ(window.GetChatWindows()->GetCount(), 1u);
+    window.GetChatWindows()->DestroyAllChatDialogs();
 }
 
 TEST_F(MainWindowChatsTest, TheOwnNameIsTheDisplayNameOrElseTheUserName) {

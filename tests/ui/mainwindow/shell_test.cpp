@@ -913,6 +913,8 @@ TEST(ShutdownSequence, RunsTheStepsWaitingForTheLogOffAndThePlugIn) {
     CRecordedActions actions;
     time_t& clock = actions.clock;
     CShutdownSequence shutdown(actions);
+    CMainWindowRouter router;
+    shutdown.Claim(router);
     actions.unloadAfter = 99;  // the plug-in never stops by itself
     ASSERT_TRUE(shutdown.ExitApplication(kExitSetup, "User is running setup", false));
     EXPECT_EQ(actions.done,
@@ -920,17 +922,17 @@ TEST(ShutdownSequence, RunsTheStepsWaitingForTheLogOffAndThePlugIn) {
     EXPECT_EQ(shutdown.GetStep(), 3);
     EXPECT_FALSE(shutdown.ExitApplication(kExitUser, "again", false));  // one shut-down at a time
     // Three more tries, then the forced unload on the fourth tick.
-    for (int i = 0; i < 3; ++i) shutdown.OnTimer(kTimerPluginWait);
+    for (int i = 0; i < 3; ++i) router.RouteTimer(kTimerPluginWait);
     EXPECT_EQ(shutdown.GetStep(), 3);
     clock = 1007;
     actions.done.clear();
-    shutdown.OnTimer(kTimerPluginWait);
+    router.RouteTimer(kTimerPluginWait);
     EXPECT_EQ(actions.done, (std::vector<std::string>{"unload forced", "stop 102", "log off 19", "timer 100"}));
     // A log-off that is never confirmed: on after six ticks.
-    for (int i = 0; i < 5; ++i) shutdown.OnTimer(kTimerLogoffWait);
+    for (int i = 0; i < 5; ++i) router.RouteTimer(kTimerLogoffWait);
     EXPECT_EQ(shutdown.GetStep(), 4);
     actions.done.clear();
-    shutdown.OnTimer(kTimerLogoffWait);
+    router.RouteTimer(kTimerLogoffWait);
     EXPECT_EQ(actions.done,
               (std::vector<std::string>{"stop 100", "cleanup", "kernel 1", "kernel 2", "kernel 3", "kernel 4",
                                         "kernel 5", "kernel 6", "kernel 7", "sockets", "end"}));
@@ -946,10 +948,12 @@ TEST(ShutdownSequence, RunsTheStepsWaitingForTheLogOffAndThePlugIn) {
 TEST(ShutdownSequence, AConfirmedLogOffGoesOnAtTheFirstTick) {
     CRecordedActions actions;
     CShutdownSequence shutdown(actions);
+    CMainWindowRouter router;
+    shutdown.Claim(router);
     ASSERT_TRUE(shutdown.ExitApplication(kExitUser, "The user exited the client", true));
     EXPECT_EQ(shutdown.GetStep(), 4);  // the plug-in stopped at once: no wait
     actions.disconnected = true;
-    shutdown.OnTimer(kTimerLogoffWait);
+    router.RouteTimer(kTimerLogoffWait);
     EXPECT_EQ(shutdown.GetStep(), 14);
     EXPECT_EQ(actions.done[1], "ManStops");
 }

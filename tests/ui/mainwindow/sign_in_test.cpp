@@ -23,6 +23,7 @@
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/base/MainWindowIds.h"
+#include "ui/mainwindow/base/MainWindowRouter.h"
 #include "ui/mainwindow/notices/LogonResult.h"
 #include "ui/mainwindow/signin/ProgramSignInHost.h"
 #include "ui/mainwindow/signin/SignIn.h"
@@ -146,11 +147,21 @@ protected:
         ASSERT_TRUE(home_.Made());
         home_.Set("XDG_CONFIG_HOME", home_.Path().string() + "/config");
         EnsureLogonTexts();
+        signIn_.Claim(router_);
+        ASSERT_TRUE(router_.GetClashes().empty());
+    }
+    // A command or a message as the main window hands it on: through the
+    // router the sign-in claimed its keys in; false when nobody owns it.
+    bool Command(int id) { return router_.RouteCommand(id); }
+    bool Message(win::UINT message, win::WPARAM wParam) {
+        win::LRESULT result = 0;
+        return router_.RouteMessage(message, wParam, 0, result);
     }
     testsupport::ScopedTalmoHome home_{"talmo-signin"};
     CFakeSignInHost host_;
     int titles_ = 0;
     CSignIn signIn_{host_, *this};
+    CMainWindowRouter router_;
 };
 
 CVoipSignalingMessageV2 Refusal(int32_t code, const std::string& text = {}) {
@@ -415,20 +426,20 @@ TEST_F(SignInTest, SignInNeedsTheDialogUnlessTheAccountLogsOnByItself) {
         host_.password = c.password;
         host_.user = c.user;
         host_.logonResults = {c.dialogResult};
-        EXPECT_TRUE(signIn_.OnCommand(kCmdSignIn));
+        EXPECT_TRUE(Command(kCmdSignIn));
         EXPECT_EQ(host_.logonPages.size(), c.dialogs);
         EXPECT_EQ(host_.connects, c.connects);
     }
     host_ = CFakeSignInHost{};
-    EXPECT_TRUE(signIn_.OnCommand(kCmdRegisterNewUser));
+    EXPECT_TRUE(Command(kCmdRegisterNewUser));
     EXPECT_EQ(host_.logonPages, std::vector<int>{kLogonPageNew});
-    EXPECT_FALSE(signIn_.OnCommand(12345));
+    EXPECT_FALSE(Command(12345));
 }
 
 TEST_F(SignInTest, SignInFromTheMenuAsksUntilBothAreGiven) {
     host_.logonResults = {win::IDOK, win::IDOK, win::IDOK};
     host_.givenCredentials = {{false, false}, {false, true}, {true, true}};
-    signIn_.OnCommand(kCmdSignInFromMenu);
+    Command(kCmdSignInFromMenu);
     ASSERT_EQ(host_.shown.size(), 2u);
     EXPECT_EQ(host_.shown[0].text, "The username and password are mandatory and should be at least 4 characters long");
     EXPECT_EQ(host_.shown[1].text, "The username is mandatory and should be at least 4 characters long");
@@ -492,7 +503,7 @@ TEST_F(SignInTest, SignOutAsksOnlyWithAConnectedCall) {
         host_.connectedCalls = c.connected;
         host_.listedCalls = c.connected + 1;
         host_.messageResults = {c.answer};
-        signIn_.OnCommand(c.command);
+        Command(c.command);
         ASSERT_EQ(host_.shown.size(), c.questions);
         if (c.questions > 0) {
             EXPECT_EQ(host_.shown[0].text, "There are " + std::to_string(c.connected + 1) +
@@ -611,7 +622,7 @@ TEST_F(SignInTest, TheVerificationPromptAgainstCounterNumbersAndSlots) {
         else
             ui::shell::AppProfileWriteDword(section, "Count", 0);
         ui::shell::AppProfileWriteString("Click2Call\\alice", "Cli", c.cli);
-        signIn_.OnMessage(kMsgVerificationPrompt, static_cast<win::WPARAM>(0x30000 | c.reason), 0);
+        EXPECT_TRUE(Message(kMsgVerificationPrompt, static_cast<win::WPARAM>(0x30000 | c.reason)));
         EXPECT_EQ(host_.profileEditors, c.editors);
         EXPECT_EQ(host_.wizards, c.wizard.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.wizard});
         EXPECT_EQ(ui::shell::AppProfileReadDword(section, "Count", 99), c.countAfter);

@@ -11,7 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/core/sync/Synchronization.h"
 #include "framework/core/threads/ThreadPool.h"
@@ -48,6 +51,17 @@ public:
     platform::Event received{platform::Event::Reset::Auto, false};
 };
 
+// What the starts told: their lines and their error reports.
+class CRecordedStartReport final : public IStartReport {
+public:
+    void Say(const std::string& line) override { said.push_back(line); }
+    void ReportError(const std::string& subject, const std::string& text) override {
+        reports.push_back(subject + "|" + text);
+    }
+    std::vector<std::string> said;
+    std::vector<std::string> reports;
+};
+
 class SingleInstanceTest : public shell_test::TempHome {
 protected:
     CStartSettings Settings(std::vector<std::string> arguments) {
@@ -70,10 +84,11 @@ protected:
         ASSERT_TRUE(m_running.Take(0));
     }
     CInstanceLock m_running;
+    CRecordedStartReport m_report;
 };
 
 TEST_F(SingleInstanceTest, FirstStartRunsAndHoldsTheClaim) {
-    CSingleInstance first;
+    CSingleInstance first{m_report};
     EXPECT_EQ(first.Start(Settings({"-callto:+123"})), EStartDecision::Run);
     EXPECT_TRUE(first.IsRunningInstance());
     EXPECT_FALSE(first.HasWaited());
@@ -83,7 +98,7 @@ TEST_F(SingleInstanceTest, FirstStartRunsAndHoldsTheClaim) {
     ASSERT_EQ(::stat(first.GetInstanceLockPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    CSingleInstance second;
+    CSingleInstance second{m_report};
     EXPECT_EQ(second.Start(Settings({})), EStartDecision::SecondStart);
     EXPECT_FALSE(second.IsRunningInstance());
 }
@@ -130,15 +145,14 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverCallsAndSms) {
         ASSERT_TRUE(testsupport::WaitForThreadsNamed("test protocol", 0));
         RegistryDeleteKeyTree(CurrentUserRoot(), ApplicationRegistryPath());
         const int before = window.protocol.load();
-        CSingleInstance start;
-        CStartSettings settings = Settings(c.arguments);
-        std::vector<std::string> said;
-        settings.say = [&said](const std::string& line) { said.push_back(line); };
-        EXPECT_EQ(start.Start(settings), c.decision);
+        CSingleInstance start{m_report};
+        m_report.said.clear();
+        EXPECT_EQ(start.Start(Settings(c.arguments)), c.decision);
         if (c.decision == EStartDecision::Refused) {
-            ASSERT_EQ(said.size(), 1u);
-            EXPECT_NE(said.front().find("is not a phone number; refused"), std::string::npos) << said.front();
-            for (char byte : said.front()) EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << int(byte);
+            ASSERT_EQ(m_report.said.size(), 1u);
+            const std::string& said = m_report.said.front();
+            EXPECT_NE(said.find("is not a phone number; refused"), std::string::npos) << said;
+            for (char byte : said) EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << int(byte);
         }
         EXPECT_FALSE(start.IsRunningInstance());
         EXPECT_EQ(Temp(kTempNumberValue), c.number);
@@ -155,7 +169,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverCallsAndSms) {
 
 TEST_F(SingleInstanceTest, MultistartRunsBesideTheRunningInstance) {
     HoldRunning();
-    CSingleInstance start;
+    CSingleInstance start{m_report};
     EXPECT_EQ(start.Start(Settings({"-multistart"})), EStartDecision::Run);
     EXPECT_FALSE(start.IsRunningInstance());
 }
@@ -168,7 +182,7 @@ TEST_F(SingleInstanceTest, SecondStartRunsWhenTheRunningInstanceEndsInTime) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         m_running.Close();
     });
-    CSingleInstance start;
+    CSingleInstance start{m_report};
     EXPECT_EQ(start.Start(settings), EStartDecision::Run);
     ender.join();
     EXPECT_TRUE(start.IsRunningInstance());
@@ -185,7 +199,7 @@ TEST_F(SingleInstanceTest, StopRequestEndsTheWait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         cancel.Set();
     });
-    CSingleInstance start;
+    CSingleInstance start{m_report};
     EXPECT_EQ(start.Start(settings), EStartDecision::Cancelled);
     stopper.join();
     EXPECT_FALSE(start.IsRunningInstance());
@@ -225,11 +239,11 @@ TEST_F(SingleInstanceTest, PidEndsOnlyAnInstanceOfThisProgram) {
 
     CStartSettings refusedSettings = Settings({"-pid:" + std::to_string(other)});
     refusedSettings.afterTerminationWaitMs = 100;
-    CSingleInstance refused;
+    CSingleInstance refused{m_report};
     EXPECT_EQ(refused.Start(refusedSettings), EStartDecision::SecondStart);
     EXPECT_EQ(::kill(other, 0), 0) << "a process of another program was ended";
 
-    CSingleInstance start;
+    CSingleInstance start{m_report};
     EXPECT_EQ(start.Start(Settings({"-pid:" + std::to_string(holder)})), EStartDecision::Run);
     EXPECT_TRUE(start.IsRunningInstance());
     int status = 0;
@@ -244,29 +258,42 @@ TEST_F(SingleInstanceTest, RuntimeFolderThatIsALinkFailsTheStart) {
     std::filesystem::create_directories(std::filesystem::path(folder).parent_path());
     std::filesystem::create_directories(m_home + "/elsewhere");
     std::filesystem::create_directory_symlink(m_home + "/elsewhere", folder);
-    int reports = 0;
-    CStartSettings settings = Settings({});
-    settings.reportError = [&reports](const std::string&, const std::string&) { ++reports; };
-    CSingleInstance start;
-    EXPECT_EQ(start.Start(settings), EStartDecision::Failed);
+    CSingleInstance start{m_report};
+    EXPECT_EQ(start.Start(Settings({})), EStartDecision::Failed);
     EXPECT_EQ(start.GetErrorText(), "the runtime folder " + folder + " is a symbolic link");
-    EXPECT_EQ(reports, 0);  // no retries for a folder that can't be used
+    EXPECT_TRUE(m_report.reports.empty());  // no retries for a folder that can't be used
     EXPECT_TRUE(std::filesystem::is_empty(m_home + "/elsewhere"));
 }
 
-TEST_F(SingleInstanceTest, LockFileThatIsALinkIsReportedAndFailsTheStart) {
+// A lock file that no attempt can open fails the start and is reported
+// once, after the last attempt, with the reason's number.
+TEST_F(SingleInstanceTest, LockFileThatCannotBeOpenedIsReportedAndFailsTheStart) {
     const std::string folder = platform::win::EnsureRuntimeDirectory();
-    ASSERT_EQ(::symlink((m_home + "/target").c_str(), (folder + "/TalmoTest Running.lock").c_str()), 0);
-    std::vector<std::string> reports;
-    CStartSettings settings = Settings({});
-    settings.reportError = [&reports](const std::string& subject, const std::string& text) {
-        reports.push_back(subject + "|" + text);
+    const std::string lock = folder + "/TalmoTest Running.lock";
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+        const char* reason;
+        int error;
     };
-    CSingleInstance start;
-    EXPECT_EQ(start.Start(settings), EStartDecision::Failed);
-    EXPECT_NE(start.GetErrorText().find("is a symbolic link"), std::string::npos) << start.GetErrorText();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "Unable to create testmutex|Error:" + std::to_string(ELOOP));
+    const Case cases[] = {
+        {"a symbolic link", [&] { return ::symlink((m_home + "/target").c_str(), lock.c_str()) == 0; },
+         "is a symbolic link", ELOOP},
+        {"a folder", [&] { return ::mkdir(lock.c_str(), 0700) == 0; }, "Is a directory", EISDIR},
+        {"a pipe", [&] { return ::mkfifo(lock.c_str(), 0600) == 0; }, "is not a regular file", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_report.reports.clear();
+        ASSERT_TRUE(c.make());
+        CSingleInstance start{m_report};
+        EXPECT_EQ(start.Start(Settings({})), EStartDecision::Failed);
+        EXPECT_NE(start.GetErrorText().find(c.reason), std::string::npos) << start.GetErrorText();
+        EXPECT_FALSE(start.IsRunningInstance());
+        EXPECT_EQ(m_report.reports,
+                  std::vector<std::string>{"Unable to create testmutex|Error:" + std::to_string(c.error)});
+        std::filesystem::remove(lock);
+    }
     EXPECT_FALSE(std::filesystem::exists(m_home + "/target"));
 }
 
@@ -319,7 +346,7 @@ TEST_F(SingleInstanceTest, DetectorHearsSecondStarts) {
 
     // A second start while the detector runs: the signal, then the wait.
     HoldRunning();
-    CSingleInstance second;
+    CSingleInstance second{m_report};
     EXPECT_EQ(second.Start(Settings({})), EStartDecision::SecondStart);
     EXPECT_TRUE(counter.called.Wait(10000));
     EXPECT_TRUE(SecondApplicationStartDetector::SignalRunningInstance(kProduct));

@@ -13,6 +13,8 @@ inline constexpr uint32_t kTimerLogoffBlink = 5;
 inline constexpr uint32_t kTimerAutoAway = 6;
 inline constexpr uint32_t kTimerKeepAwake = 12;
 inline constexpr uint32_t kTimerRingBlink = 31;
+// The online contacts asked for again while signed in.
+inline constexpr uint32_t kTimerOnlineContacts = 40;
 inline constexpr uint32_t kTimerCommandLine = 50;
 
 // Pages: the ids of their tab buttons.

@@ -12,6 +12,7 @@
 
 #include "kernel/session/KernelTypes.h"
 #include "platform/win/Window.h"
+#include "ui/mainwindow/base/MainWindowIds.h"
 #include "ui/mainwindow/base/MainWindowMessages.h"
 
 namespace ui::mainwindow {
@@ -23,7 +24,6 @@ inline constexpr int kCmdImportFromOutlook = 32959;
 inline constexpr uint32_t kTimerMsnOffer = 15;
 inline constexpr uint32_t kTimerSkypeOffer = 17;
 inline constexpr uint32_t kTimerOutlookOffer = 18;
-inline constexpr uint32_t kTimerOnlineContacts = 40;
 
 // The popups of the menu bar that the offers change.
 enum EMenuPopup : int { kPopupContacts = 2, kPopupHelp = 4 };

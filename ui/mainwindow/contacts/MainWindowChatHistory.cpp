@@ -1,7 +1,6 @@
 #include "ui/mainwindow/contacts/MainWindowChatHistory.h"
 
 #include <filesystem>
-#include <utility>
 
 #include "chat/ChatHistoryFile.h"
 #include "framework/core/logtrace/LogTrace.h"
@@ -12,8 +11,8 @@ namespace ui::mainwindow {
 namespace win = platform::win;
 using Tav::Ng::LogTrace::CLogTraceFacade;
 
-CMainWindowChatHistory::CMainWindowChatHistory(CChatHistoryFile& file, std::function<std::string()> localUser)
-    : m_file(file), m_localUser(std::move(localUser)), m_frame(file, static_cast<ui::chat::IChatHistoryHost&>(*this)) {}
+CMainWindowChatHistory::CMainWindowChatHistory(CChatHistoryFile& file, IStoredAccountUser& account)
+    : m_file(file), m_account(account), m_frame(file, static_cast<ui::chat::IChatHistoryHost&>(*this)) {}
 
 // The frame is made the first time it is needed (a hidden window would
 // only hold its pictures until then); its texts are there from the start.
@@ -34,7 +33,7 @@ void CMainWindowChatHistory::ShowHistory(const std::string& user) {
 
 bool CMainWindowChatHistory::HistoryExists(const std::string& user, bool& known) const {
     std::string path;
-    known = m_file.GetFilePath(m_localUser(), user, path);
+    known = m_file.GetFilePath(m_account.GetStoredUsername(), user, path);
     std::error_code error;
     return known && std::filesystem::exists(path, error);
 }

@@ -3,7 +3,6 @@
 // history; the contacts page opens it for a contact and greys its command
 // while the contact has no history file; a language change gives it the
 // new texts and a style sheet with the new column headers.
-#include <functional>
 #include <string>
 
 #include "ui/chat/ChatHistoryFrame.h"
@@ -12,10 +11,18 @@ class CChatHistoryFile;
 
 namespace ui::mainwindow {
 
+// The stored account, whose user name names the folder of the histories.
+class IStoredAccountUser {
+public:
+    virtual std::string GetStoredUsername() = 0;
+
+protected:
+    ~IStoredAccountUser() = default;
+};
+
 class CMainWindowChatHistory final : private ui::chat::CProgramChatHistoryHost {
 public:
-    // `localUser`: the stored account's user name.
-    CMainWindowChatHistory(CChatHistoryFile& file, std::function<std::string()> localUser);
+    CMainWindowChatHistory(CChatHistoryFile& file, IStoredAccountUser& account);
 
     bool Create();
     void ShowHistory(const std::string& user);
@@ -26,10 +33,10 @@ public:
     ui::chat::CChatHistoryFrame& Frame() { return m_frame; }
 
 private:
-    std::string LocalUserName() override { return m_localUser(); }
+    std::string LocalUserName() override { return m_account.GetStoredUsername(); }
 
     CChatHistoryFile& m_file;
-    std::function<std::string()> m_localUser;
+    IStoredAccountUser& m_account;
     ui::chat::CChatHistoryFrame m_frame;
     bool m_wanted = false;
 };

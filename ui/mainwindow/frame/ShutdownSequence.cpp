@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/Format.h"
+#include "ui/mainwindow/base/MainWindowRouter.h"
 #include "ui/shell/Helpers.h"
 
 namespace ui::mainwindow {
@@ -149,16 +150,9 @@ void CShutdownSequence::StepEnd() {
     m_actions.EndUserInterface();
 }
 
-bool CShutdownSequence::OnTimer(uint32_t id) {
-    if (id == kTimerLogoffWait) {
-        OnLogoffTick();
-        return true;
-    }
-    if (id == kTimerPluginWait) {
-        OnPluginTick();
-        return true;
-    }
-    return false;
+void CShutdownSequence::Claim(CMainWindowRouter& router) {
+    router.ClaimTimer(kTimerLogoffWait, "shut-down", [this](uint32_t) { OnLogoffTick(); });
+    router.ClaimTimer(kTimerPluginWait, "shut-down", [this](uint32_t) { OnPluginTick(); });
 }
 
 void CShutdownSequence::OnLogoffTick() {

@@ -65,6 +65,8 @@ public:
     virtual time_t Now() = 0;
 };
 
+class CMainWindowRouter;
+
 class CShutdownSequence {
 public:
     static constexpr int kStepCount = 14;
@@ -74,8 +76,8 @@ public:
     // Starts the shut-down; false (and nothing changed) when the user
     // declined or one runs already.
     bool ExitApplication(int exitCode, const std::string& reason, bool ask);
-    // Timers 100 and 102; true when the id was one of them.
-    bool OnTimer(uint32_t id);
+    // Claims the waits' timers, 100 (the log-off) and 102 (the plug-in).
+    void Claim(CMainWindowRouter& router);
 
     bool IsRunning() const { return m_step != -1; }
     int GetStep() const { return m_step; }

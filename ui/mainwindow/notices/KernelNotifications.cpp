@@ -162,13 +162,13 @@ void CKernelNotifications::ShowProgressText(uint32_t id) {
 }
 
 void CKernelNotifications::OnProgress(int32_t code) {
-    m_view.StartTimer(kTimerConnectBlink, 500);
+    m_view.StartTimer(kTimerLogonBlink, 500);
     ShowProgressText(code == msgCONNECTING ? kTextConnecting : kTextCheckingInternet);
 }
 
 void CKernelNotifications::OnLoggingOn() {
     m_view.ShowReconnectNotice(nullptr);
-    m_view.StartTimer(kTimerConnectBlink, 500);
+    m_view.StartTimer(kTimerLogonBlink, 500);
     ShowProgressText(kTextLoggingOn);
 }
 
@@ -186,10 +186,10 @@ void CKernelNotifications::OnLoggedOff(win::LPARAM reason) {
     m_view.SetClickToLogon(true);
     m_view.StopTimer(kTimerOnlineContacts);
     m_view.DropSignedInState();
-    m_view.StopTimer(kTimerIdle);
+    m_view.StopTimer(kTimerAutoAway);
     const auto id = static_cast<uint32_t>(reason);
     ShowSignedOut(reason > 0 && !ui::shell::LoadTranslatedString(id).empty() ? id : kTextNotLoggedOn);
-    m_view.StopTimer(kTimerConnectBlink);
+    m_view.StopTimer(kTimerLogonBlink);
     m_view.StopTimer(kTimerLogoffBlink);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "ui/mainwindow/base/MainWindowIds.h"
 #include "ui/mainwindow/notices/KernelNotice.h"
 
 namespace ui::mainwindow {
@@ -58,11 +59,9 @@ public:
     // Whose a code is.
     enum class EConcern { kOwn, kLogon, kContacts, kAccount };
 
-    // Timers of the connection progress.
-    static constexpr uint32_t kTimerConnectBlink = 4;
-    static constexpr uint32_t kTimerLogoffBlink = 5;
-    static constexpr uint32_t kTimerIdle = 6;
-    static constexpr uint32_t kTimerOnlineContacts = 40;
+    // The WAN quality test's timer, stopped at a log-off (the connection
+    // progress's blink, auto-away and online-contacts timers are the
+    // window's own).
     static constexpr uint32_t kTimerWanTest = 42;
 
     CKernelNotifications(IKernelNotifyView& view, std::string productName, IKernelNoticeConcerns& concerns);

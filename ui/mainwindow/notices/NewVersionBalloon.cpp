@@ -5,6 +5,7 @@
 #include "platform/text/Format.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "ui/controls/BalloonHelp.h"
+#include "ui/mainwindow/base/MainWindowRouter.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/TrayIconPosition.h"
 
@@ -66,11 +67,13 @@ bool CNewVersionBalloon::OnDisplayChange() {
     return true;
 }
 
-bool CNewVersionBalloon::OnTimer(uint32_t id) {
-    if (id != kTimerBalloonAgain) return false;
+void CNewVersionBalloon::Claim(CMainWindowRouter& router) {
+    router.ClaimTimer(kTimerBalloonAgain, "new-version balloon", [this](uint32_t) { OnShowAgain(); });
+}
+
+void CNewVersionBalloon::OnShowAgain() {
     win::KillTimer(m_window, kTimerBalloonAgain);
     win::SendMessage(m_window, kMsgShowNewVersionBalloon, 0, 0);
-    return true;
 }
 
 }  // namespace ui::mainwindow

@@ -32,6 +32,8 @@ protected:
     ~INewVersionBalloonOwner() = default;
 };
 
+class CMainWindowRouter;
+
 class CNewVersionBalloon {
 public:
     static constexpr uint32_t kLifetimeMs = 86400000;
@@ -48,12 +50,14 @@ public:
     // WM_DISPLAYCHANGE: a balloon up is closed, and the window's timer
     // asks for it again later. True when one was closed.
     bool OnDisplayChange();
-    // True when `id` was the timer of OnDisplayChange.
-    bool OnTimer(uint32_t id);
+    // Claims the timer of OnDisplayChange, which shows the balloon again.
+    void Claim(CMainWindowRouter& router);
     // The balloon's window while it is up, else null.
     platform::win::HWND GetBalloon() const;
 
 private:
+    void OnShowAgain();
+
     platform::win::HWND m_window;
     INewVersionBalloonOwner& m_owner;
     platform::win::HWND m_balloon = nullptr;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/mainwindow/base/MainWindowIds.h"
+
 namespace ui::mainwindow {
 
 class ILogonViewHost {
@@ -37,8 +39,6 @@ public:
 
 class CLogonView {
 public:
-    static constexpr uint32_t kTimerOnlineContacts = 40;
-
     explicit CLogonView(ILogonViewHost& host) : m_host(host) {}
 
     void OnLoggedOn();

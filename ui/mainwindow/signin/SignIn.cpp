@@ -53,52 +53,27 @@ void CSignIn::StartVerificationWizard(const std::string& number, const std::stri
     m_host.StartNumberVerificationWizard(number, user);
 }
 
-bool CSignIn::OnMessage(win::UINT message, win::WPARAM wParam, win::LPARAM /*lParam*/) {
-    if (message != kMsgVerificationPrompt) return false;
-    m_verification.OnPrompt(wParam);
-    return true;
-}
-
 // ---- Commands -----------------------------------------------------------------------
 
 void CSignIn::Claim(CMainWindowRouter& router) {
-    for (const int id :
-         std::initializer_list<int>{kCmdSignIn, kCmdSignInFromMenu, kCmdRegisterNewUser, kCmdSignOut, kCmdCancelSignIn,
-                                    kCmdSignOutForget, kCmdEditProfile, kCmdReceivedVerificationCode})
-        router.ClaimCommand(id, "sign-in", [this](int command) { OnCommand(command); });
-    router.ClaimMessage(kMsgVerificationPrompt, "sign-in", [this](win::WPARAM wParam, win::LPARAM lParam) {
-        OnMessage(kMsgVerificationPrompt, wParam, lParam);
+    using THandler = void (CSignIn::*)();
+    const std::pair<int, THandler> commands[] = {
+        {kCmdSignIn, &CSignIn::OnSignIn},
+        {kCmdSignInFromMenu, &CSignIn::OnSignInFromMenu},
+        {kCmdRegisterNewUser, &CSignIn::OnRegisterNewUser},
+        {kCmdSignOut, &CSignIn::OnSignOut},
+        {kCmdCancelSignIn, &CSignIn::OnSignOut},
+        {kCmdSignOutForget, &CSignIn::OnSignOutAndForgetPassword},
+    };
+    for (const auto& [id, handler] : commands)
+        router.ClaimCommand(id, "sign-in", [this, handler = handler](int) { (this->*handler)(); });
+    router.ClaimCommand(kCmdEditProfile, "sign-in", [this](int) { EditProfile(); });
+    router.ClaimCommand(kCmdReceivedVerificationCode, "sign-in",
+                        [this](int) { CVerificationPrompt::OnReceivedVerificationCode(m_window); });
+    router.ClaimMessage(kMsgVerificationPrompt, "sign-in", [this](win::WPARAM wParam, win::LPARAM) {
+        m_verification.OnPrompt(wParam);
         return win::LRESULT{0};
     });
-}
-
-bool CSignIn::OnCommand(int id) {
-    switch (id) {
-        case kCmdSignIn:
-            OnSignIn();
-            return true;
-        case kCmdSignInFromMenu:
-            OnSignInFromMenu();
-            return true;
-        case kCmdRegisterNewUser:
-            OnRegisterNewUser();
-            return true;
-        case kCmdSignOut:
-        case kCmdCancelSignIn:
-            OnSignOut();
-            return true;
-        case kCmdSignOutForget:
-            OnSignOutAndForgetPassword();
-            return true;
-        case kCmdEditProfile:
-            EditProfile();
-            return true;
-        case kCmdReceivedVerificationCode:
-            CVerificationPrompt::OnReceivedVerificationCode(m_window);
-            return true;
-        default:
-            return false;
-    }
 }
 
 bool CSignIn::IsCommandEnabled(int id) {

@@ -113,13 +113,9 @@ public:
     // `window`: the main window, which posts itself the prompts.
     CSignIn(ISignInHost& host, ISignInTitle& title, platform::win::HWND window = nullptr);
 
-    // Claims this side's commands and the verification prompt's message.
+    // Claims this side's commands, each for its handler below, and the
+    // verification prompt's message.
     void Claim(CMainWindowRouter& router);
-    // A command of this side; false for any other id.
-    bool OnCommand(int id);
-    // A window message of this side (the verification prompt); false for
-    // any other.
-    bool OnMessage(platform::win::UINT message, platform::win::WPARAM wParam, platform::win::LPARAM lParam);
     CVerificationPrompt& Verification() { return m_verification; }
     // Whether a command's menu item is enabled in the present state.
     bool IsCommandEnabled(int id);

@@ -18,6 +18,7 @@
 #include "tests/support/Home.h"
 #include "ui/controls/BalloonHelp.h"
 #include "ui/controls/InfoWnd.h"
+#include "ui/mainwindow/base/MainWindowRouter.h"
 #include "ui/mainwindow/notices/NewVersionBalloon.h"
 #include "ui/shell/CommandLine.h"
 
@@ -57,8 +58,10 @@ protected:
         ASSERT_TRUE(
             win::CreateWindowEx(&m_window, 0, win::WS_POPUP | win::WS_VISIBLE, win::RECT{300, 200, 640, 800}, nullptr));
         m_balloon = std::make_unique<CNewVersionBalloon>(m_window.m_hWnd, static_cast<INewVersionBalloonOwner&>(*this));
+        m_balloon->Claim(m_router);
     }
     void TearDown() override {
+        m_router.Clear();
         m_balloon.reset();
         m_window.DestroyWindow();
         wintest::Pump();
@@ -70,6 +73,8 @@ protected:
     win::IWindowBackEnd* m_before = nullptr;
     wintest::CTestWindow m_window;
     std::unique_ptr<CNewVersionBalloon> m_balloon;
+    // The main window's timers as the window hands them on.
+    CMainWindowRouter m_router;
     std::vector<std::string> m_done;
     bool m_calls = false;
 };
@@ -126,7 +131,7 @@ TEST_F(NewVersionBalloon, AChangeOfTheScreenShowsItAgainFiveSecondsLater) {
     platform::FakeTickSource clock{1000};
     platform::ScopedTickSource scoped{clock};
     m_window.handler = [this](win::UINT message, win::WPARAM wParam, win::LPARAM lParam) -> win::LRESULT {
-        if (message == win::WM_TIMER && m_balloon->OnTimer(static_cast<uint32_t>(wParam))) return 0;
+        if (message == win::WM_TIMER && m_router.RouteTimer(static_cast<uint32_t>(wParam))) return 0;
         if (message == kMsgShowNewVersionBalloon) return m_balloon->Show() ? 1 : 0;
         return win::DefWindowProc(m_window.m_hWnd, message, wParam, lParam);
     };

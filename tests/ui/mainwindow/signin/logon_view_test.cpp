@@ -83,9 +83,9 @@ TEST(LogonView, TheOnlineContactsAreAskedForWhileSignedInAndTheTimerStopsAfter) 
     CHost host;
     CLogonView view(host);
     EXPECT_FALSE(view.OnTimer(41));
-    EXPECT_TRUE(view.OnTimer(CLogonView::kTimerOnlineContacts));
+    EXPECT_TRUE(view.OnTimer(kTimerOnlineContacts));
     host.loggedOn = false;
-    EXPECT_TRUE(view.OnTimer(CLogonView::kTimerOnlineContacts));
+    EXPECT_TRUE(view.OnTimer(kTimerOnlineContacts));
     EXPECT_EQ(host.noted, (std::vector<std::string>{"online contacts asked", "no timer 40"}));
 }
 
