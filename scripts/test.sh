@@ -43,9 +43,10 @@ step "format (clang-format, a dry run over every C++ file)"
 # The whole tree keeps one format: a file that clang-format would change
 # fails the run, naming the file and the line.
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+  git ls-files -z '*.cpp' '*.h' | xargs -0 -n 64 -P "$jobs" clang-format --dry-run -Werror
 else
-  find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run -Werror
+  find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 -n 64 -P "$jobs" clang-format --dry-run -Werror
 fi
 
 step "build (clang-14, ASan+UBSan, fuzzer coverage, thread-safety checks)"
@@ -112,7 +113,8 @@ if [ "$fuzz_runs" != 0 ] && ((${#fuzzers[@]})); then
 fi
 
 # The modules with threads of their own, under ThreadSanitizer, in a second
-# build. talmo-tool is left out (it would bring the protocol layers into
+# build, without line tables (its reports name the functions; a tenth less
+# to compile). talmo-tool is left out (it would bring the protocol layers into
 # this build): the few tests that run it skip themselves there and run in
 # the build above.
 tsan=${TALMO_TSAN_TESTS:-1}
@@ -130,7 +132,7 @@ if [ "$tsan" != 0 ]; then
   idle=(nice -n 19)
   chrt --idle 0 true 2>/dev/null && idle=(chrt --idle 0)
   tsan_build_all() {
-    cmake -S . -B build/tsan "${clang_build[@]}" -DTALMO_TSAN=ON -DTALMO_FUZZ=OFF -DTALMO_SANITIZE=OFF \
+    cmake -S . -B build/tsan "${clang_build[@]}" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g0" "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g0" -DTALMO_TSAN=ON -DTALMO_FUZZ=OFF -DTALMO_SANITIZE=OFF \
       -DTALMO_BENCH=OFF "-DTALMO_TEST_COMPILE_OPTIONS=-O0;-g0" -DTALMO_UNITY_BATCH_SIZE=16 \
       -DTALMO_UNITY_LIBRARY_BATCH_SIZE=16 &&
       cmake --build build/tsan -j "$jobs" --target "${targets[@]}"
@@ -170,8 +172,11 @@ if [ "$tsan" != 0 ]; then
   step "ThreadSanitizer tests"
   labels=$(IFS='|'; echo "${threaded[*]}")
   # talmo.* tests need the program, which this build leaves out. Two at a
-  # time for each job: under ThreadSanitizer these tests spend about half
-  # their time waiting (for their threads, peers and sounds).
-  (cd build/tsan && ctest --output-on-failure -j "$((2 * jobs))" --timeout 600 -L "^($labels)\$" -E '^talmo\.')
+  # time for each job, and at least six more than there are jobs: under
+  # ThreadSanitizer these tests spend about half their time waiting (for
+  # their threads, peers and sounds), and a few long ones would otherwise
+  # end alone on few CPUs.
+  tsan_jobs=$((2 * jobs > jobs + 6 ? 2 * jobs : jobs + 6))
+  (cd build/tsan && ctest --output-on-failure -j "$tsan_jobs" --timeout 600 -L "^($labels)\$" -E '^talmo\.')
 fi
 step "done"
