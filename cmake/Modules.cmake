@@ -396,8 +396,8 @@ talmo_module(ui/mainwindow/pages DEPS talmo::ui_mainwindow_frame talmo::ui_mainw
 talmo_module(ui/mainwindow/external DEPS talmo::ui_mainwindow_calls talmo::ui_mainwindow_base talmo::ui_shell
                                          talmo::chat talmo::calls talmo::contacts talmo::framework_core
                                          talmo::platform_text talmo::voipapi)
-# The main window itself, over its areas: the window, the pages made over it, the adapters that serve the areas'
-# interfaces from the window and the kernel, and the window of the kernel's notifications.
+# The main window itself, over its areas: the window (which serves the pages' window interface), the adapters that
+# serve the areas' interfaces from the window and the kernel, and the window of the kernel's notifications.
 talmo_module(ui/mainwindow DEPS talmo::ui_mainwindow_external talmo::ui_mainwindow_pages talmo::ui_mainwindow_signin
                                 talmo::ui_mainwindow_frame talmo::ui_mainwindow_contacts talmo::ui_mainwindow_calls
                                 talmo::ui_mainwindow_notices talmo::ui_mainwindow_base talmo::ui_skin_dialog
