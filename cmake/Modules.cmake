@@ -381,20 +381,23 @@ talmo_module(ui/mainwindow/signin DEPS talmo::ui_mainwindow_frame talmo::ui_main
                                        talmo::contacts talmo::account talmo::ui_calls talmo::platform_win_dialogs
                                        talmo::framework_core talmo::platform_win talmo::platform_text
                                        talmo::platform_time talmo::protocol_signaling talmo::protocol_crypto)
-# The pages that stand on their own: the direct-call page, the starting and logon pages with their overlapped frame
-# and the message viewer.
-talmo_module(ui/mainwindow/pages DEPS talmo::ui_mainwindow_base talmo::ui_skin_dialog talmo::ui_controls
-                                      talmo::ui_skin talmo::ui_shell talmo::account talmo::framework_core
-                                      talmo::platform_win talmo::platform_gdi talmo::platform_text talmo::ui_contacts
-                                      talmo::ui_combos talmo::ui_history talmo::protocol_signaling
-                                      talmo::protocol_crypto)
+# The window's pages over the one interface they ask of the window: the start page, the active calls, the call list,
+# the dial pad, the direct-call page, the starting and logon pages with their overlapped frame and the message viewer.
+# Their tests drive the pages in a real window where the window's part is what they show.
+talmo_module(ui/mainwindow/pages DEPS talmo::ui_mainwindow_frame talmo::ui_mainwindow_calls talmo::ui_mainwindow_base
+                                      talmo::ui_skin_dialog talmo::ui_controls talmo::ui_skin talmo::ui_shell
+                                      talmo::ui_calls talmo::ui_chat talmo::chat talmo::settings talmo::account
+                                      talmo::framework_core talmo::platform_win talmo::platform_win_dialogs
+                                      talmo::platform_gdi talmo::platform_text talmo::ui_contacts talmo::ui_combos
+                                      talmo::ui_history talmo::protocol_signaling talmo::protocol_crypto
+                                 TEST_DEPS talmo::ui_mainwindow)
 # The window driven from outside: the VoIP API's actions, call commands and history, the control interface's timers,
 # the program's own command line.
 talmo_module(ui/mainwindow/external DEPS talmo::ui_mainwindow_calls talmo::ui_mainwindow_base talmo::ui_shell
                                          talmo::chat talmo::calls talmo::contacts talmo::framework_core
                                          talmo::platform_text talmo::voipapi)
-# The main window itself, over its areas: the window, the pages made over it, the adapters that serve the areas'
-# interfaces from the window and the kernel, and the window of the kernel's notifications.
+# The main window itself, over its areas: the window (which serves the pages' window interface), the adapters that
+# serve the areas' interfaces from the window and the kernel, and the window of the kernel's notifications.
 talmo_module(ui/mainwindow DEPS talmo::ui_mainwindow_external talmo::ui_mainwindow_pages talmo::ui_mainwindow_signin
                                 talmo::ui_mainwindow_frame talmo::ui_mainwindow_contacts talmo::ui_mainwindow_calls
                                 talmo::ui_mainwindow_notices talmo::ui_mainwindow_base talmo::ui_skin_dialog

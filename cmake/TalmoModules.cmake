@@ -230,6 +230,10 @@ function(talmo_module folder)
     if(tests)
       add_executable(${target}_tests ${tests})
       target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+      # The modules the tests link beyond their own (which may be declared
+      # later, the modules over this one among them) for the layering check.
+      string(REPLACE ";" "," test_deps "${M_TEST_DEPS}")
+      set_property(GLOBAL APPEND PROPERTY TALMO_TEST_LAYERING "${folder}|${test_deps}")
       talmo_test_program(${target}_tests PCH ${M_TEST_PCH})
       # Each test binary runs as a few ctest shards (gtest's own sharding),
       # not one process per test: starting a sanitized process costs more
@@ -281,6 +285,15 @@ endfunction()
 # layering/modules.txt, checked by the "layering" test.
 function(talmo_write_layering)
   get_property(lines GLOBAL PROPERTY TALMO_LAYERING)
+  get_property(tests GLOBAL PROPERTY TALMO_TEST_LAYERING)
+  foreach(entry IN LISTS tests)
+    string(REGEX REPLACE "[|,]" ";" parts "${entry}")
+    list(POP_FRONT parts folder)
+    talmo_layering_folders(dep_folders ${parts})
+    if(dep_folders)
+      list(APPEND lines "tests ${folder} ${dep_folders}")
+    endif()
+  endforeach()
   string(REPLACE ";" "\n" text "${lines}")
   file(WRITE ${PROJECT_BINARY_DIR}/layering/modules.txt "${text}\n")
   if(TALMO_TESTS)

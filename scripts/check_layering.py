@@ -6,6 +6,8 @@ Reads the file CMake writes (build/<dir>/layering/modules.txt):
   module <folder> <dependency folder>...   a library target and what it links
   files <path> <dependency folder>...      a program's sources (a file or a
                                            folder) and the modules it links
+  tests <folder> <dependency folder>...    the modules a module's tests link
+                                           beyond the module itself
   layer <name> <folder>...                 (optional) a layer of the picture,
                                            bottom first; without any, LAYERS
 Each module's folder belongs to a layer (the longest folder named there that
@@ -14,7 +16,8 @@ layer, is refused. Within a layer the modules rank too: modules that link
 each other in a circle (a library's areas and the library over them among
 them) are refused.
 A module's sources are its folder and tests/<folder>; they may include the
-headers of the module itself and of its dependencies, transitively. A
+headers of the module itself and of its dependencies, transitively, and its
+tests those of the modules they link too. A
 program may include the headers of the modules it links, transitively, and
 its own. Headers that belong to no module (system headers, generated ones,
 the program's own) are not checked.
@@ -47,7 +50,7 @@ LAYERS = [
 
 
 def read_layout(path):
-    modules, programs, layers = {}, [], []
+    modules, programs, layers, tests = {}, [], [], {}
     with open(path, encoding='utf-8') as f:
         for line in f:
             words = line.split()
@@ -57,9 +60,11 @@ def read_layout(path):
                 modules[words[1]] = words[2:]
             elif words[0] == 'files':
                 programs.append((words[1], words[2:]))
+            elif words[0] == 'tests':
+                tests[words[1]] = words[2:]
             elif words[0] == 'layer':
                 layers.append((words[1], words[2:]))
-    return modules, programs, layers or LAYERS
+    return modules, programs, layers or LAYERS, tests
 
 
 def layer_of(layers, folder):
@@ -184,17 +189,18 @@ def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    modules, programs, layers = read_layout(sys.argv[1])
+    modules, programs, layers, tests = read_layout(sys.argv[1])
     root = sys.argv[2]
     problems = check_layers(modules, layers) + check_circles(modules)
-    unknown = [d for deps in list(modules.values()) + [p[1] for p in programs] for d in deps if d not in modules]
+    linked = list(modules.values()) + [p[1] for p in programs] + list(tests.values())
+    unknown = [d for deps in linked for d in deps if d not in modules]
     for d in sorted(set(unknown)):
         problems.append(f'{sys.argv[1]}: dependency {d} is no module')
     for folder, deps in sorted(modules.items()):
-        allowed = closure(modules, [folder])
         for base in (folder, 'tests/' + folder):
             if not os.path.isdir(os.path.join(root, base)):
                 continue
+            allowed = closure(modules, [folder] + (tests.get(folder, []) if base != folder else []))
             for rel in sources(root, base):
                 # A nested module's files are checked as that module's.
                 if owner(modules, rel) != folder:

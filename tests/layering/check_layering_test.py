@@ -110,6 +110,21 @@ class CheckLayering(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertIn('framework/x (framework) links app/composition', out)
 
+    def test_tests_may_include_the_modules_they_link_and_only_the_tests(self):
+        # An area's tests that drive it in the library over it: the tests
+        # may include that library, the area's own sources still may not.
+        layout = LAYOUT + 'module top/area low\ntests top/area top\n'
+        files = dict(self.BASE, **{'top/Top.h': '#pragma once\n', 'top/area/Area.h': '#include "low/Low.h"\n',
+                                   'tests/top/area/area_test.cpp': '#include "top/Top.h"\n'})
+        code, out = self.run_check(files, layout)
+        self.assertEqual(code, 0, out)
+        code, out = self.run_check(dict(files, **{'top/area/Bad.cpp': '#include "top/Top.h"\n'}), layout)
+        self.assertEqual(code, 1, out)
+        self.assertIn('top/area/Bad.cpp:1:', out)
+        code, out = self.run_check(files, layout.replace('tests top/area top', 'tests top/area gone'))
+        self.assertEqual(code, 1, out)
+        self.assertIn('dependency gone is no module', out)
+
     def test_refuses_a_dependency_that_is_no_module(self):
         code, out = self.run_check(self.BASE, LAYOUT + 'module odd missing\n')
         self.assertEqual(code, 1, out)

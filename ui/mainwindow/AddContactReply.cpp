@@ -4,8 +4,8 @@
 
 #include "TalmoVersion.h"
 #include "platform/win/dialogs/MessageBox.h"
-#include "ui/mainwindow/ChildDlgHistory.h"
 #include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/pages/ChildDlgHistory.h"
 #include "ui/shell/Helpers.h"
 #include "ui/shell/WindowHelpers.h"
 

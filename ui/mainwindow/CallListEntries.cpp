@@ -8,8 +8,8 @@
 #include "chat/SmsRecord.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "platform/text/MiniHtml.h"
-#include "ui/mainwindow/ChildDlgHistory.h"
 #include "ui/mainwindow/base/CallUiTexts.h"
+#include "ui/mainwindow/pages/ChildDlgHistory.h"
 
 namespace ui::mainwindow {
 

@@ -2,9 +2,9 @@
 
 #include "framework/core/logtrace/LogTrace.h"
 #include "platform/win/dialogs/MessageBox.h"
-#include "ui/mainwindow/ChildDlgHistory.h"
 #include "ui/mainwindow/base/CallUiTexts.h"
 #include "ui/mainwindow/base/MainWindowRouter.h"
+#include "ui/mainwindow/pages/ChildDlgHistory.h"
 #include "ui/shell/WindowHelpers.h"
 
 namespace ui::mainwindow {

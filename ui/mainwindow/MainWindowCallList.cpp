@@ -12,8 +12,6 @@
 #include "platform/win/dialogs/MessageBox.h"
 #include "ui/chat/sms/SmsOutbox.h"
 #include "ui/controls/TaskbarWnd.h"
-#include "ui/mainwindow/ChildDlgHistory.h"
-#include "ui/mainwindow/ChildDlgStart.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
@@ -23,6 +21,8 @@
 #include "ui/mainwindow/calls/CallNotifications.h"
 #include "ui/mainwindow/notices/LogonResult.h"
 #include "ui/mainwindow/notices/VerificationPrompt.h"
+#include "ui/mainwindow/pages/ChildDlgHistory.h"
+#include "ui/mainwindow/pages/ChildDlgStart.h"
 #include "ui/shell/RegistryHelpers.h"
 #include "ui/shell/WindowHelpers.h"
 

@@ -3,12 +3,12 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/WindowMessages.h"
 #include "ui/controls/SkinButton2.h"
-#include "ui/mainwindow/ChildDlgActiveCalls.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/VoipApiControl.h"
 #include "ui/mainwindow/base/MainWindowRouter.h"
+#include "ui/mainwindow/pages/ChildDlgActiveCalls.h"
 
 namespace ui::mainwindow {
 

@@ -4,11 +4,11 @@
 #include <thread>
 
 #include "framework/core/logtrace/LogTrace.h"
-#include "ui/mainwindow/ChildDlgActiveCalls.h"
 #include "ui/mainwindow/MainWindowCalls.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/base/MainWindowIds.h"
+#include "ui/mainwindow/pages/ChildDlgActiveCalls.h"
 
 namespace ui::mainwindow {
 

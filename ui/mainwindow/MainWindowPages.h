@@ -11,8 +11,9 @@
 #include "platform/win/Window.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "ui/controls/MessageViewer.h"
-#include "ui/mainwindow/ChildDlgHistory.h"
-#include "ui/mainwindow/ChildDlgStart.h"
+#include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/pages/ChildDlgHistory.h"
+#include "ui/mainwindow/pages/ChildDlgStart.h"
 #include "ui/mainwindow/pages/OverlappedDlg.h"
 
 namespace ui::mainwindow {

@@ -7,11 +7,11 @@
 #include "platform/win/dialogs/MessageBox.h"
 #include "ui/account/AccountPageDlg.h"
 #include "ui/contacts/ContactDialogs.h"
-#include "ui/mainwindow/ChildDlgHistory.h"
 #include "ui/mainwindow/MainWindowNotify.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/calls/CallResults.h"
 #include "ui/mainwindow/notices/CreditMessage.h"
+#include "ui/mainwindow/pages/ChildDlgHistory.h"
 #include "ui/shell/WindowHelpers.h"
 
 namespace ui::mainwindow {

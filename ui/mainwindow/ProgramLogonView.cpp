@@ -3,10 +3,10 @@
 #include "framework/core/logtrace/LogTrace.h"
 #include "kernel/session/Kernel.h"
 #include "kernel/session/WebConfig.h"
-#include "ui/mainwindow/ChildDlgStart.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/base/MainWindowIds.h"
 #include "ui/mainwindow/pages/ChildDlgDirectCall.h"
+#include "ui/mainwindow/pages/ChildDlgStart.h"
 
 namespace ui::mainwindow {
 

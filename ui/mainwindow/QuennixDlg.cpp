@@ -28,10 +28,6 @@
 #include "ui/controls/TaskbarWnd.h"
 #include "ui/countries/CountryCombo.h"
 #include "ui/mainwindow/AddContactReply.h"
-#include "ui/mainwindow/ChildDlgActiveCalls.h"
-#include "ui/mainwindow/ChildDlgHistory.h"
-#include "ui/mainwindow/ChildDlgNumpad.h"
-#include "ui/mainwindow/ChildDlgStart.h"
 #include "ui/mainwindow/ClearHistoryCommand.h"
 #include "ui/mainwindow/ContactBackup.h"
 #include "ui/mainwindow/ContactDialogCommands.h"
@@ -52,6 +48,7 @@
 #include "ui/mainwindow/MainWindowPages.h"
 #include "ui/mainwindow/MainWindowPresence.h"
 #include "ui/mainwindow/MainWindowShell.h"
+#include "ui/mainwindow/ProgramActiveCallsOwner.h"
 #include "ui/mainwindow/ProgramDirectCallAccount.h"
 #include "ui/mainwindow/ProgramLogonView.h"
 #include "ui/mainwindow/Subscriptions.h"
@@ -75,7 +72,11 @@
 #include "ui/mainwindow/notices/MainWindowToolTips.h"
 #include "ui/mainwindow/notices/ReconnectNotice.h"
 #include "ui/mainwindow/notices/VersionCheckCycle.h"
+#include "ui/mainwindow/pages/ChildDlgActiveCalls.h"
 #include "ui/mainwindow/pages/ChildDlgDirectCall.h"
+#include "ui/mainwindow/pages/ChildDlgHistory.h"
+#include "ui/mainwindow/pages/ChildDlgNumpad.h"
+#include "ui/mainwindow/pages/ChildDlgStart.h"
 #include "ui/mainwindow/pages/MainMessageViewer.h"
 #include "ui/mainwindow/signin/AccountPageCommand.h"
 #include "ui/shell/CommandLine.h"
@@ -138,13 +139,6 @@ win::HWND Template(const char* className, win::HWND parent, int id, const std::s
 }
 
 }  // namespace
-
-// ---- Pages --------------------------------------------------------------------------
-
-win::LRESULT CMainPage::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-    if (message == win::WM_CLOSE) return 0;  // a page never ends itself
-    return CSkinDialog::WindowProc(message, wParam, lParam);
-}
 
 // ---- Creation ---------------------------------------------------------------------------
 

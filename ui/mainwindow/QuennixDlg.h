@@ -25,6 +25,7 @@
 #include "ui/mainwindow/frame/ProgramSettingsHost.h"
 #include "ui/mainwindow/frame/SkinChoice.h"
 #include "ui/mainwindow/notices/ReconnectNotice.h"
+#include "ui/mainwindow/pages/MainPage.h"
 #include "ui/mainwindow/signin/SignIn.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
@@ -97,24 +98,8 @@ class CContactPageUpdates;
 class CNumberEntry;
 class CCreditTexts;
 
-// A page of the main window: a skinned child view whose key-downs go to
-// the main window's key map first, and which never closes itself.
-class CMainPage : public ui::skin::CSkinDialog {
-public:
-    CMainPage(CQuennixDlg& main, const char* viewId) : CSkinDialog(false), m_main(main), m_viewId(viewId) {}
-    const char* GetPageViewId() const { return m_viewId; }
-    platform::win::LRESULT WindowProc(platform::win::UINT message, platform::win::WPARAM wParam,
-                                      platform::win::LPARAM lParam) override;
-
-protected:
-    CQuennixDlg& Main() const { return m_main; }
-
-private:
-    CQuennixDlg& m_main;
-    const char* m_viewId;
-};
-
 class CQuennixDlg : public ui::skin::CSkinDialog,
+                    public IMainPageWindow,
                     private IContactListView,
                     private ISignInTitle,
                     private IReconnectNoticeOwner {
@@ -166,7 +151,7 @@ public:
     int GetCurrentPage() const { return m_currentPage; }
     std::string GetDialText() const;
     void SetDialText(const std::string& text);
-    void AppendDialChar(char c);
+    void AppendDialChar(char c) override;
     void DeleteLastDialChar();
     void ClearDialText();
     char GetLastPadKey() const { return m_lastPadKey; }
@@ -202,7 +187,7 @@ public:
     // The calls (null without a call host).
     CMainWindowCalls* GetCalls() { return m_calls.get(); }
     // A dial-pad key: DTMF to the connected call and the key's tone.
-    void PressDialPadKey(char key);
+    void PressDialPadKey(char key) override;
 
     // The chat windows (null without a chat history of the host).
     ui::chat::CChatWindowList* GetChatWindows() { return m_chats.get(); }
@@ -265,7 +250,7 @@ public:
     // The call list's live entries and the service's messages (null until made).
     CMainWindowCallList* GetCallList() { return m_callList.get(); }
     // The contact dialogs (null before the window is made).
-    ui::contacts::CContactDialogs* GetContactDialogs() { return m_contactDialogs.get(); }
+    ui::contacts::CContactDialogs* GetContactDialogs() override { return m_contactDialogs.get(); }
     // The window's own timers and the external control's deferred work (null until made).
     CMainWindowTimers* GetWindowTimers() { return m_windowTimers.get(); }
     // Hides the profile window (it keeps the contact it shows).

@@ -3,9 +3,9 @@
 #include <ctime>
 
 #include "platform/win/WindowDisplay.h"
-#include "ui/mainwindow/ChildDlgStart.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/base/MainWindowRouter.h"
+#include "ui/mainwindow/pages/ChildDlgStart.h"
 
 namespace ui::mainwindow {
 

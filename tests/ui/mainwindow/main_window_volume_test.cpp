@@ -14,11 +14,11 @@
 #include "tests/support/Home.h"
 #include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "tests/ui/settings/audiowizard/WizardTestSupport.h"
-#include "ui/mainwindow/ChildDlgActiveCalls.h"
 #include "ui/mainwindow/MainWindowDevices.h"
 #include "ui/mainwindow/MainWindowShell.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/base/MainWindowIds.h"
+#include "ui/mainwindow/pages/ChildDlgActiveCalls.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/skin/SkinXml.h"
 

@@ -11,7 +11,7 @@
 
 #include "ui/controls/HyperlinkButton.h"
 #include "ui/controls/SkinHtml.h"
-#include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/pages/MainPage.h"
 
 namespace ui::skin {
 class CSkinXml;
@@ -102,7 +102,7 @@ public:
     static constexpr int kCommandImportSkype = 32955;
     static constexpr int kCommandImportMsn = 32951;
 
-    CChildDlgStart(CQuennixDlg& main, IStartPageHost& host);
+    CChildDlgStart(IMainPageWindow& main, IStartPageHost& host);
 
     // Makes the page's controls in its window and registers them with the skin.
     void CreateControls();

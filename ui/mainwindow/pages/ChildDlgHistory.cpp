@@ -1,4 +1,4 @@
-#include "ui/mainwindow/ChildDlgHistory.h"
+#include "ui/mainwindow/pages/ChildDlgHistory.h"
 
 #include <algorithm>
 #include <cctype>
@@ -108,7 +108,7 @@ bool IsOwnRecording(const std::string& path, const std::string& folder) {
 
 // ---- The page ---------------------------------------------------------------------------
 
-CChildDlgHistory::CChildDlgHistory(CQuennixDlg& main, CHistoryStore* store, IHistoryItemServices& texts,
+CChildDlgHistory::CChildDlgHistory(IMainPageWindow& main, CHistoryStore* store, IHistoryItemServices& texts,
                                    ui::controls::IMessageView& viewer, ICallListPageHost& host)
     : CMainPage(main, "CallList"), m_store(store), m_texts(texts), m_viewer(viewer), m_host(host) {}
 

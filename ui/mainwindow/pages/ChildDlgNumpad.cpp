@@ -1,4 +1,4 @@
-#include "ui/mainwindow/ChildDlgNumpad.h"
+#include "ui/mainwindow/pages/ChildDlgNumpad.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,6 @@
 
 #include "platform/win/controls/Control.h"
 #include "platform/win/controls/ControlMessages.h"
-#include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/base/CallUiTexts.h"
 
 namespace ui::mainwindow {

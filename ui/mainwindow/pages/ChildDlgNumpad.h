@@ -6,11 +6,10 @@
 // naming it.
 #include <string>
 
+#include "ui/mainwindow/pages/MainPage.h"
 #include "ui/skin/dialog/SkinDialog.h"
 
 namespace ui::mainwindow {
-
-class CQuennixDlg;
 
 class CChildDlgNumpad : public ui::skin::CSkinDialog {
 public:
@@ -20,7 +19,7 @@ public:
     static constexpr int kKeyHash = 1014;
     static constexpr int kInfo = 1382;
 
-    explicit CChildDlgNumpad(CQuennixDlg& main) : CSkinDialog(false), m_main(main) {}
+    explicit CChildDlgNumpad(IMainPageWindow& main) : CSkinDialog(false), m_main(main) {}
 
     // Makes the keys, the hint and the tooltips in the page's window and
     // registers them with the skin; once, after the page's window exists.
@@ -37,7 +36,7 @@ private:
     void OnKey(int id);
     void OnToolTipText(platform::win::LPARAM lParam);
 
-    CQuennixDlg& m_main;
+    IMainPageWindow& m_main;
     platform::win::HWND m_toolTip = nullptr;
     std::string m_toolTipText;
 };

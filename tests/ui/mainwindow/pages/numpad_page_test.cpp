@@ -1,6 +1,7 @@
-// The dial-pad page in the main window: a key press goes into the number
-// entry and, during a connected call only, to the call as DTMF; every key's
-// tooltip names it, other windows get none; Enter and Escape change nothing.
+// The dial-pad page: a key press goes to the window as a dial-pad key and
+// then into the number entry; in the main window, into the number entry and,
+// during a connected call only, to the call as DTMF; every key's tooltip
+// names it, other windows get none; Enter and Escape change nothing.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,11 +15,12 @@
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/ui/mainwindow/TestMainWindowHost.h"
-#include "ui/mainwindow/ChildDlgNumpad.h"
+#include "tests/ui/mainwindow/pages/TestPageWindow.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/base/MainWindowIds.h"
 #include "ui/mainwindow/calls/CallHost.h"
+#include "ui/mainwindow/pages/ChildDlgNumpad.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/skin/SkinXml.h"
 
@@ -95,6 +97,22 @@ protected:
     std::unique_ptr<CQuennixDlg> dialog_;
     win::HWND pad_ = nullptr;
 };
+
+// On its own, over a window of the test's: each key is pressed, then
+// appended; what is no key asks nothing.
+TEST(NumpadPage, EachKeyIsPressedThenAppended) {
+    mainwindowtest::CTestPageWindow window;
+    CChildDlgNumpad pad(window);
+    ASSERT_TRUE(win::CreateWindowEx(&pad, 0, win::WS_POPUP, win::RECT{0, 0, 340, 400}, nullptr));
+    pad.CreateKeys();
+    for (int id : {CChildDlgNumpad::kKeyZero, CChildDlgNumpad::kKeyStar, CChildDlgNumpad::kInfo, 1012,
+                   CChildDlgNumpad::kKeyHash})
+        win::SendMessage(pad.m_hWnd, win::WM_COMMAND, static_cast<win::WPARAM>(id) | (win::BN_CLICKED << 16),
+                         reinterpret_cast<win::LPARAM>(win::GetDlgItem(pad.m_hWnd, id)));
+    EXPECT_EQ(window.requests, (std::vector<std::string>{"press 0", "append 0", "press *", "append *", "press 9",
+                                                         "append 9", "press #", "append #"}));
+    pad.DestroyWindow();
+}
 
 TEST_F(NumpadPageTest, KeysFillTheNumberAndGoToAConnectedCallOnly) {
     Press(1003);

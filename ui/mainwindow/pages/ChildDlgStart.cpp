@@ -1,4 +1,4 @@
-#include "ui/mainwindow/ChildDlgStart.h"
+#include "ui/mainwindow/pages/ChildDlgStart.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -151,7 +151,7 @@ bool RecordAccountAction(const std::string& userName, int32_t action) {
 
 // ---- The page -----------------------------------------------------------------------------
 
-CChildDlgStart::CChildDlgStart(CQuennixDlg& main, IStartPageHost& host) : CMainPage(main, "Start"), m_host(host) {}
+CChildDlgStart::CChildDlgStart(IMainPageWindow& main, IStartPageHost& host) : CMainPage(main, "Start"), m_host(host) {}
 
 void CChildDlgStart::CreateControls() {
     struct TLine {

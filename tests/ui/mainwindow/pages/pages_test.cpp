@@ -28,12 +28,13 @@
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
 #include "tests/ui/mainwindow/TestMainWindowHost.h"
+#include "tests/ui/mainwindow/pages/TestPageWindow.h"
 #include "ui/calls/AccountLink.h"
-#include "ui/mainwindow/ChildDlgHistory.h"
-#include "ui/mainwindow/ChildDlgStart.h"
 #include "ui/mainwindow/MainWindowHost.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/base/MainWindowIds.h"
+#include "ui/mainwindow/pages/ChildDlgHistory.h"
+#include "ui/mainwindow/pages/ChildDlgStart.h"
 #include "ui/mainwindow/pages/MainMessageViewer.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/RegistryHelpers.h"
@@ -263,8 +264,9 @@ protected:
         win::MoveWindow(dialog_->m_hWnd, 0, 0, 340, 600, 1);
         dialog_->OnKernelStatus(msgLOGGED_ON);
         start_ = &dialog_->StartPage();
-        // A call list page of the test's own, in the window, on the same store.
-        page_ = std::make_unique<CChildDlgHistory>(*dialog_, &host_->store, host_->GetHistoryItemServices(),
+        // A call list page of the test's own, in the window, on the same store,
+        // over a window of the test's.
+        page_ = std::make_unique<CChildDlgHistory>(pageWindow_, &host_->store, host_->GetHistoryItemServices(),
                                                    dialog_->MessageViewer(), *this);
         ASSERT_TRUE(win::CreateWindowEx(page_.get(), win::WS_EX_CONTROLPARENT, win::WS_CHILD, win::RECT{0, 0, 340, 400},
                                         dialog_->m_hWnd));
@@ -311,6 +313,7 @@ protected:
     CLinkServices link_;
     ui::calls::IAccountLinkServices* previousLink_ = nullptr;
     std::unique_ptr<CQuennixDlg> dialog_;
+    mainwindowtest::CTestPageWindow pageWindow_;
     CChildDlgStart* start_ = nullptr;
     std::unique_ptr<CChildDlgHistory> page_;
     CChildDlgHistory* history_ = nullptr;

@@ -16,7 +16,7 @@
 #include "chat/HistoryStore.h"
 #include "ui/chat/HistoryListCtrl.h"
 #include "ui/controls/MessageViewer.h"
-#include "ui/mainwindow/QuennixDlg.h"
+#include "ui/mainwindow/pages/MainPage.h"
 
 namespace ui::mainwindow {
 
@@ -76,7 +76,7 @@ public:
     static constexpr platform::win::UINT kLookupStepMs = 500;
 
     // `viewer`: the main window's message viewer, which shows what View opens.
-    CChildDlgHistory(CQuennixDlg& main, CHistoryStore* store, IHistoryItemServices& texts,
+    CChildDlgHistory(IMainPageWindow& main, CHistoryStore* store, IHistoryItemServices& texts,
                      ui::controls::IMessageView& viewer, ICallListPageHost& host);
     ~CChildDlgHistory() override;
     void SetStore(CHistoryStore* store) { m_store = store; }

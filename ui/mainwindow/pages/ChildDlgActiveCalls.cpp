@@ -1,4 +1,4 @@
-#include "ui/mainwindow/ChildDlgActiveCalls.h"
+#include "ui/mainwindow/pages/ChildDlgActiveCalls.h"
 
 #include "framework/core/logtrace/LogTrace.h"
 #include "platform/text/Format.h"
@@ -10,11 +10,7 @@
 #include "settings/Translator.h"
 #include "ui/controls/SkinProgressCtrl.h"
 #include "ui/controls/WindowTranslation.h"
-#include "ui/mainwindow/MainWindowDevices.h"
-#include "ui/mainwindow/MainWindowShell.h"
-#include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/frame/MainMenus.h"
-#include "ui/mainwindow/frame/ShellHost.h"
 #include "ui/shell/Helpers.h"
 #include "ui/skin/SkinXml.h"
 
@@ -114,7 +110,8 @@ std::string ComposeCallTitle(const std::string& name, const std::string& number,
     return callName;
 }
 
-CChildDlgActiveCalls::CChildDlgActiveCalls(CQuennixDlg& main, IActiveCallSource& calls, IActiveCallsPageOwner& owner)
+CChildDlgActiveCalls::CChildDlgActiveCalls(IMainPageWindow& main, IActiveCallSource& calls,
+                                           IActiveCallsPageOwner& owner)
     : CMainPage(main, "ActiveCalls"), m_calls(calls), m_owner(owner) {
     RegisterPageTexts();
 }
@@ -455,28 +452,6 @@ win::LRESULT CChildDlgActiveCalls::WindowProc(win::UINT message, win::WPARAM wPa
             break;
     }
     return CMainPage::WindowProc(message, wParam, lParam);
-}
-
-// ---- The program's owner ---------------------------------------------------------------------
-
-void CProgramActiveCallsOwner::AnswerCall(int32_t callId) { m_host.Calls().AnswerCall(callId); }
-
-void CProgramActiveCallsOwner::MainContextMenu(platform::gdi::POINT point) {
-    if (CMainWindowShell* shell = m_window.GetShell()) shell->ShowContextMenu(point);
-}
-
-void CProgramActiveCallsOwner::VolumeChanged(int position) {
-    CLogTraceFacade::GetInstance().LogFormat("MainWindow - speaker volume %d", position);
-    if (CMainWindowDevices* devices = m_window.GetDevices()) devices->OnPageSliderMoved();
-}
-
-void CProgramActiveCallsOwner::ShowMessage(const std::string& text) { m_host.ShowMessage(m_window.m_hWnd, text); }
-
-void CProgramActiveCallsOwner::OpenUrl(const std::string& url) { m_host.OpenUrl(url); }
-
-bool CProgramActiveCallsOwner::MenuShown(win::HMENU menu) {
-    CMainWindowShell* shell = m_window.GetShell();
-    return shell == nullptr || shell->MenuMayShow(menu);
 }
 
 }  // namespace ui::mainwindow

@@ -10,8 +10,8 @@
 
 #include "platform/win/dialogs/Menu.h"
 #include "ui/calls/ActiveCallListCtrl.h"
-#include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/calls/ActiveCallSource.h"
+#include "ui/mainwindow/pages/MainPage.h"
 
 namespace ui::controls {
 class CSkinProgressCtrl;
@@ -49,26 +49,6 @@ public:
     virtual bool MenuShown(platform::win::HMENU menu) = 0;
 };
 
-class IShellHost;
-
-// The program's: the shell host's calls, messages and browser, the main
-// window's shell (its context menu and the menus' observer) and devices.
-class CProgramActiveCallsOwner final : public IActiveCallsPageOwner {
-public:
-    CProgramActiveCallsOwner(CQuennixDlg& window, IShellHost& host) : m_window(window), m_host(host) {}
-    void AnswerCall(int32_t callId) override;
-    bool MayTakeFocus() override { return true; }
-    void MainContextMenu(platform::gdi::POINT point) override;
-    void VolumeChanged(int position) override;
-    void ShowMessage(const std::string& text) override;
-    void OpenUrl(const std::string& url) override;
-    bool MenuShown(platform::win::HMENU menu) override;
-
-private:
-    CQuennixDlg& m_window;
-    IShellHost& m_host;
-};
-
 class CChildDlgActiveCalls : public CMainPage {
 public:
     static constexpr int kListId = 1477;
@@ -84,7 +64,7 @@ public:
     static constexpr platform::win::UINT kMsgDisclaimer = 0x8000;
     static constexpr double kLevelFloor = -70.0;
 
-    CChildDlgActiveCalls(CQuennixDlg& main, IActiveCallSource& calls, IActiveCallsPageOwner& owner);
+    CChildDlgActiveCalls(IMainPageWindow& main, IActiveCallSource& calls, IActiveCallsPageOwner& owner);
     ~CChildDlgActiveCalls() override;
 
     // After the page's window exists: the list, the meters and the slider.
