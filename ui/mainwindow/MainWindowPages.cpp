@@ -147,10 +147,7 @@ bool CProgramCallListPageHost::Confirm(const std::string& question) {
            win::IDYES;
 }
 
-bool CProgramCallListPageHost::MayTakeFocus() {
-    const CMainWindowChats* chats = m_window.GetMainWindowChats();
-    return chats == nullptr || chats->CanTakeFocus();
-}
+bool CProgramCallListPageHost::MayTakeFocus() { return m_window.PagesMayTakeFocus(); }
 
 bool CProgramCallListPageHost::FindContactByNumber(const std::string& number, std::string& name) {
     CContactTable* contacts = m_host.GetContactTable();

@@ -13,6 +13,8 @@ using Tav::Ng::LogTrace::CLogTraceFacade;
 
 void CProgramActiveCallsOwner::AnswerCall(int32_t callId) { m_host.Calls().AnswerCall(callId); }
 
+bool CProgramActiveCallsOwner::MayTakeFocus() { return m_window.PagesMayTakeFocus(); }
+
 void CProgramActiveCallsOwner::MainContextMenu(platform::gdi::POINT point) {
     if (CMainWindowShell* shell = m_window.GetShell()) shell->ShowContextMenu(point);
 }

@@ -16,7 +16,7 @@ class CProgramActiveCallsOwner final : public IActiveCallsPageOwner {
 public:
     CProgramActiveCallsOwner(CQuennixDlg& window, IShellHost& host) : m_window(window), m_host(host) {}
     void AnswerCall(int32_t callId) override;
-    bool MayTakeFocus() override { return true; }
+    bool MayTakeFocus() override;
     void MainContextMenu(platform::gdi::POINT point) override;
     void VolumeChanged(int position) override;
     void ShowMessage(const std::string& text) override;

@@ -1390,4 +1390,6 @@ win::LRESULT CQuennixDlg::WindowProc(win::UINT message, win::WPARAM wParam, win:
     return CSkinDialog::WindowProc(message, wParam, lParam);
 }
 
+bool CQuennixDlg::PagesMayTakeFocus() const { return m_chatWindows == nullptr || m_chatWindows->CanTakeFocus(); }
+
 }  // namespace ui::mainwindow

@@ -239,6 +239,9 @@ public:
     CMainWindowNotify* GetNotify() { return m_notify.get(); }
     // Opening chats from the window (null without chat windows).
     CMainWindowChats* GetMainWindowChats() { return m_chatWindows.get(); }
+    // Whether a page being shown may take the keyboard: not from a chat
+    // window or a contact dialog that has it.
+    bool PagesMayTakeFocus() const;
     // The tips of the window's own controls.
     CMainWindowToolTips* GetToolTips() { return m_toolTips.get(); }
     // The volume sliders and the speakerphone.

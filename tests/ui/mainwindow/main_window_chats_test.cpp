@@ -119,8 +119,8 @@ TEST_F(MainWindowChatsTest, AChatWindowWithTheKeyboardKeepsIt) {
     EXPECT_TRUE(m_chats->CanTakeFocus());
 }
 
-// In the window: the call list page shown while the user types in a chat
-// window leaves the keyboard there; shown otherwise, its list takes it.
+// In the window: the call list and active-calls pages shown while the user types in a chat
+// window leave the keyboard there; shown otherwise, their lists take it.
 TEST(MainWindowChatsInTheWindowTest, ThePagesLeaveTheFocusInAChatWindow) {
     struct CHost final : mainwindowtest::CTestMainWindowHost {
         CChatHistoryFile* GetChatHistory() override { return &chatHistory; }
@@ -136,13 +136,17 @@ TEST(MainWindowChatsInTheWindowTest, ThePagesLeaveTheFocusInAChatWindow) {
     ui::chat::CChatDlg* chat = window.GetChatWindows()->ShowChatDialog("bob", false);
     ASSERT_NE(chat, nullptr);
     const auto focusedWindow = [] { return win::GetAncestorRoot(win::GetFocus()); };
-    win::SetFocus(chat->m_hWnd);
-    window.ShowPage(kPageCallList);
-    EXPECT_EQ(focusedWindow(), chat->m_hWnd);
-    window.ShowPage(kPageDialpad);
-    win::SetFocus(nullptr);
-    window.ShowPage(kPageCallList);
-    EXPECT_EQ(focusedWindow(), window.m_hWnd);
+    for (const int page : {kPageCallList, kPageActiveCalls}) {
+        SCOPED_TRACE(page);
+        win::SetFocus(chat->m_hWnd);
+        window.ShowPage(page);
+        EXPECT_EQ(focusedWindow(), chat->m_hWnd);
+        window.ShowPage(kPageDialpad);
+        win::SetFocus(nullptr);
+        window.ShowPage(page);
+        EXPECT_EQ(focusedWindow(), window.m_hWnd);
+        window.ShowPage(kPageDialpad);
+    }
     // The header's chat button is the chats': outside the contacts view it
     // opens no chat.
     EXPECT_TRUE(window.Router().RouteCommand(kIdChatButton));
