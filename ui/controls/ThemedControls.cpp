@@ -387,16 +387,6 @@ LRESULT CMyProgressCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 
 // -------------------------------------------------------------- text field
 
-namespace {
-
-// The field holds one line: a line break in its text shows as nothing.
-std::string OneLine(std::string text) {
-    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
-    return text;
-}
-
-}  // namespace
-
 CMyEditCtrl::~CMyEditCtrl() {
     if (m_hWnd != nullptr) DestroyWindow();
 }
@@ -423,7 +413,7 @@ void CMyEditCtrl::Paint() {
         const gdi::RECT inside = look::FieldFrame(dc, client, look::kReadOnly);
         gdi::RECT text{inside.left + look::kTextPadding - 2, inside.top, inside.right - 2, inside.bottom};
         m_textRect = text;
-        look::Text(dc, OneLine(GetWindowText(m_hWnd)), text, look::kText, look::BodyFont());
+        look::Text(dc, GetWindowText(m_hWnd), text, look::kText, look::BodyFont());
     }
     EndPaint(m_hWnd, &ps);
 }

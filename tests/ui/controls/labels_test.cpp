@@ -333,29 +333,6 @@ TEST(ThemedControls, CheckRadioSliderProgressAndField) {
         c->DestroyWindow();
 }
 
-// The read-only field holds one line: line breaks in its text (a status
-// translated over two lines) show as nothing, not as boxes, and the text
-// itself is kept.
-TEST(ThemedControls, LineBreaksInTheFieldShowAsNothing) {
-    controltest::Sheet sheet(160, 24);
-    CMyEditCtrl field;
-    ASSERT_TRUE(field.Create(RECT{0, 0, 160, 24}, sheet.host.m_hWnd, 1, WS_CHILD | WS_VISIBLE));
-    const auto picture = [&](const char* text) {
-        field.SetText(text);
-        controltest::Sheet::Pump();
-        return RenderWindow(field.m_hWnd);
-    };
-    HBITMAP broken = picture("Call\r\nended");
-    EXPECT_EQ(GetWindowText(field.m_hWnd), "Call\r\nended");
-    for (const char* same : {"Callended", "Call\rended", "Call\nended", "Call ended"}) {
-        HBITMAP plain = picture(same);
-        EXPECT_EQ(goldentest::CountDifferentPixels(broken, plain, 0) == 0, same[4] != ' ') << same;
-        gdi::DeleteObject(plain);
-    }
-    gdi::DeleteObject(broken);
-    field.DestroyWindow();
-}
-
 TEST(ThemedControls, TheRampRunsFromGreenThroughYellowAndEndsRed) {
     EXPECT_EQ(CMyProgressCtrl::RampColour(0, 100), gdi::RGB(0, 210, 0));
     EXPECT_EQ(CMyProgressCtrl::RampColour(49, 100), gdi::RGB(gdi::MulDiv(49, 255, 50), 210, 0));
