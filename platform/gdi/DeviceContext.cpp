@@ -661,11 +661,19 @@ BOOL CDC::TextOut(int x, int y, const std::string& text) {
 int CDC::DrawText(const std::string& input, RECT* rect, UINT format) {
     if (rect == nullptr) return 0;
     const FontObject& font = FontOf(m_font);
+    // On one line, carriage returns and line feeds break nothing and show
+    // as nothing.
+    std::string oneLine;
+    if (format & DT_SINGLELINE) {
+        oneLine = input;
+        std::erase_if(oneLine, [](char c) { return c == '\r' || c == '\n'; });
+    }
+    const std::string& source = (format & DT_SINGLELINE) ? oneLine : input;
     PrefixedText prefixed;
     if (format & DT_NOPREFIX)
-        prefixed.text = input;
+        prefixed.text = source;
     else
-        prefixed = ParsePrefixes(input);
+        prefixed = ParsePrefixes(source);
     const std::string& text = prefixed.text;
     std::vector<std::string> lines;
     std::vector<size_t> starts;  // where each line begins in the text
