@@ -303,8 +303,8 @@ TEST(Gdi, PrefixesMarkTheirCharacterAndAreNotDrawn) {
 
 // A text on one line: its line breaks (a list cell or a field showing a
 // text of two lines) are drawn and measured as nothing, not as boxes, and
-// a marked character after them keeps its mark; without DT_SINGLELINE they
-// break the line.
+// a marked character after them keeps its mark; without DT_SINGLELINE CR
+// LF, a lone CR and a lone LF each break the line.
 TEST(Gdi, LineBreaksOnOneLineShowAsNothing) {
     const auto draw = [](const char* text, UINT format) {
         auto canvas = std::make_unique<Canvas>(120, 40);
@@ -334,10 +334,15 @@ TEST(Gdi, LineBreaksOnOneLineShowAsNothing) {
         EXPECT_EQ(differ(*broken, *joined), 0) << c.joined;
         EXPECT_EQ(brokenSize, joinedSize) << c.joined;
     }
-    const auto [lines, linesSize] = draw("Call\r\nended", DT_NOPREFIX);
+    const auto [lines, linesSize] = draw("Call\nended", DT_NOPREFIX);
     const auto [joined, joinedSize] = draw("Callended", DT_NOPREFIX);
     EXPECT_EQ(linesSize.Height(), 2 * joinedSize.Height());
     EXPECT_GT(differ(*lines, *joined), 0);
+    for (const char* broken : {"Call\r\nended", "Call\rended"}) {
+        const auto [same, sameSize] = draw(broken, DT_NOPREFIX);
+        EXPECT_EQ(differ(*same, *lines), 0) << broken;
+        EXPECT_EQ(sameSize, linesSize) << broken;
+    }
 }
 
 // The tests draw with the project's faces alone, whatever the machine has
