@@ -203,7 +203,10 @@ TEST(MessageViewer, TheServicesMarkupIsDrawnNotShownAsTyped) {
     for (const auto& part : viewer.GetBodyRenderer().GetParts()) {
         EXPECT_EQ(part->text.find('<'), std::string::npos) << part->text;
         lineStarts = lineStarts || part->newLine;
-        if (lineStarts && !part->text.empty()) lines.push_back(part->text), lineStarts = false;
+        if (lineStarts && !part->text.empty()) {
+            lines.push_back(part->text);
+            lineStarts = false;
+        }
         if (part->bold) bold.push_back(part->text);
         if (part->link) links.push_back(part->href);
     }
