@@ -621,9 +621,12 @@ namespace {
 // Whether the server answers a message of this type from the client. The
 // client's own answers, a call's progress, hold and tones, the call report,
 // its own picture's byte sum, an error answer and a queued message's receipt
-// are taken without one: the route must not wait for it.
+// are taken without one: the route must not wait for it. A user search is
+// answered when the service has looked, or not at all: its dialog waits for
+// each reply itself and tells the user of a time-out, the session stays.
 bool ServerAnswers(int32_t type) {
     switch (type) {
+        case 8:
         case 20:
         case 35:
         case 201:

@@ -661,11 +661,24 @@ BOOL CDC::TextOut(int x, int y, const std::string& text) {
 int CDC::DrawText(const std::string& input, RECT* rect, UINT format) {
     if (rect == nullptr) return 0;
     const FontObject& font = FontOf(m_font);
+    // On one line, carriage returns and line feeds break nothing and show
+    // as nothing; otherwise CR LF, a lone CR and a lone LF each break it.
+    std::string source;
+    source.reserve(input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+        const char c = input[i];
+        if (c != '\r' && c != '\n') {
+            source.push_back(c);
+            continue;
+        }
+        if (!(format & DT_SINGLELINE)) source.push_back('\n');
+        if (c == '\r' && i + 1 < input.size() && input[i + 1] == '\n') ++i;
+    }
     PrefixedText prefixed;
     if (format & DT_NOPREFIX)
-        prefixed.text = input;
+        prefixed.text = source;
     else
-        prefixed = ParsePrefixes(input);
+        prefixed = ParsePrefixes(source);
     const std::string& text = prefixed.text;
     std::vector<std::string> lines;
     std::vector<size_t> starts;  // where each line begins in the text
@@ -676,9 +689,7 @@ int CDC::DrawText(const std::string& input, RECT* rect, UINT format) {
         size_t start = 0;
         while (true) {
             size_t end = text.find('\n', start);
-            std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
+            lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
             starts.push_back(start);
             if (end == std::string::npos) break;
             start = end + 1;

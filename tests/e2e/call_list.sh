@@ -9,7 +9,7 @@
 # popup (the missed call waits behind it; under a compositing manager the
 # popup fades in as it slides up), the service has both acknowledged, and
 # the header shows his free days; a double click shows the text in the
-# message viewer.
+# message viewer, its markup drawn (bold, line breaks), not shown as typed.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: call_list.sh <talmo> <talmo-tool> <talmo-testservice>
 set -uo pipefail
@@ -185,6 +185,11 @@ tip() {
     [ "$(convert "$root/otto-viewer.png" -crop 4x4+150+$((vh - 6)) +repage -format '%[hex:p{1,1}]' info:)" = FCEFC7 ]
 }
 wait_until tip || fail "the message viewer is not on the screen in the tip's colour"
+# The service's markup is drawn, not shown as typed: the second line, "Your
+# voicemail box is <b>ready</b>.", ends with a bold "ready." well short of
+# where the typed tags would take it.
+second=$(convert "$root/otto-viewer.png" -crop 300x14+10+44 +repage -fuzz 25% -trim -format '%w' info:)
+[ "${second:-999}" -lt 195 ] || fail "the message viewer shows the text's markup as typed (its second line is $second pixels wide)"
 [ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/otto-viewer.png" "${TALMO_E2E_SHOT%.png}-viewer.png"
 echo "View shows the kept text in the message viewer at the pointer and marks it read: ok"
 echo "otto's kept text and missed call reach the call list, the text its popup (the missed call waits behind it), acknowledged; Freedays: 3: ok"

@@ -233,11 +233,14 @@ void CSearchDlg::OnSearch() {
     }
     m_results.ShowList(false);
     m_results.Clear();
-    if (!ContactKernel().SearchUsers(m_hWnd, kMsgSearchReply, m_requestId, m_criteria))
+    if (ContactKernel().SearchUsers(m_hWnd, kMsgSearchReply, m_requestId, m_criteria))
+        SetTimer(kSearchTimer, kSearchTimeoutMs);
+    else
         ContactMessageBox(m_hWnd, ContactString(kTextSearchNotStarted), win::MB_OK);
 }
 
 void CSearchDlg::OnStop() {
+    KillTimer(kSearchTimer);
     if (m_requestId != 0 && ContactKernel().IsRequestPending(m_requestId)) ContactKernel().RemoveRequest(m_requestId);
     m_searching = false;
     SetInputEnabled(true);
@@ -251,14 +254,10 @@ void CSearchDlg::OnSearchReply(win::WPARAM wParam, std::unique_ptr<CVoipSignalin
     }
     const bool timedOut = ReplyStatus(wParam) == 1;
     if (timedOut || !reply || !reply->ResultV1Present || reply->ResultV1.ResultCode != 1) {
-        StopBusy();
-        m_searching = false;
-        win::ShowWindow(m_results.m_hWnd, win::SW_HIDE);
-        ContactKernel().RemoveRequest(m_requestId);
-        ContactMessageBox(m_hWnd, ContactString(timedOut ? 657 : 450), win::MB_OK);
-        SetInputEnabled(true);
+        EndSearchFailed(timedOut);
         return;
     }
+    if (reply->UserInfoV2ListPresent || reply->UserInfoV2Present) SetTimer(kSearchTimer, kSearchTimeoutMs);
     if (reply->UserInfoV2ListPresent && !reply->UserInfoV2List.empty()) {
         for (const auto& info : reply->UserInfoV2List) {
             auto contact = std::make_unique<CContact>();
@@ -274,6 +273,16 @@ void CSearchDlg::OnSearchReply(win::WPARAM wParam, std::unique_ptr<CVoipSignalin
     }
 }
 
+void CSearchDlg::EndSearchFailed(bool timedOut) {
+    KillTimer(kSearchTimer);
+    StopBusy();
+    m_searching = false;
+    win::ShowWindow(m_results.m_hWnd, win::SW_HIDE);
+    ContactKernel().RemoveRequest(m_requestId);
+    ContactMessageBox(m_hWnd, ContactString(timedOut ? 657 : 450), win::MB_OK);
+    SetInputEnabled(true);
+}
+
 void CSearchDlg::AddFound(std::unique_ptr<CContact> contact) {
     Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("Contacts - the search found %s",
                                                                 contact->m_UserName.c_str());
@@ -282,6 +291,7 @@ void CSearchDlg::AddFound(std::unique_ptr<CContact> contact) {
 }
 
 void CSearchDlg::OnLastReply(const CVoipSignalingMessageV2& reply) {
+    KillTimer(kSearchTimer);
     StopBusy();
     m_searching = false;
     ContactKernel().RemoveRequest(m_requestId);
@@ -304,6 +314,7 @@ bool CSearchDlg::CloseIfVisible() {
     const bool visible = win::IsWindowVisible(m_hWnd) != 0;
     m_results.Clear();
     if (m_requestId != 0 && ContactKernel().IsRequestPending(m_requestId)) ContactKernel().RemoveRequest(m_requestId);
+    KillTimer(kSearchTimer);
     m_searching = false;
     StopBusy();
     if (visible) ui::shell::SaveWindowPosition(m_hWnd, "Search", false);
@@ -320,6 +331,13 @@ win::LRESULT CSearchDlg::WindowProc(win::UINT message, win::WPARAM wParam, win::
         case win::WM_CLOSE:
             CloseIfVisible();
             return 0;
+        case win::WM_TIMER:
+            if (wParam == kSearchTimer) {
+                KillTimer(kSearchTimer);
+                if (m_searching) EndSearchFailed(true);
+                return 0;
+            }
+            break;
         case win::WM_COMMAND: {
             const int id = win::CommandId(wParam);
             const win::UINT code = win::CommandCode(wParam);

@@ -37,6 +37,11 @@ public:
     static constexpr int kCountryId = 1239, kStateId = 1103, kCityId = 1104, kLanguageId = 1240;
     static constexpr int kGenderId = 1242, kAgeId = 1096, kSearchingId = 1564, kBusyBarId = 1563;
     static constexpr platform::win::UINT kMsgSearchReply = 0x8000;  // WM_APP
+    // The wait for the service's next reply (after the request and after
+    // every batch of users), as the add-contact dialog's search waits: an
+    // unanswered search ends with the time-out's message.
+    static constexpr platform::win::UINT_PTR kSearchTimer = 1;
+    static constexpr platform::win::UINT kSearchTimeoutMs = 20000;
 
     // `results`: what a found user's row offers.
     CSearchDlg(ISearchDlgHost& host, ISearchResultsHost& results, platform::win::HWND owner = nullptr,
@@ -69,6 +74,8 @@ private:
     void StopBusy();
     void OnSearchReply(platform::win::WPARAM wParam, std::unique_ptr<CVoipSignalingMessageV2> reply);
     void OnLastReply(const CVoipSignalingMessageV2& reply);
+    // A refusal (string 450) or no reply in time (string 657) ends the search.
+    void EndSearchFailed(bool timedOut);
     void AddFound(std::unique_ptr<CContact> contact);
     bool NothingSpecified();
 

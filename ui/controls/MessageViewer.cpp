@@ -7,6 +7,7 @@
 #include "platform/win/controls/ControlMessages.h"
 #include "platform/win/controls/PlainLook.h"
 #include "ui/controls/PopupText.h"
+#include "ui/skin/HtmlDraw.h"
 
 namespace ui::controls {
 
@@ -14,7 +15,7 @@ using namespace platform::win;
 namespace gdi = platform::gdi;
 namespace look = platform::win::look;
 
-CMessageViewer::CMessageViewer() : m_bkColor(kMessageBackground) {}
+CMessageViewer::CMessageViewer() : m_body(std::make_unique<CHtmlDraw>()), m_bkColor(kMessageBackground) {}
 
 CMessageViewer::~CMessageViewer() {
     if (m_hWnd != nullptr) DestroyWindow();
@@ -103,15 +104,24 @@ int CMessageViewer::BodyWidth(bool scrolling) const {
     return kWidth - 2 * kMargin - (scrolling ? kScrollBarWidth + 4 : 0);
 }
 
+void CMessageViewer::DrawBody(gdi::CDC& dc, const gdi::RECT& rect) {
+    m_body->SetFont(look::BodyFont());
+    gdi::CRect r(rect);
+    m_body->Draw(&dc, GetShownText(), &r, 0);
+}
+
 int CMessageViewer::BodyHeight(int width) {
+    if (GetShownText().empty()) return 0;
     gdi::CDC dc;
     dc.CreateCompatibleDC(nullptr);
-    gdi::CFont* old = dc.SelectObject(look::BodyFont());
     gdi::RECT r{0, 0, width, 0};
-    const std::string text = GetShownText();
-    const int body = text.empty() ? 0 : DrawTextWrapped(dc, text, &r, DT_WORDBREAK | gdi::DT_CALCRECT);
-    dc.SelectObject(old);
-    return body;
+    // Measured on a renderer of its own: the one that paints keeps the
+    // places of its links for the mouse.
+    CHtmlDraw measurer;
+    measurer.SetFont(look::BodyFont());
+    gdi::CRect measured(r);
+    measurer.Draw(&dc, GetShownText(), &measured, CHtmlDraw::kMeasure);
+    return measured.Height();
 }
 
 int CMessageViewer::NeededHeight() {
@@ -218,7 +228,7 @@ void CMessageViewer::Paint() {
     const gdi::RECT shown = BodyRect();
     dc->IntersectClipRect(shown.left, shown.top, shown.right, shown.bottom);
     gdi::RECT body{shown.left, shown.top - m_scrollPos, shown.right, shown.top - m_scrollPos + m_bodyHeight + 100};
-    DrawTextWrapped(*dc, GetShownText(), &body, DT_WORDBREAK | gdi::DT_NOPREFIX);
+    DrawBody(*dc, body);
     dc->SelectObject(old);
     EndPaint(m_hWnd, &ps);
 }
@@ -238,8 +248,15 @@ LRESULT CMessageViewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_SETCURSOR:
+            if (m_body->HitTestCursor(m_hWnd, nullptr)) {
+                SetCursor(LoadCursor(Cursor::Hand));
+                return 1;
+            }
+            break;
         case WM_LBUTTONDOWN: {
             const gdi::POINT p{GetXLParam(lParam), GetYLParam(lParam)};
+            if (m_body->ClickLink(gdi::CPoint(p.x, p.y), true)) return 0;
             if (m_closeBox.PtInRect(p)) {
                 ShowWindow(m_hWnd, SW_HIDE);
                 DestroyWindow();

@@ -4,6 +4,12 @@
 // the mouse, grows downwards until the whole text fits (never wider than
 // 320 pixels) and can be dragged by any point. A text taller than the
 // screen's work area gets a scroll bar beside it instead.
+//
+// The text is drawn as the service writes its messages, in the simple
+// HTML of the notification popups (bold, italic, underline, font colours,
+// line breaks and links); a link under the mouse shows the hand and opens
+// on a click.
+#include <memory>
 #include <string>
 
 #include "platform/win/WindowDisplay.h"
@@ -11,6 +17,8 @@
 #include "ui/controls/WindowDrag.h"
 
 namespace ui::controls {
+
+class CHtmlDraw;
 
 // Where a window shows one stored message or SMS.
 class IMessageView {
@@ -49,6 +57,8 @@ public:
     const std::string& GetTitle() const { return m_title; }
     // What the body shows (the wide text when there is one).
     std::string GetShownText() const;
+    // The body as laid out by the last paint (its runs of text).
+    const CHtmlDraw& GetBodyRenderer() const { return *m_body; }
     platform::gdi::CRect GetCloseBox() const { return m_closeBox; }
     platform::gdi::COLORREF GetBkColor() const { return m_bkColor; }
     // The height the title, the margins and the wrapped text need.
@@ -73,11 +83,15 @@ private:
     void ScrollTo(int position);
     void OnVScroll(unsigned code, int thumb);
     platform::gdi::RECT BodyRect() const;
+    // The body's runs drawn into `rect`; the renderer keeps where its
+    // links landed.
+    void DrawBody(platform::gdi::CDC& dc, const platform::gdi::RECT& rect);
 
     std::string m_title;
     std::string m_text;
     std::u16string m_wideText;
     platform::gdi::CRect m_closeBox;
+    std::unique_ptr<CHtmlDraw> m_body;
     platform::gdi::COLORREF m_bkColor;
     CWindowDrag m_drag;
     platform::win::CScrollBar m_scrollBar;

@@ -611,6 +611,8 @@ std::string CEdit::Shown(size_t from, size_t to) const {
     to = std::min(to, m_text.size());
     for (size_t i = from; i < to; ++i) {
         char32_t c = IsPassword() ? m_passwordChar : m_text[i];
+        // A line break that a single line was given shows as nothing.
+        if (c == U'\r' || c == U'\n') continue;
         if (c < 0x20) c = U' ';
         text::AppendUtf8(out, c);
     }

@@ -386,7 +386,8 @@ TEST_F(ServiceLogon, TheNatKeepAliveIsAnsweredAndTheSessionStays) {
 
 // The client's messages that the server takes without an answer (a call's
 // progress and end acknowledged, a hold, a tone key, its own picture's sum)
-// start no wait: the server's silence after them keeps the session.
+// and a user search the service leaves unanswered start no wait: the
+// server's silence after them keeps the session.
 TEST_F(ServiceLogon, MessagesTheServerDoesNotAnswerKeepTheSession) {
     UseServer("udp", program.m_udp);
     StartAttempt(true);
@@ -400,7 +401,7 @@ TEST_F(ServiceLogon, MessagesTheServerDoesNotAnswerKeepTheSession) {
         m.CallIdV1 = {true, 7};
         return m;
     };
-    for (const uint16_t type : {303, 304, 306, 307, 308, 318, 35}) {
+    for (const uint16_t type : {303, 304, 306, 307, 308, 318, 35, 8}) {
         SCOPED_TRACE(type);
         CVoipSignalingMessageV2 m = callMessage(type);
         if (type == 318) {
@@ -410,6 +411,10 @@ TEST_F(ServiceLogon, MessagesTheServerDoesNotAnswerKeepTheSession) {
             m.CallIdV1Present = false;
             m.DisplayPictureChecksumV1Present = true;
             m.DisplayPictureChecksumV1 = 1234;
+        } else if (type == 8) {
+            m.CallIdV1Present = false;
+            m.SearchInfoV2Present = true;
+            m.SearchInfoV2.SearchText = "silent";
         }
         ASSERT_TRUE(clock.WaitUntilIdle());
         kernel->TakePostedEvents();

@@ -301,6 +301,50 @@ TEST(Gdi, PrefixesMarkTheirCharacterAndAreNotDrawn) {
     EXPECT_GE(underlined, markWidth - 2);
 }
 
+// A text on one line: its line breaks (a list cell or a field showing a
+// text of two lines) are drawn and measured as nothing, not as boxes, and
+// a marked character after them keeps its mark; without DT_SINGLELINE CR
+// LF, a lone CR and a lone LF each break the line.
+TEST(Gdi, LineBreaksOnOneLineShowAsNothing) {
+    const auto draw = [](const char* text, UINT format) {
+        auto canvas = std::make_unique<Canvas>(120, 40);
+        canvas->dc.SetBkMode(TRANSPARENT);
+        RECT box{0, 0, 120, 40};
+        canvas->dc.DrawText(text, &box, format);
+        RECT measured{0, 0, 0, 0};
+        canvas->dc.DrawText(text, &measured, format | DT_CALCRECT);
+        return std::make_pair(std::move(canvas), CRect(measured));
+    };
+    const auto differ = [](const Canvas& a, const Canvas& b) {
+        int count = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x) count += a.dc.GetPixel(x, y) != b.dc.GetPixel(x, y) ? 1 : 0;
+        return count;
+    };
+    struct Case {
+        const char* broken;
+        const char* joined;
+        UINT format;
+    };
+    for (const Case& c : {Case{"Call\r\nended", "Callended", DT_SINGLELINE | DT_NOPREFIX},
+                          Case{"a\rb\nc", "abc", DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS},
+                          Case{"Call\r\n&ended", "Call&ended", DT_SINGLELINE}}) {
+        const auto [broken, brokenSize] = draw(c.broken, c.format);
+        const auto [joined, joinedSize] = draw(c.joined, c.format);
+        EXPECT_EQ(differ(*broken, *joined), 0) << c.joined;
+        EXPECT_EQ(brokenSize, joinedSize) << c.joined;
+    }
+    const auto [lines, linesSize] = draw("Call\nended", DT_NOPREFIX);
+    const auto [joined, joinedSize] = draw("Callended", DT_NOPREFIX);
+    EXPECT_EQ(linesSize.Height(), 2 * joinedSize.Height());
+    EXPECT_GT(differ(*lines, *joined), 0);
+    for (const char* broken : {"Call\r\nended", "Call\rended"}) {
+        const auto [same, sameSize] = draw(broken, DT_NOPREFIX);
+        EXPECT_EQ(differ(*same, *lines), 0) << broken;
+        EXPECT_EQ(sameSize, linesSize) << broken;
+    }
+}
+
 // The tests draw with the project's faces alone, whatever the machine has
 // installed: fontconfig offers DejaVu faces (and one Chinese face for what
 // they lack) only, and the families the

@@ -150,6 +150,22 @@ TEST(EditMessages, MultiLineSetTextIsQuietAndComesBackWithCrLf) {
     EXPECT_EQ(TextOf(edit), "one\r\n\r\ntwo\r\nthree");
 }
 
+// A single line given a text with line breaks keeps the text as it was
+// given and shows the breaks as nothing: it looks as the text without them.
+TEST(EditMessages, ASingleLineShowsTheLineBreaksItIsGivenAsNothing) {
+    Sheet sheet(300, 100);
+    HWND broken = sheet.Add("Edit", 0, RECT{0, 0, 200, 24}, 4, "Call\r\nended");
+    HWND joined = sheet.Add("Edit", 0, RECT{0, 40, 200, 64}, 5, "Callended");
+    SendText(broken, WM_SETTEXT, 0, "Call\r\nended\n");
+    EXPECT_EQ(TextOf(broken), "Call\r\nended\n");
+    Sheet::Pump();
+    platform::gdi::HBITMAP a = RenderWindow(broken);
+    platform::gdi::HBITMAP b = RenderWindow(joined);
+    EXPECT_EQ(goldentest::CountDifferentPixels(a, b, 0), 0);
+    platform::gdi::DeleteObject(a);
+    platform::gdi::DeleteObject(b);
+}
+
 TEST(EditMessages, LimitCutsTypingPasteAndReplacement) {
     Sheet sheet(300, 100);
     HWND edit = sheet.Add("Edit", 0, RECT{0, 0, 200, 24}, 4);

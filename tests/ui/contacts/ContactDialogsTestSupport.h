@@ -33,6 +33,11 @@ class FakeTicks {
 public:
     FakeTicks() : m_scoped(m_clock) {}
     ~FakeTicks() { Drain(); }
+    // Moves the clock on and lets the windows' timers fall due.
+    void Advance(uint32_t ms) {
+        m_clock.Advance(ms);
+        Pump();
+    }
     void Drain() {
         for (int i = 0; i < 2000 && ui::controls::CFaderWnd::LiveCount() > 0; ++i) {
             m_clock.Advance(10);

@@ -1,7 +1,7 @@
 // The search dialog against a recording kernel: gender and age only with
 // another criterion, the age ranges sent, batches appended, a refusal, a
-// time-out and a silence stopped by the user, its picture, and the form
-// made in the current language.
+// time-out, the service's silence ended by the dialog's wait or by the
+// user, its picture, and the form made in the current language.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -112,6 +112,25 @@ TEST_F(SearchDialog, RepliesBatchesErrorsAndSilence) {
     dialog.OnSearch();
     kernel.Reply(*kernel.Last("search"), nullptr, 1);
     EXPECT_EQ(boxes.Last(), "Sorry, the search timed out. Please try to refine your search criteria and try again.");
+
+    // The service's silence: the dialog's own wait ends the search with the
+    // time-out's message; every batch of users starts the wait again.
+    boxes.shown.clear();
+    dialog.OnSearch();
+    const FakeKernel::TRequest silent = *kernel.Last("search");
+    ticks.Advance(CSearchDlg::kSearchTimeoutMs - 10);
+    kernel.Reply(silent, Batch({"anna"}));
+    ticks.Advance(CSearchDlg::kSearchTimeoutMs - 10);
+    EXPECT_TRUE(dialog.IsSearching());
+    EXPECT_TRUE(boxes.shown.empty());
+    ticks.Advance(10);
+    EXPECT_FALSE(dialog.IsSearching());
+    EXPECT_FALSE(kernel.IsRequestPending(silent.id));
+    EXPECT_EQ(boxes.Last(), "Sorry, the search timed out. Please try to refine your search criteria and try again.");
+    EXPECT_TRUE(IsControlVisible(dialog.m_hWnd, CSearchDlg::kSearchId));
+    boxes.shown.clear();
+    ticks.Advance(CSearchDlg::kSearchTimeoutMs);
+    EXPECT_TRUE(boxes.shown.empty());
 
     boxes.shown.clear();
     dialog.OnSearch();

@@ -12,6 +12,7 @@
 #include "ui/controls/MessageViewer.h"
 #include "ui/controls/StaticAdvanced.h"
 #include "ui/controls/ThemedControls.h"
+#include "ui/skin/HtmlDraw.h"
 
 namespace {
 
@@ -184,6 +185,47 @@ TEST(MessageViewer, ATextTallerThanTheScreenScrolls) {
     viewer.ShowMessage("Short", "Two words");
     EXPECT_FALSE(viewer.IsScrolling());
     EXPECT_EQ(viewer.GetScrollPos(), 0);
+    viewer.DestroyWindow();
+}
+
+// A message from the service as the service writes it: its bold words are
+// drawn bold, its line breaks start lines, no tag shows as typed, and its
+// link shows the hand and opens on a click (a click beside it drags).
+TEST(MessageViewer, TheServicesMarkupIsDrawnNotShownAsTyped) {
+    SetInputCursorPos(POINT{60, 40});
+    CMessageViewer viewer;
+    viewer.ShowMessage("Talmo Service",
+                       "Welcome back!\r\nYour voicemail box is <b>ready</b>.<br>"
+                       "<a href=\"https://talmo.example/voicemail\">Listen now</a>");
+    controltest::Sheet::Pump();
+    std::vector<std::string> bold, lines, links;
+    bool lineStarts = false;
+    for (const auto& part : viewer.GetBodyRenderer().GetParts()) {
+        EXPECT_EQ(part->text.find('<'), std::string::npos) << part->text;
+        lineStarts = lineStarts || part->newLine;
+        if (lineStarts && !part->text.empty()) {
+            lines.push_back(part->text);
+            lineStarts = false;
+        }
+        if (part->bold) bold.push_back(part->text);
+        if (part->link) links.push_back(part->href);
+    }
+    EXPECT_EQ(bold, std::vector<std::string>{"ready"});
+    EXPECT_EQ(lines, (std::vector<std::string>{"Your voicemail box is ", "Listen now"}));
+    ASSERT_EQ(links, std::vector<std::string>{"https://talmo.example/voicemail"});
+    HBITMAP picture = RenderWindow(viewer.m_hWnd);
+    EXPECT_TRUE(goldentest::MatchesGolden(picture, kGolden, "message_viewer_markup", 48, 150));
+    gdi::DeleteObject(picture);
+    const auto& link = *viewer.GetBodyRenderer().GetParts().back();
+    RECT at;
+    GetWindowRect(viewer.m_hWnd, &at);
+    const POINT centre = gdi::CRect(link.rect).CenterPoint();
+    SetInputCursorPos(POINT{at.left + centre.x, at.top + centre.y});
+    EXPECT_EQ(SendMessage(viewer.m_hWnd, WM_SETCURSOR, 0, 0), 1);
+    LinkOpenerStub opener;
+    SendMessage(viewer.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(centre.x, centre.y));
+    EXPECT_EQ(opener.WaitForOpened(), "https://talmo.example/voicemail\n");
+    EXPECT_NE(GetCapture(), viewer.m_hWnd);
     viewer.DestroyWindow();
 }
 
