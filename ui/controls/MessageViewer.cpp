@@ -40,21 +40,21 @@ bool CMessageViewer::Create(HWND owner) {
     return true;
 }
 
-void CMessageViewer::ShowMessage(const std::string& title, const std::string& text) {
+void CMessageViewer::ShowMessage(const std::string& title, const std::string& text) { Show(title, text, {}, true); }
+
+void CMessageViewer::ShowSms(const std::string& title, const std::string& text) { Show(title, text, {}, false); }
+
+void CMessageViewer::ShowSmsW(const std::string& title, const std::u16string& text) { Show(title, {}, text, false); }
+
+void CMessageViewer::Show(const std::string& title, const std::string& text, const std::u16string& wideText,
+                          bool markup) {
     if (m_hWnd == nullptr && !Create(nullptr)) return;
-    m_wideText.clear();
     m_title = title;
     m_text = text;
-    m_scrollPos = 0;
-    Fit();
-    ShowAtCursor();
-}
-
-void CMessageViewer::ShowMessageW(const std::string& title, const std::u16string& text) {
-    if (m_hWnd == nullptr && !Create(nullptr)) return;
-    m_wideText = text;
-    m_text.clear();
-    m_title = title;
+    m_wideText = wideText;
+    m_markup = markup;
+    // A plain text leaves no links of an earlier message behind.
+    if (!markup) m_body = std::make_unique<CHtmlDraw>();
     m_scrollPos = 0;
     Fit();
     ShowAtCursor();
@@ -105,6 +105,13 @@ int CMessageViewer::BodyWidth(bool scrolling) const {
 }
 
 void CMessageViewer::DrawBody(gdi::CDC& dc, const gdi::RECT& rect) {
+    if (!m_markup) {
+        gdi::CFont* old = dc.SelectObject(look::BodyFont());
+        gdi::RECT r = rect;
+        DrawTextWrapped(dc, GetShownText(), &r, DT_WORDBREAK | gdi::DT_NOPREFIX);
+        dc.SelectObject(old);
+        return;
+    }
     m_body->SetFont(look::BodyFont());
     gdi::CRect r(rect);
     m_body->Draw(&dc, GetShownText(), &r, 0);
@@ -115,6 +122,12 @@ int CMessageViewer::BodyHeight(int width) {
     gdi::CDC dc;
     dc.CreateCompatibleDC(nullptr);
     gdi::RECT r{0, 0, width, 0};
+    if (!m_markup) {
+        gdi::CFont* old = dc.SelectObject(look::BodyFont());
+        const int height = DrawTextWrapped(dc, GetShownText(), &r, DT_WORDBREAK | gdi::DT_CALCRECT);
+        dc.SelectObject(old);
+        return height;
+    }
     // Measured on a renderer of its own: the one that paints keeps the
     // places of its links for the mouse.
     CHtmlDraw measurer;

@@ -24,8 +24,11 @@ class CHtmlDraw;
 class IMessageView {
 public:
     virtual void SetBkColor(platform::gdi::COLORREF colour) = 0;
+    // A message of the service: its markup (bold, colours, links) is drawn.
     virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
-    virtual void ShowMessageW(const std::string& title, const std::u16string& text) = 0;
+    // An SMS: its text is shown as it was typed, tags and all.
+    virtual void ShowSms(const std::string& title, const std::string& text) = 0;
+    virtual void ShowSmsW(const std::string& title, const std::u16string& text) = 0;
 
 protected:
     ~IMessageView() = default;
@@ -50,13 +53,16 @@ public:
     // Centred over the owner, hidden.
     bool Create(platform::win::HWND owner);
     void ShowMessage(const std::string& title, const std::string& text) override;
-    void ShowMessageW(const std::string& title, const std::u16string& text) override;
+    void ShowSms(const std::string& title, const std::string& text) override;
+    void ShowSmsW(const std::string& title, const std::u16string& text) override;
     void ShowAtCursor();
     void SetBkColor(platform::gdi::COLORREF colour) override;
 
     const std::string& GetTitle() const { return m_title; }
     // What the body shows (the wide text when there is one).
     std::string GetShownText() const;
+    // The shown text is a service message's markup (not an SMS's text).
+    bool ShowsMarkup() const { return m_markup; }
     // The body as laid out by the last paint (its runs of text).
     const CHtmlDraw& GetBodyRenderer() const { return *m_body; }
     platform::gdi::CRect GetCloseBox() const { return m_closeBox; }
@@ -86,10 +92,13 @@ private:
     // The body's runs drawn into `rect`; the renderer keeps where its
     // links landed.
     void DrawBody(platform::gdi::CDC& dc, const platform::gdi::RECT& rect);
+    // Shows `text` (or `wideText` when not empty) in the popup.
+    void Show(const std::string& title, const std::string& text, const std::u16string& wideText, bool markup);
 
     std::string m_title;
     std::string m_text;
     std::u16string m_wideText;
+    bool m_markup = true;
     platform::gdi::CRect m_closeBox;
     std::unique_ptr<CHtmlDraw> m_body;
     platform::gdi::COLORREF m_bkColor;

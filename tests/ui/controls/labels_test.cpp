@@ -145,7 +145,7 @@ TEST(MessageViewer, ALongMessageIsShownWholeAndNeverWider) {
     const POINT close = viewer.GetCloseBox().CenterPoint();
     SendMessage(viewer.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(close.x, close.y));
     EXPECT_EQ(viewer.m_hWnd, nullptr);
-    viewer.ShowMessageW("Chat", u"\u041F\u0440\u0438\u0432\u0435\u0442");
+    viewer.ShowSmsW("Chat", u"\u041F\u0440\u0438\u0432\u0435\u0442");
     EXPECT_TRUE(IsWindowVisible(viewer.m_hWnd));
     EXPECT_EQ(viewer.GetShownText(), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
     viewer.DestroyWindow();
@@ -226,6 +226,13 @@ TEST(MessageViewer, TheServicesMarkupIsDrawnNotShownAsTyped) {
     SendMessage(viewer.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(centre.x, centre.y));
     EXPECT_EQ(opener.WaitForOpened(), "https://talmo.example/voicemail\n");
     EXPECT_NE(GetCapture(), viewer.m_hWnd);
+    // An SMS is the sender's text as typed: its tags are shown, not drawn,
+    // and the link of the message before it is gone with it.
+    viewer.ShowSms("+4912345", "I typed <b>this</b> <a href=\"https://talmo.example/x\">here</a>");
+    controltest::Sheet::Pump();
+    EXPECT_FALSE(viewer.ShowsMarkup());
+    EXPECT_TRUE(viewer.GetBodyRenderer().GetParts().empty());
+    EXPECT_EQ(SendMessage(viewer.m_hWnd, WM_SETCURSOR, 0, 0), 0);
     viewer.DestroyWindow();
 }
 

@@ -321,9 +321,9 @@ void CChildDlgHistory::View() {
         m_viewer.SetBkColor(ui::controls::CMessageViewer::kSmsBackground);
         const std::u16string wide = sms->GetMessageW(true);
         if (!wide.empty())
-            m_viewer.ShowMessageW(sms->GetDisplayName(), wide);
+            m_viewer.ShowSmsW(sms->GetDisplayName(), wide);
         else
-            m_viewer.ShowMessage(sms->GetDisplayName(), sms->GetMessage(true));
+            m_viewer.ShowSms(sms->GetDisplayName(), sms->GetMessage(true));
     }
 }
 

@@ -12,8 +12,13 @@ void CMainMessageViewer::ShowMessage(const std::string& title, const std::string
     LogShown();
 }
 
-void CMainMessageViewer::ShowMessageW(const std::string& title, const std::u16string& text) {
-    m_viewer.ShowMessageW(title, text);
+void CMainMessageViewer::ShowSms(const std::string& title, const std::string& text) {
+    m_viewer.ShowSms(title, text);
+    LogShown();
+}
+
+void CMainMessageViewer::ShowSmsW(const std::string& title, const std::u16string& text) {
+    m_viewer.ShowSmsW(title, text);
     LogShown();
 }
 

@@ -13,7 +13,8 @@ public:
     bool Create(platform::win::HWND owner) { return m_viewer.Create(owner); }
     void SetBkColor(platform::gdi::COLORREF colour) override { m_viewer.SetBkColor(colour); }
     void ShowMessage(const std::string& title, const std::string& text) override;
-    void ShowMessageW(const std::string& title, const std::u16string& text) override;
+    void ShowSms(const std::string& title, const std::string& text) override;
+    void ShowSmsW(const std::string& title, const std::u16string& text) override;
     const ui::controls::CMessageViewer& Viewer() const { return m_viewer; }
 
 private:
