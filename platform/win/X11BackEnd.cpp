@@ -375,7 +375,7 @@ struct CX11BackEnd::State {
     // it composes for and where it was last told that window's caret is.
     struct CompositionPoint {
         ::Window focus;
-        POINT at;
+        POINT at;  // the spot last told, in that window's pixels
     };
     std::map<::Window, CompositionPoint> compositionPoints;
     // For each context that has the keyboard (by top-level X window): the
@@ -383,6 +383,10 @@ struct CX11BackEnd::State {
     std::map<::Window, ::Window> composingFor;
     // The caret each X window last drew (its coordinates, foot of the line).
     std::map<::Window, POINT> carets;
+    // For each top-level X window: the window inside it that drew a caret
+    // last, the field the program's keys go to whichever of its X windows
+    // holds the keyboard.
+    std::map<::Window, ::Window> caretWindows;
     // The windows of 32-bit pixels (layered top-level windows and their
     // children), with the colour map a top-level one was made with (0 for
     // a child).
@@ -481,6 +485,9 @@ struct CX11BackEnd::State {
     XIC InputContextOf(::Window w);
     ::Window KeyFilterWindow(const XKeyEvent& e);
     void FocusInputContext(::Window w, bool in);
+    // Where the input method of `top` shows what is composed, in the pixels
+    // of `w` (the window it composes for); false when no caret is known.
+    bool CaretSpot(::Window top, ::Window w, XPoint* spot);
     void TellCompositionPoint(::Window top, ::Window w);
     void Activate(const XFocusChangeEvent& e, bool in);
     void PaintTrayIcon(::Window w);
@@ -644,6 +651,7 @@ void CX11BackEnd::Close() {
         s.retiredContexts.clear();
         s.compositionPoints.clear();
         s.carets.clear();
+        s.caretWindows.clear();
     }
     if (s.im != nullptr) XCloseIM(s.im);
     s.im = nullptr;
@@ -674,6 +682,7 @@ void CX11BackEnd::CloseLost() {
         s.inputContexts.clear();
         s.compositionPoints.clear();
         s.carets.clear();
+        s.caretWindows.clear();
     }
     s.im = nullptr;
     s.imFontSet = nullptr;
@@ -687,6 +696,17 @@ void CX11BackEnd::CloseLost() {
 }
 
 unsigned long CX11BackEnd::GetXWindow(HWND hwnd) const { return m_state->XWindowOf(hwnd); }
+
+bool CX11BackEnd::GetCompositionSpot(HWND hwnd, unsigned long* window, POINT* spot) const {
+    State& s = *m_state;
+    const ::Window top = s.XWindowOf(GetAncestorRoot(hwnd));
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    auto told = s.compositionPoints.find(top);
+    if (told == s.compositionPoints.end() || told->second.at.x < 0) return false;
+    *window = told->second.focus;
+    *spot = told->second.at;
+    return true;
+}
 
 void CX11BackEnd::SetIdentity(WindowIdentity identity) {
     const std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -1046,6 +1066,7 @@ void CX11BackEnd::OnWindowDestroyed(HWND hwnd) {
         s.compositionPoints.erase(w);
         s.composingFor.erase(w);
         s.carets.erase(w);
+        std::erase_if(s.caretWindows, [w](const auto& drawn) { return drawn.first == w || drawn.second == w; });
         for (auto t = s.trayIcons.begin(); t != s.trayIcons.end();) {
             if (t->second.owner == hwnd) {
                 XDestroyWindow(s.display, t->first);
@@ -2060,10 +2081,13 @@ void CX11BackEnd::OnCompositionPoint(HWND hwnd, POINT at) {
     if (top == 0) return;
     {
         const std::lock_guard<std::mutex> lock(s.mutex);
+        auto old = s.carets.find(w);
+        const bool moved = old == s.carets.end() || old->second.x != at.x || old->second.y != at.y;
+        ::Window& drawer = s.caretWindows[top];
+        if (!moved && drawer == w) return;
         s.carets[w] = at;
-        auto told = s.compositionPoints.find(top);
-        if (told == s.compositionPoints.end() || told->second.focus != w) return;
-        if (told->second.at.x == at.x && told->second.at.y == at.y) return;
+        drawer = w;
+        if (!s.compositionPoints.contains(top)) return;
     }
     XEvent e = s.WakeEvent();
     e.xclient.data.l[4] = State::kCaretWake;
@@ -2071,20 +2095,34 @@ void CX11BackEnd::OnCompositionPoint(HWND hwnd, POINT at) {
     XFlush(s.display);
 }
 
+bool CX11BackEnd::State::CaretSpot(::Window top, ::Window w, XPoint* spot) {
+    // Called on the event thread with `mutex` held.
+    auto drawer = caretWindows.find(top);
+    const ::Window from = drawer != caretWindows.end() ? drawer->second : w;
+    auto caret = carets.find(from);
+    if (caret == carets.end()) return false;
+    int x = std::clamp<int32_t>(ToScreen(caret->second.x), SHRT_MIN, SHRT_MAX);
+    int y = std::clamp<int32_t>(ToScreen(caret->second.y), SHRT_MIN, SHRT_MAX);
+    ::Window child = 0;
+    if (from != w && !XTranslateCoordinates(display, from, w, x, y, &x, &y, &child)) return false;
+    *spot = XPoint{static_cast<short>(std::clamp(x, SHRT_MIN, SHRT_MAX)),
+                   static_cast<short>(std::clamp(y, SHRT_MIN, SHRT_MAX))};
+    return true;
+}
+
 void CX11BackEnd::State::TellCompositionPoint(::Window top, ::Window w) {
-    // Called on the event thread with `mutex` held. Only a context at the caret takes the point,
-    // and only from the window it composes for (the point is in that
-    // window's coordinates).
+    // Called on the event thread with `mutex` held. Only a context at the
+    // caret takes the point, and only for the window it composes for (the
+    // point is in that window's coordinates): the caret of the field that
+    // drew one last, moved into that window when the keyboard is on the
+    // window round the field.
     auto ic = inputContexts.find(top);
     auto told = compositionPoints.find(top);
-    auto caret = carets.find(w);
-    if (ic == inputContexts.end() || told == compositionPoints.end() || caret == carets.end()) return;
-    if (told->second.focus != w) return;
-    const POINT at = caret->second;
-    if (told->second.at.x == at.x && told->second.at.y == at.y) return;
-    told->second.at = at;
-    XPoint spot{static_cast<short>(std::clamp<int32_t>(ToScreen(at.x), SHRT_MIN, SHRT_MAX)),
-                static_cast<short>(std::clamp<int32_t>(ToScreen(at.y), SHRT_MIN, SHRT_MAX))};
+    if (ic == inputContexts.end() || told == compositionPoints.end() || told->second.focus != w) return;
+    XPoint spot{};
+    if (!CaretSpot(top, w, &spot)) return;
+    if (told->second.at.x == spot.x && told->second.at.y == spot.y) return;
+    told->second.at = POINT{spot.x, spot.y};
     XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
     XSetICValues(ic->second, XNPreeditAttributes, preedit, nullptr);
     XFree(preedit);

@@ -59,6 +59,10 @@ public:
     void Close();
     // The X window of a window (0 when it has none).
     unsigned long GetXWindow(HWND hwnd) const;
+    // Where the input method of the window's top-level window was last told
+    // to show what is composed: the X window it composes for and the spot
+    // in that window's pixels. False when it was told nothing.
+    bool GetCompositionSpot(HWND hwnd, unsigned long* window, POINT* spot) const;
     // Every top-level window made from now on carries this identity, with
     // the process (_NET_WM_PID) and the machine (WM_CLIENT_MACHINE) it runs
     // on; a dialog is marked as one and kept with its owner

@@ -11,8 +11,10 @@
 #    shows the online view of the new account and a number typed into it
 #    reaches the service; the chosen audio devices are stored
 #    ("AudioDevices") and the verify page's recording is gone;
-#  - an existing user with a wrong password is told so in a box of the
-#    wizard's, then logs on from the wizard, and Escape closes it;
+#  - a click on "an existing User" chooses it and gives it the keyboard
+#    (the focus ring, and Space leaves the choice alone); that user with a
+#    wrong password is told so in a box of the wizard's, then logs on from
+#    the wizard, and Escape closes it;
 #  - the wizard and the main window carry the program's WM_CLASS, process,
 #    machine and icons (xprop), the wizard as a dialog transient for the
 #    main window.
@@ -284,6 +286,18 @@ chosen() {
 }
 wait_until chosen || fail "the click did not choose \"an existing User\""
 [ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/introduction.png" "${TALMO_E2E_SHOT%.png}-introduction.png"
+# The click took the keyboard: the focus ring is round the radio clicked, and
+# Space then leaves the choice alone (Next still leads to the logon page, not
+# to the new account's form).
+ring_on_choice() {
+  local ring w h x y
+  ring=$(e2e_ring "$wizard" 200) && [ -n "$ring" ] || return 1
+  IFS='x+' read -r w h x y <<<"$ring"
+  ((x <= 247 && 247 <= x + w && y <= 453 && 453 <= y + h))
+}
+wait_until ring_on_choice || fail "the focus ring is not round \"an existing User\" after its click (at '$(e2e_ring "$wizard" 200)')"
+xdotool key space
+echo "a click on \"an existing User\" gives it the focus ring and Space: ok"
 step 1
 click_at 425 97
 xdotool type --delay 20 newbie

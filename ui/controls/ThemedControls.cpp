@@ -79,6 +79,17 @@ void CMyButtonBase::OnMouseLeave() {
     InvalidateRect(m_hWnd, nullptr, 0);
 }
 
+// As any button, a click takes the keyboard: Space then works the control
+// just clicked, and the focus ring shows on it.
+void CMyButtonBase::OnLButtonDown() {
+    if (!IsWindowEnabled(m_hWnd)) return;
+    if (GetFocus() != m_hWnd) SetFocus(m_hWnd);
+    if (!m_pressed) {
+        m_pressed = true;
+        InvalidateRect(m_hWnd, nullptr, 0);
+    }
+}
+
 void CMyButtonBase::OnLButtonUp() {
     if (m_pressed) {
         m_pressed = false;
@@ -90,7 +101,8 @@ void CMyButtonBase::OnLButtonUp() {
 }
 
 void CMyButtonBase::Click() {
-    if (!Clicked()) return;
+    // A disabled control stays as it is, however the press reached it.
+    if (!IsWindowEnabled(m_hWnd) || !Clicked()) return;
     const HWND parent = GetParent(m_hWnd);
     if (parent != nullptr)
         SendMessage(parent, WM_COMMAND, MakeWParam(static_cast<unsigned>(GetId()), BN_CLICKED),
@@ -139,10 +151,7 @@ LRESULT CMyButtonBase::ControlProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            if (!m_pressed) {
-                m_pressed = true;
-                InvalidateRect(m_hWnd, nullptr, 0);
-            }
+            OnLButtonDown();
             return 0;
         case WM_LBUTTONUP:
             OnLButtonUp();
@@ -173,7 +182,7 @@ LRESULT CMyButtonBase::ControlProc(UINT message, WPARAM wParam, LPARAM lParam) {
             SetCheck(wParam == static_cast<WPARAM>(BST_CHECKED));
             return 0;
         case BM_CLICK:
-            if (IsWindowEnabled(m_hWnd)) Click();
+            Click();
             return 0;
         default:
             break;

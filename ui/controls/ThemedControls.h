@@ -48,8 +48,9 @@ private:
     void Paint();
     void OnMouseMove(platform::gdi::POINT point);
     void OnMouseLeave();
+    void OnLButtonDown();
     void OnLButtonUp();
-    // A click's change, told to the parent as BN_CLICKED.
+    // A click's change, told to the parent as BN_CLICKED (none when disabled).
     void Click();
 
     platform::win::HWND m_logonDlg = nullptr;

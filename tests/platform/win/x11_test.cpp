@@ -980,7 +980,8 @@ protected:
 
 // The input method composes for the window that has the keyboard, also
 // when the keyboard comes back to a window from a field inside it (the
-// window manager or a program hands it to the top-level window).
+// window manager or a program hands it to the top-level window); what it
+// composes shows at the field's caret in both cases.
 TEST_F(X11InputMethod, PinyinComposesIntoTheFocusedFieldWhereverTheKeyboardCameFrom) {
     CRecorder w(gdi::RGB(20, 90, 20));
     CRecorder field(gdi::RGB(200, 200, 200));
@@ -990,6 +991,18 @@ TEST_F(X11InputMethod, PinyinComposesIntoTheFocusedFieldWhereverTheKeyboardCameF
     SetFocus(field.m_hWnd);
     const std::string fieldId = std::to_string(s_backEnd->GetXWindow(field.m_hWnd));
     ASSERT_TRUE(PumpUntil([&] { return Command("xdotool getwindowfocus").find(fieldId) == 0; }));
+    // What is composed shows at the field's caret, told in the pixels of the
+    // X window that has the keyboard.
+    const auto spotAt = [&](HWND keyboard, POINT expected) {
+        return PumpUntil([&] {
+            unsigned long window = 0;
+            POINT spot{};
+            return s_backEnd->GetCompositionSpot(field.m_hWnd, &window, &spot) &&
+                   window == s_backEnd->GetXWindow(keyboard) && spot.x == expected.x && spot.y == expected.y;
+        });
+    };
+    SetCompositionPoint(field.m_hWnd, POINT{40, 4}, 20);
+    EXPECT_TRUE(spotAt(field.m_hWnd, POINT{40, 24}));
     // Shift+Space switches pinyin on; the letters and 1 commit the first word.
     Command("xdotool key --delay 30 shift+space n i 1");
     ASSERT_TRUE(PumpUntil([&] { return TypedText(field) == "你"; })) << TypedText(field);
@@ -1000,6 +1013,11 @@ TEST_F(X11InputMethod, PinyinComposesIntoTheFocusedFieldWhereverTheKeyboardCameF
     const std::string windowId = std::to_string(s_backEnd->GetXWindow(w.m_hWnd));
     Command("xdotool windowfocus " + windowId);
     ASSERT_TRUE(PumpUntil([&] { return Command("xdotool getwindowfocus").find(windowId) == 0; }));
+    // The spot is still the field's caret (the field lies at 10,10 in the
+    // window), and it follows the caret as it moves.
+    EXPECT_TRUE(spotAt(w.m_hWnd, POINT{50, 34}));
+    SetCompositionPoint(field.m_hWnd, POINT{60, 4}, 20);
+    EXPECT_TRUE(spotAt(w.m_hWnd, POINT{70, 34}));
     Command("xdotool key --delay 30 h a o 1");
     ASSERT_TRUE(PumpUntil([&] { return TypedText(field) == "你好"; })) << TypedText(field);
     EXPECT_EQ(TypedText(w), "");

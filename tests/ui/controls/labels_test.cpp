@@ -2,6 +2,7 @@
 // themed owner-drawn controls, headless.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,74 @@ TEST(ThemedControls, AClickOnACheckedRadioChangesNothing) {
     EXPECT_EQ(sheet.host.notes.size(), 1u);
     ClearInputPointerWindow(radio.m_hWnd);
     radio.DestroyWindow();
+}
+
+// A click takes the keyboard, as on any button: after a click on the second
+// radio of a group, Space works that one, never the first (which had the
+// focus before); the ring is drawn on the clicked one only.
+TEST(ThemedControls, AClickTakesTheFocusSoSpaceWorksTheControlClicked) {
+    controltest::Sheet sheet(200, 110);
+    CMyRadioButton newUser, existingUser;
+    CMyCheckBox remember, disabled;
+    ASSERT_TRUE(newUser.Create(RECT{12, 12, 160, 30}, sheet.host.m_hWnd, 1, WS_CHILD | WS_VISIBLE | WS_TABSTOP));
+    ASSERT_TRUE(existingUser.Create(RECT{12, 34, 160, 52}, sheet.host.m_hWnd, 2, WS_CHILD | WS_VISIBLE));
+    ASSERT_TRUE(remember.Create(RECT{12, 56, 160, 74}, sheet.host.m_hWnd, 3, WS_CHILD | WS_VISIBLE | WS_TABSTOP));
+    ASSERT_TRUE(disabled.Create(RECT{12, 78, 160, 96}, sheet.host.m_hWnd, 4, WS_CHILD | WS_VISIBLE | WS_DISABLED));
+    newUser.SetCheck(true);
+    SetFocus(newUser.m_hWnd);
+    const auto click = [](CMyButtonBase& control) {
+        SetInputPointerWindow(control.m_hWnd);
+        SendMessage(control.m_hWnd, WM_MOUSEMOVE, 0, MakeLParam(5, 5));
+        controltest::Click(control.m_hWnd, 5, 5);
+        ClearInputPointerWindow(control.m_hWnd);
+    };
+    const auto space = [] {
+        const HWND focus = GetFocus();
+        SendMessage(focus, WM_KEYDOWN, VK_SPACE, 0);
+        SendMessage(focus, WM_KEYUP, VK_SPACE, 0);
+    };
+    // The ring's blue in the left columns of the control's middle row (the
+    // mark's own fill is a darker blue).
+    const auto ringOn = [&](CMyButtonBase& control) {
+        gdi::HBITMAP picture = sheet.Render();
+        RECT place;
+        GetWindowRect(control.m_hWnd, &place);
+        const int middle = (place.top + place.bottom) / 2;
+        bool found = false;
+        for (int x = place.left; x < place.left + 4; ++x) {
+            const uint32_t argb = gdi::GetBitmapPixel(picture, x, middle);
+            const int red = (argb >> 16) & 0xFF, green = (argb >> 8) & 0xFF, blue = argb & 0xFF;
+            found = found || (std::abs(red - 0x4A) < 24 && std::abs(green - 0x90) < 24 && std::abs(blue - 0xC8) < 24);
+        }
+        gdi::DeleteObject(picture);
+        return found;
+    };
+
+    click(existingUser);
+    EXPECT_TRUE(existingUser.GetCheck());
+    EXPECT_EQ(GetFocus(), existingUser.m_hWnd);
+    EXPECT_TRUE(ringOn(existingUser));
+    EXPECT_FALSE(ringOn(newUser));
+    sheet.host.notes.clear();
+    space();  // on the checked radio: nothing changes, nothing is told
+    EXPECT_TRUE(existingUser.GetCheck());
+    EXPECT_TRUE(newUser.GetCheck()) << "the group's other radio is the page's to clear";
+    EXPECT_TRUE(sheet.host.notes.empty());
+
+    // A check box clicked and then Space: ticked by the click, cleared by Space.
+    click(remember);
+    EXPECT_EQ(GetFocus(), remember.m_hWnd);
+    EXPECT_TRUE(remember.GetCheck());
+    space();
+    EXPECT_FALSE(remember.GetCheck());
+    EXPECT_EQ(sheet.host.notes, (std::vector<controltest::Note>{controltest::Command(3, BN_CLICKED),
+                                                                controltest::Command(3, BN_CLICKED)}));
+
+    // A disabled one takes neither the focus nor the click.
+    click(disabled);
+    EXPECT_EQ(GetFocus(), remember.m_hWnd);
+    EXPECT_FALSE(disabled.GetCheck());
+    for (CWindow* c : std::vector<CWindow*>{&newUser, &existingUser, &remember, &disabled}) c->DestroyWindow();
 }
 
 TEST(ThemedControls, ThemeStatesTable) {
