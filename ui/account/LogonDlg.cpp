@@ -127,25 +127,7 @@ std::vector<DialogTemplate> LogonPageTemplates() {
 
 // ------------------------------------------------------------------ pages
 
-CLogonPage::CLogonPage(CLogonDlgV2& host, const char* viewId) : CSkinDialog(false), m_host(host), m_viewId(viewId) {}
-
-CLogonPage::~CLogonPage() {
-    if (m_hWnd != nullptr) DestroyWindow();
-}
-
-bool CLogonPage::Make(HWND parent) {
-    if (m_hWnd != nullptr) return true;
-    ForgetSkinElements();
-    SetViewId(m_viewId);
-    if (!CreateWindowEx(this, WS_EX_CONTROLPARENT, WS_CHILD, gdi::RECT{0, 0, 10, 10}, parent)) return false;
-    if (!MakeControls() || !ui::contacts::LoadFormSkin(*this)) {
-        DestroyWindow();
-        return false;
-    }
-    ui::controls::TranslateWindow(theTranslator(), m_hWnd, false);
-    Initialise();
-    return true;
-}
+CLogonPage::CLogonPage(CLogonDlgV2& host, const char* viewId) : CFormPage(viewId), m_host(host) {}
 
 bool CLogonPage::Enter(CWindow& control, const TFormControl& c) {
     return control.m_hWnd != nullptr && ui::contacts::AddFormWindow(*this, c.skinId, &control, c.id);

@@ -18,6 +18,7 @@
 #include "platform/win/controls/TabControl.h"
 #include "platform/win/dialogs/Dialog.h"
 #include "ui/account/CaptchaCtrl.h"
+#include "ui/account/FormPage.h"
 #include "ui/contacts/SkinForm.h"
 #include "ui/controls/BusyDlg.h"
 #include "ui/controls/ColorEdit.h"
@@ -36,12 +37,11 @@ using ui::contacts::TFormControl;
 
 // A page of the dialog: a skinned form inside the tab (or inside the
 // getting-started wizard), placed by its view of the built-in skin.
-class CLogonPage : public ui::skin::CSkinDialog {
+class CLogonPage : public CFormPage {
 public:
     CLogonPage(CLogonDlgV2& host, const char* viewId);
-    ~CLogonPage() override;
     // Makes the page, its controls and its first state inside `parent`.
-    bool Make(platform::win::HWND parent);
+    bool Make(platform::win::HWND parent) { return MakeFormPage(parent); }
     virtual void UpdateOkButton() = 0;
     // Enter in a page is OK of the dialog; Escape its Cancel.
     virtual void OnOK();
@@ -56,10 +56,6 @@ public:
                                       platform::win::LPARAM lParam) override;
 
 protected:
-    // The controls the page makes itself (besides its form) and the state
-    // they start in.
-    virtual bool MakeControls() = 0;
-    virtual void Initialise() {}
     virtual void Exchange(bool save) { (void)save; }
     // Makes `control` as the form control `c` would be and enters it.
     bool Enter(platform::win::CWindow& control, const TFormControl& c);
@@ -67,7 +63,6 @@ protected:
     CLogonDlgV2& m_host;
 
 private:
-    const char* m_viewId;
     platform::gdi::CBrush m_background;  // what the texts stand on
 };
 

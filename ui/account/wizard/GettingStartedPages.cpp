@@ -59,23 +59,11 @@ size_t Characters(const std::string& text) {
 // ------------------------------------------------------------------ form pages
 
 CWizardFormPage::CWizardFormPage(const char* viewId, std::span<const TFormControl> controls)
-    : CSkinDialog(false), m_viewId(viewId), m_controls(controls) {}
-
-CWizardFormPage::~CWizardFormPage() {
-    if (m_hWnd != nullptr) DestroyWindow();
-}
+    : CFormPage(viewId), m_controls(controls) {}
 
 bool CWizardFormPage::CreatePage(HWND parent) {
     if (m_hWnd != nullptr) return true;
-    ForgetSkinElements();
-    SetViewId(m_viewId);
-    if (!CreateWindowEx(this, WS_EX_CONTROLPARENT, WS_CHILD, gdi::RECT{0, 0, 10, 10}, parent)) return false;
-    if (!MakeControls() || !ui::contacts::LoadFormSkin(*this)) {
-        DestroyWindow();
-        return false;
-    }
-    ui::controls::TranslateWindow(theTranslator(), m_hWnd, false);
-    Initialise();
+    if (!MakeFormPage(parent)) return false;
     ShowWindow(m_hWnd, SW_HIDE);
     return true;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kernel/session/Kernel.h"
+#include "ui/account/FormPage.h"
 #include "ui/account/LogonDlg.h"
 #include "ui/account/wizard/GettingStartedHost.h"
 #include "ui/contacts/SkinForm.h"
@@ -29,10 +30,9 @@ using NextButtonFunction = std::function<void(bool enabled)>;
 // container, placed by its view of the built-in skin and driven through
 // the wizard's page protocol. Enter and Escape never close it; its texts
 // stand on its panel.
-class CWizardFormPage : public ui::skin::CSkinDialog, public ui::settings::IWizardPage {
+class CWizardFormPage : public CFormPage, public ui::settings::IWizardPage {
 public:
     CWizardFormPage(const char* viewId, std::span<const ui::contacts::TFormControl> controls);
-    ~CWizardFormPage() override;
     // Makes the page, its controls and its first state as a hidden child of `parent`.
     bool CreatePage(platform::win::HWND parent);
     platform::win::HWND GetDlgItem(int id) const { return platform::win::GetDlgItem(m_hWnd, id); }
@@ -46,7 +46,6 @@ protected:
         (void)c;
         return nullptr;
     }
-    virtual void Initialise() {}
     virtual bool OnCommand(platform::win::WPARAM wParam, platform::win::LPARAM lParam) {
         (void)wParam;
         (void)lParam;
@@ -62,9 +61,8 @@ protected:
     void DrawHtml(platform::gdi::CDC& dc, int id, const std::string& text, ui::controls::CHtmlDraw& html);
 
 private:
-    bool MakeControls();
+    bool MakeControls() override;
 
-    const char* m_viewId;
     std::span<const ui::contacts::TFormControl> m_controls;
     platform::gdi::CBrush m_background;  // what the texts stand on
 };
