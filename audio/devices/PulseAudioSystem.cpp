@@ -227,20 +227,30 @@ public:
         frames = uint32_t(readable / m_format.nBlockAlign);
         return true;
     }
+    // A packet is all the server has delivered: it hands a record stream
+    // over in the pieces its source posts (a few ms each behind a monitor),
+    // and one piece a pass would let the capture fall behind the source.
     bool Capture(std::vector<uint8_t>& bytes, uint32_t& frames, uint32_t& flags, uint64_t& devicePosition,
                  uint64_t& time) override {
         LoopLock lock(m_system.Loop());
         if (!Alive()) return false;
-        const void* data = nullptr;
-        size_t length = 0;
-        if (pa_stream_peek(m_stream, &data, &length) != 0 || length == 0) return false;
-        const size_t whole = length - length % m_format.nBlockAlign;
         const size_t start = bytes.size();
-        bytes.resize(start + whole, 0);
-        if (data != nullptr) std::memcpy(bytes.data() + start, data, whole);  // a hole reads as silence
-        pa_stream_drop(m_stream);
-        frames = uint32_t(whole / m_format.nBlockAlign);
-        flags = data == nullptr ? AUDCLNT_BUFFERFLAGS_SILENT : 0;
+        bool heard = false;
+        for (;;) {
+            const void* data = nullptr;
+            size_t length = 0;
+            if (pa_stream_peek(m_stream, &data, &length) != 0 || length == 0) break;
+            const size_t at = bytes.size();
+            bytes.resize(at + length, 0);
+            if (data != nullptr) std::memcpy(bytes.data() + at, data, length);  // a hole reads as silence
+            heard = heard || data != nullptr;
+            pa_stream_drop(m_stream);
+        }
+        // Whole frames only; the server delivers them whole.
+        bytes.resize(bytes.size() - (bytes.size() - start) % m_format.nBlockAlign);
+        if (bytes.size() == start) return false;
+        frames = uint32_t((bytes.size() - start) / m_format.nBlockAlign);
+        flags = heard ? 0 : AUDCLNT_BUFFERFLAGS_SILENT;
         devicePosition = m_captured;
         m_captured += frames;
         // The packet's first sample was captured its length before now.
@@ -409,10 +419,16 @@ bool CPulseStream::SetVolume(float level, const AudioSessionGuid* context) {
     m_pendingLevel = float(pa_sw_volume_to_linear(pa_cvolume_avg(&volume)));
     const uint32_t index = pa_stream_get_index(m_stream);
     pa_operation* operation =
-        m_flow == eRender
-            ? pa_context_set_sink_input_volume(m_system.Context(), index, &volume, OnContextSuccess, &m_system)
-            : pa_context_set_source_output_volume(m_system.Context(), index, &volume, OnContextSuccess, &m_system);
-    return m_system.Wait(operation);
+        m_flow == eRender ? pa_context_set_sink_input_volume(m_system.Context(), index, &volume, nullptr, nullptr)
+                          : pa_context_set_source_output_volume(m_system.Context(), index, &volume, nullptr, nullptr);
+    // Not awaited: the gain control steps the microphone's volume on the
+    // capture thread, which must not wait for the server's answer (a busy
+    // server answers late, and the microphone's frames would wait with it).
+    // The server takes a connection's requests in order, so a reading made
+    // after this change sees it.
+    if (operation == nullptr) return false;
+    pa_operation_unref(operation);
+    return true;
 }
 
 bool CPulseStream::SetMute(bool muted, const AudioSessionGuid*) {
