@@ -69,8 +69,13 @@ pactl set-default-sink ear && pactl set-default-source mouth.monitor || fail "no
 # Bursts of 700 Hz (300 ms unless TALMO_M2E_BURST gives seconds), one a second,
 # after half a second of silence.
 sox -n -r 48000 -c 2 -b 16 "$root/burst.wav" synth ${TALMO_M2E_BURST:-0.3} sine 700 vol 0.3 pad 0 $(echo "1 - ${TALMO_M2E_BURST:-0.3}" | bc -l) || fail "sox made no burst"
+# A second of silence follows the last burst, so that its echo is heard
+# while "mouth" still plays: an idle null sink hands its monitor over in
+# blocks of seconds, and the recording (which reads both monitors in step)
+# would end before the last echo.
 sox -n -r 48000 -c 2 -b 16 "$root/lead.wav" trim 0 0.5 || fail "sox made no lead"
-sox "$root/lead.wav" $(for _ in $(seq "$bursts"); do echo "$root/burst.wav"; done) "$root/in.wav" ||
+sox -n -r 48000 -c 2 -b 16 "$root/tail.wav" trim 0 1 || fail "sox made no tail"
+sox "$root/lead.wav" $(for _ in $(seq "$bursts"); do echo "$root/burst.wav"; done) "$root/tail.wav" "$root/in.wav" ||
   fail "sox made no input"
 
 printf 'alice-test\n' >"$root/alice.pw"

@@ -390,9 +390,11 @@ bool CPulseStream::Initialize(uint64_t bufferDuration, uint64_t periodicity, con
     const uint32_t renderFrames =
         std::min(m_bufferFrames, uint32_t(uint64_t(kRenderLatencyMs) * m_format.nSamplesPerSec / 1000));
     attr.tlength = (m_flow == eRender ? renderFrames : m_bufferFrames) * m_format.nBlockAlign;
-    const auto flags =
-        pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                          PA_STREAM_DONT_MOVE | (m_flow == eRender ? PA_STREAM_ADJUST_LATENCY : 0));
+    // Both directions ask the server to run the device at the stream's
+    // latency: else a source keeps whatever latency it has (seconds on an
+    // idle one) and hands its sound over that late, in blocks that long.
+    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                         PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
     const int result = m_flow == eRender
                            ? pa_stream_connect_playback(m_stream, m_device.name.c_str(), &attr, flags, nullptr, nullptr)
                            : pa_stream_connect_record(m_stream, m_device.name.c_str(), &attr, flags);

@@ -177,16 +177,20 @@ TEST(PulseAudio, DevicesAppearAndGoAwayAndTheWatcherFollowsTheSession) {
 TEST(PulseAudio, CaptureGoesOnWhileAVolumeChangeIsUnanswered) {
     pulsetest::PulseServer server;
     if (!server.Ready()) GTEST_SKIP() << "no PulseAudio server could be started here";
+    // A clocked source of silence that hands its sound over every 20 ms.
+    ASSERT_FALSE(audiotest::Capture(server.Pactl("load-module module-null-source source_name=quiet "
+                                                 "description=Quiet max_latency_msec=20"))
+                     .empty())
+        << server.Log();
     CPulseAudioSystem system(server.Server());
     std::vector<AudioEndpoint> sources;
     ASSERT_TRUE(system.EnumerateEndpoints(eCapture, sources));
-    const auto monitor = std::find_if(sources.begin(), sources.end(), [](const AudioEndpoint& e) {
-        return e.friendlyName == "Monitor of Null Output";
-    });
-    ASSERT_NE(monitor, sources.end());
+    const auto quiet =
+        std::find_if(sources.begin(), sources.end(), [](const AudioEndpoint& e) { return e.friendlyName == "Quiet"; });
+    ASSERT_NE(quiet, sources.end());
     std::string error;
     std::unique_ptr<IAudioEndpointStream> microphone =
-        system.Activate(eCapture, monitor->id, kCallAudioSessionGuid, nullptr, error);
+        system.Activate(eCapture, quiet->id, kCallAudioSessionGuid, nullptr, error);
     ASSERT_NE(microphone, nullptr) << error;
     WAVEFORMATEX format{};
     ASSERT_TRUE(microphone->GetMixFormat(format));
