@@ -21,6 +21,9 @@ namespace {
 // What a playback stream asks the server to hold: the shortest speaker
 // latency the call player works with.
 constexpr uint32_t kRenderLatencyMs = 60;
+// The device period a stream reports, and its shortest (100-ns units).
+constexpr uint64_t kDevicePeriod = 100000;
+constexpr uint64_t kMinimumDevicePeriod = 30000;
 
 uint64_t MonotonicNow100ns() {
     timespec ts{};
@@ -170,8 +173,8 @@ public:
         return !m_gone;
     }
     bool GetDevicePeriod(uint64_t& defaultPeriod, uint64_t& minimumPeriod) override {
-        defaultPeriod = 100000;
-        minimumPeriod = 30000;
+        defaultPeriod = kDevicePeriod;
+        minimumPeriod = kMinimumDevicePeriod;
         return !m_gone;
     }
     bool Initialize(uint64_t bufferDuration, uint64_t periodicity, const WAVEFORMATEX& format) override;
@@ -377,7 +380,11 @@ bool CPulseStream::Initialize(uint64_t bufferDuration, uint64_t periodicity, con
     if (m_stream == nullptr) return false;
     pa_stream_set_state_callback(m_stream, OnState, &m_system);
     m_bufferFrames = uint32_t(bufferDuration * m_format.nSamplesPerSec / 10000000);
-    const uint32_t periodBytes = uint32_t(periodicity * m_format.nAvgBytesPerSec / 10000000);
+    // A shared-mode capture stream hands its sound over every device period,
+    // whatever periodicity its owner asked for: a longer piece would hold
+    // each sound back for that much longer before the owner could read it.
+    const uint64_t period = m_flow == eCapture ? std::min(periodicity, kDevicePeriod) : periodicity;
+    const uint32_t periodBytes = uint32_t(period * m_format.nAvgBytesPerSec / 10000000);
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
     attr.minreq = uint32_t(-1);
