@@ -427,14 +427,15 @@ bool CPulseStream::SetVolume(float level, const AudioSessionGuid* context) {
     if (context != nullptr) m_contextGuid = *context;
     m_pendingLevel = float(pa_sw_volume_to_linear(pa_cvolume_avg(&volume)));
     const uint32_t index = pa_stream_get_index(m_stream);
-    pa_operation* operation =
-        m_flow == eRender ? pa_context_set_sink_input_volume(m_system.Context(), index, &volume, nullptr, nullptr)
-                          : pa_context_set_source_output_volume(m_system.Context(), index, &volume, nullptr, nullptr);
-    // Not awaited: the gain control steps the microphone's volume on the
-    // capture thread, which must not wait for the server's answer (a busy
-    // server answers late, and the microphone's frames would wait with it).
-    // The server takes a connection's requests in order, so a reading made
-    // after this change sees it.
+    if (m_flow == eRender)
+        return m_system.Wait(
+            pa_context_set_sink_input_volume(m_system.Context(), index, &volume, OnContextSuccess, &m_system));
+    // The microphone's change is not awaited: the gain control steps it on
+    // the capture thread, which must not wait for the server's answer (a
+    // busy server answers late, and the microphone's frames would wait with
+    // it). The server takes a connection's requests in order, so a reading
+    // made after this change sees it.
+    pa_operation* operation = pa_context_set_source_output_volume(m_system.Context(), index, &volume, nullptr, nullptr);
     if (operation == nullptr) return false;
     pa_operation_unref(operation);
     return true;
