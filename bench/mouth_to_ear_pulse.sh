@@ -22,7 +22,7 @@ if [ -z "${TALMO_M2E_INSIDE:-}" ]; then
   [ "$(id -u)" = 0 ] || inside=(unshare --map-root-user --net --mount)
   TALMO_M2E_INSIDE=1 exec "${inside[@]}" bash "$0" "$build" "$bursts"
 fi
-for command in pulseaudio pactl paplay sox python3 dnsmasq; do
+for command in pulseaudio pactl paplay pacat sox python3 dnsmasq; do
   command -v "$command" >/dev/null || { echo "SKIPPED: $command missing"; exit 0; }
 done
 
@@ -69,9 +69,29 @@ pactl set-default-sink ear && pactl set-default-source mouth.monitor || fail "no
 # Bursts of 700 Hz (300 ms unless TALMO_M2E_BURST gives seconds), one a second,
 # after half a second of silence.
 sox -n -r 48000 -c 2 -b 16 "$root/burst.wav" synth ${TALMO_M2E_BURST:-0.3} sine 700 vol 0.3 pad 0 $(echo "1 - ${TALMO_M2E_BURST:-0.3}" | bc -l) || fail "sox made no burst"
+# A second of silence follows the last burst, so that its echo is heard
+# while "mouth" still plays: an idle null sink hands its monitor over in
+# blocks of seconds, and the recording (which reads both monitors in step)
+# would end before the last echo.
 sox -n -r 48000 -c 2 -b 16 "$root/lead.wav" trim 0 0.5 || fail "sox made no lead"
-sox "$root/lead.wav" $(for _ in $(seq "$bursts"); do echo "$root/burst.wav"; done) "$root/in.wav" ||
+sox -n -r 48000 -c 2 -b 16 "$root/tail.wav" trim 0 1 || fail "sox made no tail"
+sox "$root/lead.wav" $(for _ in $(seq "$bursts"); do echo "$root/burst.wav"; done) "$root/tail.wav" "$root/in.wav" ||
   fail "sox made no input"
+
+# Silence plays into both sinks throughout, as a microphone and a speaker
+# run all the time: an idle null sink renders seconds ahead at once and
+# hands its monitor nothing for that long, so a stream that connects to the
+# monitor of an idle sink would wait that long for its first sound.
+for sink in mouth ear; do
+  pacat --playback --device=$sink --latency-msec=10 --raw --format=s16le --rate=48000 --channels=1 /dev/zero &
+  pids+=($!)
+done
+# The sinks run at that latency once the block they rendered while idle
+# has played.
+sinks_prompt() {
+  [ "$(pactl list sinks | awk '/^\tLatency:/ && $2 < 20000 { n++ } END { print n + 0 }')" = 2 ]
+}
+wait_until sinks_prompt || fail "the sinks did not come down to a short latency"
 
 printf 'alice-test\n' >"$root/alice.pw"
 chmod 600 "$root/alice.pw"

@@ -21,6 +21,9 @@ namespace {
 // What a playback stream asks the server to hold: the shortest speaker
 // latency the call player works with.
 constexpr uint32_t kRenderLatencyMs = 60;
+// The device period a stream reports, and its shortest (100-ns units).
+constexpr uint64_t kDevicePeriod = 100000;
+constexpr uint64_t kMinimumDevicePeriod = 30000;
 
 uint64_t MonotonicNow100ns() {
     timespec ts{};
@@ -170,8 +173,8 @@ public:
         return !m_gone;
     }
     bool GetDevicePeriod(uint64_t& defaultPeriod, uint64_t& minimumPeriod) override {
-        defaultPeriod = 100000;
-        minimumPeriod = 30000;
+        defaultPeriod = kDevicePeriod;
+        minimumPeriod = kMinimumDevicePeriod;
         return !m_gone;
     }
     bool Initialize(uint64_t bufferDuration, uint64_t periodicity, const WAVEFORMATEX& format) override;
@@ -227,20 +230,30 @@ public:
         frames = uint32_t(readable / m_format.nBlockAlign);
         return true;
     }
+    // A packet is all the server has delivered: it hands a record stream
+    // over in the pieces its source posts (a few ms each behind a monitor),
+    // and one piece a pass would let the capture fall behind the source.
     bool Capture(std::vector<uint8_t>& bytes, uint32_t& frames, uint32_t& flags, uint64_t& devicePosition,
                  uint64_t& time) override {
         LoopLock lock(m_system.Loop());
         if (!Alive()) return false;
-        const void* data = nullptr;
-        size_t length = 0;
-        if (pa_stream_peek(m_stream, &data, &length) != 0 || length == 0) return false;
-        const size_t whole = length - length % m_format.nBlockAlign;
         const size_t start = bytes.size();
-        bytes.resize(start + whole, 0);
-        if (data != nullptr) std::memcpy(bytes.data() + start, data, whole);  // a hole reads as silence
-        pa_stream_drop(m_stream);
-        frames = uint32_t(whole / m_format.nBlockAlign);
-        flags = data == nullptr ? AUDCLNT_BUFFERFLAGS_SILENT : 0;
+        bool heard = false;
+        for (;;) {
+            const void* data = nullptr;
+            size_t length = 0;
+            if (pa_stream_peek(m_stream, &data, &length) != 0 || length == 0) break;
+            const size_t at = bytes.size();
+            bytes.resize(at + length, 0);
+            if (data != nullptr) std::memcpy(bytes.data() + at, data, length);  // a hole reads as silence
+            heard = heard || data != nullptr;
+            pa_stream_drop(m_stream);
+        }
+        // Whole frames only; the server delivers them whole.
+        bytes.resize(bytes.size() - (bytes.size() - start) % m_format.nBlockAlign);
+        if (bytes.size() == start) return false;
+        frames = uint32_t((bytes.size() - start) / m_format.nBlockAlign);
+        flags = heard ? 0 : AUDCLNT_BUFFERFLAGS_SILENT;
         devicePosition = m_captured;
         m_captured += frames;
         // The packet's first sample was captured its length before now.
@@ -367,7 +380,11 @@ bool CPulseStream::Initialize(uint64_t bufferDuration, uint64_t periodicity, con
     if (m_stream == nullptr) return false;
     pa_stream_set_state_callback(m_stream, OnState, &m_system);
     m_bufferFrames = uint32_t(bufferDuration * m_format.nSamplesPerSec / 10000000);
-    const uint32_t periodBytes = uint32_t(periodicity * m_format.nAvgBytesPerSec / 10000000);
+    // A shared-mode capture stream hands its sound over every device period,
+    // whatever periodicity its owner asked for: a longer piece would hold
+    // each sound back for that much longer before the owner could read it.
+    const uint64_t period = m_flow == eCapture ? std::min(periodicity, kDevicePeriod) : periodicity;
+    const uint32_t periodBytes = uint32_t(period * m_format.nAvgBytesPerSec / 10000000);
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
     attr.minreq = uint32_t(-1);
@@ -380,9 +397,11 @@ bool CPulseStream::Initialize(uint64_t bufferDuration, uint64_t periodicity, con
     const uint32_t renderFrames =
         std::min(m_bufferFrames, uint32_t(uint64_t(kRenderLatencyMs) * m_format.nSamplesPerSec / 1000));
     attr.tlength = (m_flow == eRender ? renderFrames : m_bufferFrames) * m_format.nBlockAlign;
-    const auto flags =
-        pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                          PA_STREAM_DONT_MOVE | (m_flow == eRender ? PA_STREAM_ADJUST_LATENCY : 0));
+    // Both directions ask the server to run the device at the stream's
+    // latency: else a source keeps whatever latency it has (seconds on an
+    // idle one) and hands its sound over that late, in blocks that long.
+    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                         PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
     const int result = m_flow == eRender
                            ? pa_stream_connect_playback(m_stream, m_device.name.c_str(), &attr, flags, nullptr, nullptr)
                            : pa_stream_connect_record(m_stream, m_device.name.c_str(), &attr, flags);
@@ -408,11 +427,18 @@ bool CPulseStream::SetVolume(float level, const AudioSessionGuid* context) {
     if (context != nullptr) m_contextGuid = *context;
     m_pendingLevel = float(pa_sw_volume_to_linear(pa_cvolume_avg(&volume)));
     const uint32_t index = pa_stream_get_index(m_stream);
-    pa_operation* operation =
-        m_flow == eRender
-            ? pa_context_set_sink_input_volume(m_system.Context(), index, &volume, OnContextSuccess, &m_system)
-            : pa_context_set_source_output_volume(m_system.Context(), index, &volume, OnContextSuccess, &m_system);
-    return m_system.Wait(operation);
+    if (m_flow == eRender)
+        return m_system.Wait(
+            pa_context_set_sink_input_volume(m_system.Context(), index, &volume, OnContextSuccess, &m_system));
+    // The microphone's change is not awaited: the gain control steps it on
+    // the capture thread, which must not wait for the server's answer (a
+    // busy server answers late, and the microphone's frames would wait with
+    // it). The server takes a connection's requests in order, so a reading
+    // made after this change sees it.
+    pa_operation* operation = pa_context_set_source_output_volume(m_system.Context(), index, &volume, nullptr, nullptr);
+    if (operation == nullptr) return false;
+    pa_operation_unref(operation);
+    return true;
 }
 
 bool CPulseStream::SetMute(bool muted, const AudioSessionGuid*) {

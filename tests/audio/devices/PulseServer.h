@@ -106,6 +106,9 @@ public:
     PulseServer& operator=(const PulseServer&) = delete;
 
     bool Ready() const { return m_ready; }
+    // Stops the server where it stands (it answers nothing) and lets it go on.
+    void Pause() const { ::kill(m_pid, SIGSTOP); }
+    void Resume() const { ::kill(m_pid, SIGCONT); }
     std::string Server() const { return "unix:" + m_socket; }
     std::string Pactl(const std::string& arguments) const { return "PULSE_SERVER=" + Server() + " pactl " + arguments; }
     std::string Log() const {

@@ -2,7 +2,7 @@
 // device lists follow a sink that appears and goes away, an open device
 // hears that its sink was removed, and the volume watcher follows the
 // session's volume and mute (the notices' thread runs only while there are
-// notices).
+// notices), and a capture goes on while a volume change is unanswered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -168,6 +168,68 @@ TEST(PulseAudio, DevicesAppearAndGoAwayAndTheWatcherFollowsTheSession) {
     EXPECT_FALSE(Lists(system, eRender, "ExtraSink"));
     log.watcher = nullptr;
     EXPECT_FALSE(watcher.Open(&kCallAudioSessionGuid, "ExtraSink", &log, &VolumeLog::OnVolume));
+}
+
+// The gain control steps the microphone's volume between two captures on
+// the capture thread: while the server has not answered the change, the
+// sound already delivered is still taken, and a later reading sees the
+// change.
+TEST(PulseAudio, CaptureGoesOnWhileAVolumeChangeIsUnanswered) {
+    pulsetest::PulseServer server;
+    if (!server.Ready()) GTEST_SKIP() << "no PulseAudio server could be started here";
+    // A clocked source of silence that hands its sound over every 20 ms.
+    ASSERT_FALSE(audiotest::Capture(server.Pactl("load-module module-null-source source_name=quiet "
+                                                 "description=Quiet max_latency_msec=20"))
+                     .empty())
+        << server.Log();
+    CPulseAudioSystem system(server.Server());
+    std::vector<AudioEndpoint> sources;
+    ASSERT_TRUE(system.EnumerateEndpoints(eCapture, sources));
+    const auto quiet =
+        std::find_if(sources.begin(), sources.end(), [](const AudioEndpoint& e) { return e.friendlyName == "Quiet"; });
+    ASSERT_NE(quiet, sources.end());
+    std::string error;
+    std::unique_ptr<IAudioEndpointStream> microphone =
+        system.Activate(eCapture, quiet->id, kCallAudioSessionGuid, nullptr, error);
+    ASSERT_NE(microphone, nullptr) << error;
+    WAVEFORMATEX format{};
+    ASSERT_TRUE(microphone->GetMixFormat(format));
+    ASSERT_TRUE(microphone->Initialize(30000000, 200000, format));
+    ASSERT_TRUE(microphone->Start());
+    // A few packets' worth has reached this side.
+    const uint32_t wanted = format.nSamplesPerSec / 10;
+    uint32_t readable = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (microphone->GetNextPacketSize(readable) && readable < wanted && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(readable, wanted);
+
+    struct Resumed {
+        const pulsetest::PulseServer& server;
+        ~Resumed() { server.Resume(); }
+    } resumed{server};
+    server.Pause();
+    platform::Event done{platform::Event::Reset::Manual};
+    bool changed = false, captured = false;
+    uint32_t frames = 0;
+    std::thread capture([&] {
+        changed = microphone->SetVolume(0.25f, &kCallAudioSessionGuid);
+        std::vector<uint8_t> bytes;
+        uint32_t flags = 0;
+        uint64_t position = 0, time = 0;
+        captured = microphone->Capture(bytes, frames, flags, position, time);
+        done.Set();
+    });
+    const bool went = done.Wait(30000);
+    server.Resume();
+    capture.join();
+    ASSERT_TRUE(went) << "the capture waited for the server's answer";
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(captured);
+    EXPECT_GE(frames, readable);  // all that had come, in one packet
+    float level = 0;
+    ASSERT_TRUE(microphone->GetVolume(level));
+    EXPECT_NEAR(level, 0.25f, 0.01f);
 }
 
 TEST(PulseAudio, NoServerMeansNoDevices) {
