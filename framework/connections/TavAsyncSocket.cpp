@@ -80,7 +80,10 @@ struct CTavAsyncSocket::TOperation {
     TOperation* m_nextWrite;  // the next write queued or gathered with this one
     TOperation* m_previousLive;
     TOperation* m_nextLive;
-    TReceiveState m_receive;
+    // A read's reassembly, kept from one read to the next; the other
+    // operations have none, which keeps their records (one per message sent)
+    // small.
+    std::unique_ptr<TReceiveState> m_receive;
     char m_inlineBuffer[kInlineSize];
 };
 
@@ -613,6 +616,14 @@ CTavAsyncSocket::TOperation* CTavAsyncSocket::AllocOperation(EOperation kind, TC
             return nullptr;
         }
     }
+    std::unique_ptr<TReceiveState> receive;
+    if (kind == opRead) {
+        receive.reset(new (std::nothrow) TReceiveState);
+        if (!receive) {
+            if (reason) *reason = 2;
+            return nullptr;
+        }
+    }
     void* block = m_spareOperations.empty() ? m_operationPool.Alloc() : m_spareOperations.back();
     if (!m_spareOperations.empty()) m_spareOperations.pop_back();
     TOperation* operation = new (block) TOperation;
@@ -627,6 +638,7 @@ CTavAsyncSocket::TOperation* CTavAsyncSocket::AllocOperation(EOperation kind, TC
     operation->m_bufferLength = length;
     operation->m_heapBuffer = std::move(heap);
     operation->m_buffer = operation->m_heapBuffer ? operation->m_heapBuffer.get() : operation->m_inlineBuffer;
+    operation->m_receive = std::move(receive);
     operation->m_sendReference = 0;
     operation->m_sendReferencePresent = false;
     operation->m_nextWrite = nullptr;
@@ -641,7 +653,6 @@ uint32_t CTavAsyncSocket::ReleaseOperation(TOperation* operation) {
     --connection->m_outstanding;
     --connection->m_outstandingByKind[operation->m_kind];
     if (operation->m_kind == opDisconnect) connection->m_disconnectPending = false;
-    operation->m_receive.Reset();
     if (operation->m_previousLive)
         operation->m_previousLive->m_nextLive = operation->m_nextLive;
     else
@@ -1331,10 +1342,9 @@ void CTavAsyncSocket::WriteSignal(TConnection* connection, TOperation* operation
 // ------------------------------------------------------------------ reading
 
 bool CTavAsyncSocket::PostRead(TConnection* connection, TOperation* operation) {
-    if (!connection->m_socket || !connection->m_socket->IsOpen()) return false;
-    connection->m_socket->AsyncRead(operation->m_buffer, ReadLength(connection, operation),
-                                    &CTavAsyncSocket::OnCompletion, operation);
-    return true;
+    return connection->m_socket &&
+           connection->m_socket->AsyncReadIfOpen(operation->m_buffer, ReadLength(connection, operation),
+                                                 &CTavAsyncSocket::OnCompletion, operation);
 }
 
 // A framed connection reads up to the most at once from its first read: a
@@ -1375,7 +1385,7 @@ void CTavAsyncSocket::Read(TConnection* connection, TOperation* operation, size_
         return;
     }
     CReadSink sink(*this, connection);
-    operation->m_receive.Consume(operation->m_buffer, bytes, sink);
+    operation->m_receive->Consume(operation->m_buffer, bytes, sink);
     // A read that filled its buffer: more was waiting, so the next read
     // takes more at once.
     if (bytes == ReadLength(connection, operation) && operation->m_bufferLength < kMaxReadSize)
