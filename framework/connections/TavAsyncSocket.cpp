@@ -112,6 +112,22 @@ void CTavAsyncSocket::TReceiveState::Reset() {
     m_collected = 0;
 }
 
+bool CTavAsyncSocket::TReceiveState::TakeWholeMessage(const char* data, size_t length, size_t& at, uint32_t type,
+                                                      ISink& sink) {
+    const size_t header = type == ctKeepAliveFramed ? 5 : type == ctLengthPrefixed ? 4 : 0;
+    if (header == 0 || length - at < header) return false;
+    const uint32_t announced = ReadBigEndian(reinterpret_cast<const uint8_t*>(data + at));
+    if (announced == 0 || announced > kMaxBody || length - at - header < announced) return false;
+    if (type == ctKeepAliveFramed) {
+        if (static_cast<uint8_t>(data[at + 4]) != ctrlData) return false;
+        m_control = ctrlData;
+    }
+    m_expected = announced;
+    at += header + announced;
+    sink.OnMessage(data + at - announced, announced);
+    return true;
+}
+
 bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, ISink& sink) {
     size_t at = 0;
     // Makes ready for a body of m_expected bytes; an empty body is complete.
@@ -151,6 +167,7 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
                     at = length - unread;
                     break;
                 }
+                if (m_collected == 0 && TakeWholeMessage(data, length, at, type, sink)) break;
                 while (m_collected < 4 && at < length) m_header[m_collected++] = static_cast<uint8_t>(data[at++]);
                 if (m_collected < 4) return true;
                 m_collected = 0;
@@ -554,6 +571,7 @@ bool CTavAsyncSocket::Shutdown() {
              more = m_connectionTable.GetNext(key, connection))
             records.push_back(connection);
         m_connectionTable.RemoveAll();
+        ForgetRecentlyValid();
         for (TConnection* record : records) DeleteRecord(record);
         std::lock_guard<std::mutex> sockets(m_socketTableLock);
         m_socketTable.RemoveAll();
@@ -713,8 +731,18 @@ void CTavAsyncSocket::NoteShutdownProgress() {
 }
 
 bool CTavAsyncSocket::IsValid(TConnection* connection) {
+    if (connection == nullptr) return false;
+    for (TConnection* recent : m_recentlyValid)
+        if (recent == connection) return true;
     TConnection* found = nullptr;
-    return connection != nullptr && m_connectionTable.Lookup(connection, found);
+    if (!m_connectionTable.Lookup(connection, found)) return false;
+    m_recentlyValid[m_nextRecentlyValid] = connection;
+    m_nextRecentlyValid = (m_nextRecentlyValid + 1) % kRecentlyValid;
+    return true;
+}
+
+void CTavAsyncSocket::ForgetRecentlyValid() {
+    for (TConnection*& recent : m_recentlyValid) recent = nullptr;
 }
 
 void CTavAsyncSocket::DeleteRecord(TConnection* connection) {
@@ -727,6 +755,7 @@ void CTavAsyncSocket::FreeConnection(TConnection*& connection) {
     if (!IsValid(connection) || connection->m_outstanding != 0 || connection->m_postedAccepts != 0) return;
     StopKeepAliveTimer(connection);
     m_connectionTable.Remove(connection);
+    ForgetRecentlyValid();
     CloseSocket(connection);
     DeleteRecord(connection);
     connection = nullptr;
