@@ -5,7 +5,10 @@
 // messages in flight on one connection. The socket engine and Asio run the
 // worker threads their argument says; each TCP engine runs the workers its
 // argument says (two each: four threads on the one framework lock both
-// engines share; one each: two threads).
+// engines share; one each: two threads). The TCP engine also runs both ends
+// on one engine, as the socket engine and Asio do, to show the engine's own
+// cost apart from the hand-over of every message between two engines'
+// workers.
 #include <benchmark/benchmark.h>
 
 #include <asio.hpp>
@@ -106,6 +109,7 @@ namespace conn = Tav::Ng::Connections;
 struct Tcp64Run final : public conn::IAsyncTcp64ClientOutbound, public conn::IAsyncTcp64Server {
     conn::CAsyncTcp64* server = nullptr;
     conn::CAsyncTcp64* client = nullptr;
+    void* serverContext = nullptr;  // tells the server's messages from the client's
     uint32_t clientId = 0;
     std::mutex lock;
     std::condition_variable done;
@@ -115,7 +119,7 @@ struct Tcp64Run final : public conn::IAsyncTcp64ClientOutbound, public conn::IAs
     std::vector<char> payload = std::vector<char>(kMessageSize, 'p');
 
     void OnAccepted(void*, uint32_t, uint32_t id) override {
-        server->AttachClient(id, this, server, nullptr);
+        server->AttachClient(id, this, serverContext, nullptr);
         Notify(ready);
     }
     void OnConnected(void*, uint32_t) override {}
@@ -123,7 +127,7 @@ struct Tcp64Run final : public conn::IAsyncTcp64ClientOutbound, public conn::IAs
     void OnClosed(void*, uint32_t, const char*, uint32_t, const conn::CConnectionError*) override {}
     void OnSendBufferNotification(void*, uint32_t, uint32_t, uint32_t) override {}
     void OnMessage(void* context, uint32_t id, const uint8_t* data, uint32_t length) override {
-        if (context == server) {
+        if (context == serverContext) {
             server->Send(id, data, length, nullptr, nullptr);
             return;
         }
@@ -141,22 +145,25 @@ struct Tcp64Run final : public conn::IAsyncTcp64ClientOutbound, public conn::IAs
     }
 };
 
-void BM_Tcp64Echo(benchmark::State& state) {
+// Echoes through a server and a client engine, or one engine for both ends.
+void RunTcp64Echo(benchmark::State& state, bool oneEngine) {
     platform::RecursiveMutex* frameworkLock = Tav::Ng::Synchronization::CSynchronization::GetFrameworkMutex();
     for (auto _ : state) {
         state.PauseTiming();
         Tcp64Run run;
-        conn::CAsyncTcp64 server, client;
-        run.server = &server;
-        run.client = &client;
+        conn::CAsyncTcp64 first, second;
+        run.server = &first;
+        run.client = oneEngine ? &first : &second;
+        run.serverContext = oneEngine ? static_cast<void*>(&run) : static_cast<void*>(&first);
         const auto workers = static_cast<uint32_t>(state.range(0));
-        server.Init(frameworkLock, 0, workers, false, false, nullptr);
-        client.Init(frameworkLock, 0, workers, false, false, nullptr);
+        first.Init(frameworkLock, 0, workers, false, false, nullptr);
+        if (!oneEngine) second.Init(frameworkLock, 0, workers, false, false, nullptr);
         uint32_t listenId = 0;
         uint16_t port = 0;
-        server.Listen(&run, &server, 0, listenId, conn::CAsyncTcp64::ctTavAsyncSocket, false, nullptr, &port, nullptr);
-        client.Connect(&run, &client, "127.0.0.1", port, run.clientId, conn::CAsyncTcp64::ctTavAsyncSocket, false,
-                       nullptr, nullptr);
+        run.server->Listen(&run, run.serverContext, 0, listenId, conn::CAsyncTcp64::ctTavAsyncSocket, false, nullptr,
+                           &port, nullptr);
+        run.client->Connect(&run, run.client, "127.0.0.1", port, run.clientId, conn::CAsyncTcp64::ctTavAsyncSocket,
+                            false, nullptr, nullptr);
         {
             std::unique_lock<std::mutex> guard(run.lock);
             run.done.wait(guard, [&] { return run.ready.load(); });
@@ -164,21 +171,24 @@ void BM_Tcp64Echo(benchmark::State& state) {
         state.ResumeTiming();
         run.sent = kInFlight;
         for (int i = 0; i < kInFlight; ++i)
-            client.Send(run.clientId, run.payload.data(), kMessageSize, nullptr, nullptr);
+            run.client->Send(run.clientId, run.payload.data(), kMessageSize, nullptr, nullptr);
         {
             std::unique_lock<std::mutex> guard(run.lock);
             run.done.wait(guard, [&] { return run.echoed >= kMessages; });
         }
         state.PauseTiming();
-        client.Shutdown();
-        server.Shutdown();
-        client.WaitForShutdown();
-        server.WaitForShutdown();
+        for (conn::CAsyncTcp64* engine : {&second, &first})
+            if (engine->IsInitialized()) engine->Shutdown();
+        second.WaitForShutdown();
+        first.WaitForShutdown();
         state.ResumeTiming();
     }
     state.counters["msgs/s"] =
         benchmark::Counter(static_cast<double>(kMessages) * state.iterations(), benchmark::Counter::kIsRate);
 }
+
+void BM_Tcp64Echo(benchmark::State& state) { RunTcp64Echo(state, false); }
+void BM_Tcp64EchoOneEngine(benchmark::State& state) { RunTcp64Echo(state, true); }
 
 // ------------------------------------------------------------- plain Asio
 
@@ -317,6 +327,12 @@ BENCHMARK(BM_EngineEcho)
 BENCHMARK(BM_Tcp64Echo)
     ->ArgName("workers")
     ->Arg(kThreads)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_Tcp64EchoOneEngine)
+    ->ArgName("workers")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

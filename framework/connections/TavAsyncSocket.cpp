@@ -80,7 +80,10 @@ struct CTavAsyncSocket::TOperation {
     TOperation* m_nextWrite;  // the next write queued or gathered with this one
     TOperation* m_previousLive;
     TOperation* m_nextLive;
-    TReceiveState m_receive;
+    // A read's reassembly, kept from one read to the next; the other
+    // operations have none, which keeps their records (one per message sent)
+    // small.
+    std::unique_ptr<TReceiveState> m_receive;
     char m_inlineBuffer[kInlineSize];
 };
 
@@ -107,6 +110,22 @@ void CTavAsyncSocket::TReceiveState::Reset() {
     m_expected = 0;
     m_control = 0;
     m_collected = 0;
+}
+
+bool CTavAsyncSocket::TReceiveState::TakeWholeMessage(const char* data, size_t length, size_t& at, uint32_t type,
+                                                      ISink& sink) {
+    const size_t header = type == ctKeepAliveFramed ? 5 : type == ctLengthPrefixed ? 4 : 0;
+    if (header == 0 || length - at < header) return false;
+    const uint32_t announced = ReadBigEndian(reinterpret_cast<const uint8_t*>(data + at));
+    if (announced == 0 || announced > kMaxBody || length - at - header < announced) return false;
+    if (type == ctKeepAliveFramed) {
+        if (static_cast<uint8_t>(data[at + 4]) != ctrlData) return false;
+        m_control = ctrlData;
+    }
+    m_expected = announced;
+    at += header + announced;
+    sink.OnMessage(data + at - announced, announced);
+    return true;
 }
 
 bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, ISink& sink) {
@@ -148,6 +167,7 @@ bool CTavAsyncSocket::TReceiveState::Consume(const char* data, size_t length, IS
                     at = length - unread;
                     break;
                 }
+                if (m_collected == 0 && TakeWholeMessage(data, length, at, type, sink)) break;
                 while (m_collected < 4 && at < length) m_header[m_collected++] = static_cast<uint8_t>(data[at++]);
                 if (m_collected < 4) return true;
                 m_collected = 0;
@@ -551,6 +571,7 @@ bool CTavAsyncSocket::Shutdown() {
              more = m_connectionTable.GetNext(key, connection))
             records.push_back(connection);
         m_connectionTable.RemoveAll();
+        ForgetRecentlyValid();
         for (TConnection* record : records) DeleteRecord(record);
         std::lock_guard<std::mutex> sockets(m_socketTableLock);
         m_socketTable.RemoveAll();
@@ -613,6 +634,14 @@ CTavAsyncSocket::TOperation* CTavAsyncSocket::AllocOperation(EOperation kind, TC
             return nullptr;
         }
     }
+    std::unique_ptr<TReceiveState> receive;
+    if (kind == opRead) {
+        receive.reset(new (std::nothrow) TReceiveState);
+        if (!receive) {
+            if (reason) *reason = 2;
+            return nullptr;
+        }
+    }
     void* block = m_spareOperations.empty() ? m_operationPool.Alloc() : m_spareOperations.back();
     if (!m_spareOperations.empty()) m_spareOperations.pop_back();
     TOperation* operation = new (block) TOperation;
@@ -627,6 +656,7 @@ CTavAsyncSocket::TOperation* CTavAsyncSocket::AllocOperation(EOperation kind, TC
     operation->m_bufferLength = length;
     operation->m_heapBuffer = std::move(heap);
     operation->m_buffer = operation->m_heapBuffer ? operation->m_heapBuffer.get() : operation->m_inlineBuffer;
+    operation->m_receive = std::move(receive);
     operation->m_sendReference = 0;
     operation->m_sendReferencePresent = false;
     operation->m_nextWrite = nullptr;
@@ -641,7 +671,6 @@ uint32_t CTavAsyncSocket::ReleaseOperation(TOperation* operation) {
     --connection->m_outstanding;
     --connection->m_outstandingByKind[operation->m_kind];
     if (operation->m_kind == opDisconnect) connection->m_disconnectPending = false;
-    operation->m_receive.Reset();
     if (operation->m_previousLive)
         operation->m_previousLive->m_nextLive = operation->m_nextLive;
     else
@@ -702,8 +731,18 @@ void CTavAsyncSocket::NoteShutdownProgress() {
 }
 
 bool CTavAsyncSocket::IsValid(TConnection* connection) {
+    if (connection == nullptr) return false;
+    for (TConnection* recent : m_recentlyValid)
+        if (recent == connection) return true;
     TConnection* found = nullptr;
-    return connection != nullptr && m_connectionTable.Lookup(connection, found);
+    if (!m_connectionTable.Lookup(connection, found)) return false;
+    m_recentlyValid[m_nextRecentlyValid] = connection;
+    m_nextRecentlyValid = (m_nextRecentlyValid + 1) % kRecentlyValid;
+    return true;
+}
+
+void CTavAsyncSocket::ForgetRecentlyValid() {
+    for (TConnection*& recent : m_recentlyValid) recent = nullptr;
 }
 
 void CTavAsyncSocket::DeleteRecord(TConnection* connection) {
@@ -716,6 +755,7 @@ void CTavAsyncSocket::FreeConnection(TConnection*& connection) {
     if (!IsValid(connection) || connection->m_outstanding != 0 || connection->m_postedAccepts != 0) return;
     StopKeepAliveTimer(connection);
     m_connectionTable.Remove(connection);
+    ForgetRecentlyValid();
     CloseSocket(connection);
     DeleteRecord(connection);
     connection = nullptr;
@@ -1331,10 +1371,9 @@ void CTavAsyncSocket::WriteSignal(TConnection* connection, TOperation* operation
 // ------------------------------------------------------------------ reading
 
 bool CTavAsyncSocket::PostRead(TConnection* connection, TOperation* operation) {
-    if (!connection->m_socket || !connection->m_socket->IsOpen()) return false;
-    connection->m_socket->AsyncRead(operation->m_buffer, ReadLength(connection, operation),
-                                    &CTavAsyncSocket::OnCompletion, operation);
-    return true;
+    return connection->m_socket &&
+           connection->m_socket->AsyncReadIfOpen(operation->m_buffer, ReadLength(connection, operation),
+                                                 &CTavAsyncSocket::OnCompletion, operation);
 }
 
 // A framed connection reads up to the most at once from its first read: a
@@ -1375,7 +1414,7 @@ void CTavAsyncSocket::Read(TConnection* connection, TOperation* operation, size_
         return;
     }
     CReadSink sink(*this, connection);
-    operation->m_receive.Consume(operation->m_buffer, bytes, sink);
+    operation->m_receive->Consume(operation->m_buffer, bytes, sink);
     // A read that filled its buffer: more was waiting, so the next read
     // takes more at once.
     if (bytes == ReadLength(connection, operation) && operation->m_bufferLength < kMaxReadSize)

@@ -162,6 +162,10 @@ public:
         // them by more than the first step or one doubling.
         uint32_t GetHeapCapacity() const { return m_heapCapacity; }
         static constexpr uint32_t kFirstHeapStep = 65536;
+        // A whole message at `at` of a keep-alive framed or length-prefixed
+        // connection, handed on from the read itself without going through
+        // the states; false, with nothing read, for anything else.
+        bool TakeWholeMessage(const char* data, size_t length, size_t& at, uint32_t type, ISink& sink);
 
         uint8_t m_state = 0;  // 0 header, 1 control code, 2 body, 3 skipping
         uint32_t m_expected = 0;
@@ -374,6 +378,13 @@ private:
     CMemDbs<CMemDbsInt, platform::net::Closable*> m_socketTable{CMemDbs<CMemDbsInt, platform::net::Closable*>::kUnique};
     CMemDbs<CMemDbsPtr, TConnection*> m_connectionTable GUARDED_BY(m_engineLock){
         CMemDbs<CMemDbsPtr, TConnection*>::kUnique};
+    // The records found in the table most recently, checked before it: every
+    // send checks its handle, and a few connections carry most of them. Any
+    // record leaving the table empties it.
+    static constexpr size_t kRecentlyValid = 4;
+    TConnection* m_recentlyValid[kRecentlyValid] GUARDED_BY(m_engineLock) = {};
+    size_t m_nextRecentlyValid GUARDED_BY(m_engineLock) = 0;
+    void ForgetRecentlyValid() REQUIRES(m_engineLock);
     std::mutex m_socketTableLock;
     std::mutex m_timerLock;
     uint32_t m_dwWorkerCount = 0;

@@ -251,7 +251,12 @@ struct TcpSocket::Impl {
                                 [this](const std::error_code& ec, size_t bytes) { Written(ec, bytes); });
     }
 
+    // One step of the gathered write ended: the next step starts, or the
+    // gathered write is done, and then the next one starts, all in one hold
+    // of the mutex.
     void Written(const std::error_code& ec, size_t bytes) {
+        Write done[kMaxGather];
+        size_t count = 0;
         size_t sent;
         std::error_code result = ec;
         {
@@ -272,31 +277,32 @@ struct TcpSocket::Impl {
                 result = std::make_error_code(std::errc::io_error);  // the socket took nothing
             }
             sent = outSent;
+            count = TakeGathered(done);
         }
-        WriteDone(result, sent);
+        WriteDone(done, count, result, sent);
+    }
+
+    // Takes the writes of the gathered write that ended off the queue and
+    // starts the next one; the caller holds the mutex.
+    size_t TakeGathered(Write* done) {
+        const size_t count = gathered;
+        std::copy_n(writes.begin(), count, done);
+        writes.erase(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(count));
+        if (!writes.empty()) {
+            StartWrite();
+        } else if (shutdownAfterWrites) {
+            shutdownAfterWrites = false;
+            std::error_code ignored;
+            socket.shutdown(asio::socket_base::shutdown_send, ignored);
+        }
+        return count;
     }
 
     // Each write of the gathered one completes on its own, in order: those
     // the transferred bytes cover whole succeed, the rest carry the error and
-    // the part of them that went out.
-    void WriteDone(const std::error_code& ec, size_t bytes) {
-        Write done[kMaxGather];
-        size_t count = 0;
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            count = gathered;
-            std::copy_n(writes.begin(), count, done);
-            writes.erase(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(count));
-            if (!writes.empty()) {
-                StartWrite();
-            } else if (shutdownAfterWrites) {
-                shutdownAfterWrites = false;
-                std::error_code ignored;
-                socket.shutdown(asio::socket_base::shutdown_send, ignored);
-            }
-        }
-        // The owner may free the socket in a completion: nothing of it is
-        // touched afterwards.
+    // the part of them that went out. The owner may free the socket in a
+    // completion: nothing of it is touched here.
+    static void WriteDone(const Write* done, size_t count, const std::error_code& ec, size_t bytes) {
         const int error = ErrnoOf(ec);
         for (size_t i = 0; i < count; ++i) {
             const size_t sent = std::min(bytes, done[i].length);
@@ -305,6 +311,14 @@ struct TcpSocket::Impl {
             bytes -= sent;
             Deliver(done[i].completion, done[i].context, whole ? 0 : error, sent);
         }
+    }
+
+    // Starts a read; the caller holds the mutex.
+    void Read(void* buffer, size_t length, Completion completion, void* context) {
+        socket.async_read_some(asio::buffer(buffer, length),
+                               [completion, context](const std::error_code& ec, size_t bytes) {
+                                   Deliver(completion, context, ErrnoOf(ec), ec ? 0 : bytes);
+                               });
     }
 
     asio::ip::tcp::socket socket;
@@ -401,10 +415,14 @@ void TcpSocket::AsyncConnect(uint32_t address, uint16_t port, Completion complet
 
 void TcpSocket::AsyncRead(void* buffer, size_t length, Completion completion, void* context) {
     std::lock_guard<std::mutex> guard(m_impl->mutex);
-    m_impl->socket.async_read_some(asio::buffer(buffer, length),
-                                   [completion, context](const std::error_code& ec, size_t bytes) {
-                                       Deliver(completion, context, ErrnoOf(ec), ec ? 0 : bytes);
-                                   });
+    m_impl->Read(buffer, length, completion, context);
+}
+
+bool TcpSocket::AsyncReadIfOpen(void* buffer, size_t length, Completion completion, void* context) {
+    std::lock_guard<std::mutex> guard(m_impl->mutex);
+    if (!m_impl->socket.is_open()) return false;
+    m_impl->Read(buffer, length, completion, context);
+    return true;
 }
 
 void TcpSocket::AsyncWrite(const void* data, size_t length, Completion completion, void* context) {

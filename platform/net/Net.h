@@ -123,6 +123,9 @@ public:
     void AsyncConnect(uint32_t address, uint16_t port, Completion completion, void* context);
     // Reads what has arrived, at most `length` bytes, into `buffer`.
     void AsyncRead(void* buffer, size_t length, Completion completion, void* context);
+    // The same read when the socket is open; false, and no completion
+    // follows, when it is not.
+    bool AsyncReadIfOpen(void* buffer, size_t length, Completion completion, void* context);
     // Writes all `length` bytes of `data`, which stays valid until the
     // completion. Writes go out one after the other in the order started;
     // writes queued behind one in flight go out together in one gathered

@@ -91,6 +91,35 @@ public:
         bool live = false;
         TOperation* previousLive = nullptr;
         TOperation* nextLive = nullptr;
+
+        // Makes a kept record (one without a heap buffer) as a new one is,
+        // field by field: a whole new state built and assigned clears the
+        // error's text and moves every member, for each message sent.
+        void Recycle() {
+            owner = nullptr;
+            kind = opRead;
+            id = 0;
+            listenId = 0;
+            mode = 0;
+            counted = true;
+            queuedMessage = false;
+            hasReference = false;
+            reference = 0;
+            monitorTime = 0;
+            acceptSlot = -1;
+            acceptSocket.reset();
+            text.clear();
+            if (error.GetCode() != CConnectionError::NoError || error.GetSystemCode() != 0 ||
+                error.GetErrorText()[0] != '\0')
+                error = CConnectionError();
+            length = 0;
+            buffer = nullptr;
+            reader.reset();
+            nextWrite = nullptr;
+            live = false;
+            previousLive = nullptr;
+            nextLive = nullptr;
+        }
     };
     struct TOperation : TOperationState {
         uint8_t inlineBuffer[kReadSize];
@@ -384,7 +413,7 @@ public:
         }
         std::unique_ptr<TOperation> record(operation);
         if (record->heap || m_spareOperations.size() >= kSpareOperations) return;
-        static_cast<TOperationState&>(*record) = TOperationState();
+        record->Recycle();
         m_spareOperations.push_back(std::move(record));
     }
 

@@ -44,6 +44,24 @@ void CAsyncTcp64FrameReader::Reset() {
     m_collected = 0;
 }
 
+bool CAsyncTcp64FrameReader::TakeWholeFrame(const uint8_t* data, size_t length, size_t& at, ISink& sink) {
+    const uint32_t mode = sink.GetMode();
+    if (mode != 1 && mode != 2) return false;
+    const size_t header = mode == 1 ? 5 : 4;
+    if (length - at < header) return false;
+    const uint32_t announced = platform::bytes::GetBe32(data + at);
+    if (announced == 0 || length - at - header < announced) return false;
+    const uint8_t code = mode == 1 ? data[at + 4] : static_cast<uint8_t>(Frames::ctrlData);
+    if (code != Frames::ctrlData && code != Frames::ctrlIdentification && code != Frames::ctrlIdentificationReply)
+        return false;
+    if (announced > std::min(sink.GetMaxPayload(), Frames::kMaxPayload)) return false;
+    m_code = code;
+    m_expected = announced;
+    at += header + announced;
+    sink.OnPayload(code, data + at - announced, announced);
+    return true;
+}
+
 bool CAsyncTcp64FrameReader::Consume(const uint8_t* data, size_t length, ISink& sink) {
     size_t at = 0;
     // Makes ready for the payload of m_expected bytes; an empty one is
@@ -80,6 +98,7 @@ bool CAsyncTcp64FrameReader::Consume(const uint8_t* data, size_t length, ISink& 
     while (at < length) {
         switch (m_state) {
             case 0: {
+                if (m_collected == 0 && TakeWholeFrame(data, length, at, sink)) break;
                 while (m_collected < 4 && at < length) m_header[m_collected++] = data[at++];
                 if (m_collected < 4) return true;
                 m_collected = 0;

@@ -83,6 +83,11 @@ public:
     bool IsInsideFrame() const { return m_state != 0 || m_collected != 0; }
 
 private:
+    // A whole data or identification frame at `at` of a decided framing,
+    // handed on from the read itself without going through the states; false,
+    // with nothing read, for anything else.
+    bool TakeWholeFrame(const uint8_t* data, size_t length, size_t& at, ISink& sink);
+
     uint8_t m_state = 0;  // 0 length, 1 code, 2 payload
     uint8_t m_code = 0;
     uint8_t m_header[4] = {};

@@ -337,6 +337,9 @@ TEST_F(Engine, ClosedByThePeer) {
     const uint16_t port = Listen(E::ctLengthPrefixed);
     RawSocket client;
     E::HCONNECTION accepted = AcceptRaw(port, client);
+    // Used just before: the engine knows the handle as valid from its send.
+    ASSERT_TRUE(engine.Send(accepted, "hi", 2, nullptr, nullptr, nullptr));
+    ASSERT_EQ(client.Receive(6), Header(2) + "hi");
     client.Close();
     Event e;
     ASSERT_TRUE(log.Take(E::eClosed, accepted, e));
@@ -346,8 +349,11 @@ TEST_F(Engine, ClosedByThePeer) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(engine.GetConnectionCount(), 1);
     // A handle whose record has gone reads as no type (it was read from
-    // freed memory before).
+    // freed memory before), and a send on it is refused.
     EXPECT_EQ(engine.GetConnectionType(accepted), 0u);
+    E::EError error = E::NoError;
+    EXPECT_FALSE(engine.Send(accepted, "x", 1, nullptr, &error, nullptr));
+    EXPECT_EQ(error, E::InvalidHandle);
 }
 
 TEST_F(Engine, GracefulCloseWaitsForThePeer) {

@@ -25,8 +25,10 @@ std::string Be32(uint32_t value) {
 
 class Recorder final : public CAsyncTcp64FrameReader::ISink {
 public:
-    explicit Recorder(uint32_t mode) : m_mode(mode) {}
+    explicit Recorder(uint32_t mode, uint32_t maxPayload = Frames::kMaxPayload)
+        : m_mode(mode), m_maxPayload(maxPayload) {}
     uint32_t GetMode() override { return m_mode; }
+    uint32_t GetMaxPayload() override { return m_maxPayload; }
     void OnModeDetected(uint32_t mode) override {
         m_mode = mode;
         log.push_back("mode " + std::to_string(mode));
@@ -43,12 +45,14 @@ public:
 
 private:
     uint32_t m_mode;
+    uint32_t m_maxPayload;
 };
 
 // Feeds the stream in two reads cut at `cut` (or whole for npos).
-std::vector<std::string> Read(uint32_t mode, const std::string& stream, size_t cut = std::string::npos) {
+std::vector<std::string> Read(uint32_t mode, const std::string& stream, size_t cut = std::string::npos,
+                              uint32_t maxPayload = Frames::kMaxPayload) {
     CAsyncTcp64FrameReader reader;
-    Recorder sink(mode);
+    Recorder sink(mode, maxPayload);
     const auto* data = reinterpret_cast<const uint8_t*>(stream.data());
     if (cut == std::string::npos || cut >= stream.size()) {
         if (!reader.Consume(data, stream.size(), sink)) sink.log.push_back("end");
@@ -63,6 +67,7 @@ struct Case {
     uint32_t mode;
     std::string stream;
     std::vector<std::string> expected;
+    uint32_t maxPayload = Frames::kMaxPayload;  // the connection's own limit
 };
 
 std::vector<Case> Cases() {
@@ -100,16 +105,20 @@ std::vector<Case> Cases() {
          {"bad 3 " + std::to_string(Frames::kMaxPayload + 1), "end"}},
         {"detect type 1", 0, Be32(0) + Bytes({1}) + Be32(1) + Bytes({3}) + "a", {"mode 1", "control 1", "payload 3 a"}},
         {"detect type 2", 0, Be32(5) + "hello" + Be32(0) + Bytes({2}), {"mode 2", "payload 3 hello", "control 2"}},
+        {"type 1 at the connection's limit", 1, Be32(3) + Bytes({3}) + "abc", {"payload 3 abc"}, 3},
+        {"type 1 above the connection's limit", 1, Be32(4) + Bytes({3}) + "abcd", {"bad 3 4", "end"}, 3},
+        {"type 1 identification above the limit", 1, Be32(4) + Bytes({6}) + "abcd", {"bad 6 4", "end"}, 3},
+        {"type 2 above the connection's limit", 2, Be32(4) + "abcd", {"bad 3 4", "end"}, 3},
     };
 }
 
 TEST(Tcp64FrameReader, EveryFramingCutAtEveryByteGivesTheSameFrames) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Read(c.mode, c.stream), c.expected);
+        EXPECT_EQ(Read(c.mode, c.stream, std::string::npos, c.maxPayload), c.expected);
         for (size_t cut = 1; cut < c.stream.size(); ++cut) {
             SCOPED_TRACE(cut);
-            ASSERT_EQ(Read(c.mode, c.stream, cut), c.expected);
+            ASSERT_EQ(Read(c.mode, c.stream, cut, c.maxPayload), c.expected);
         }
     }
 }
