@@ -26,6 +26,7 @@
 #include "framework/core/storage/Files.h"
 #include "framework/core/threads/ThreadPool.h"
 #include "kernel/session/KernelTypes.h"
+#include "platform/files/ProgramPages.h"
 #include "platform/power/PowerManager.h"
 #include "platform/win/StopRequest.h"
 #include "platform/win/Window.h"
@@ -72,6 +73,10 @@ constexpr uint32_t kPoolIdleEndMs = 3000;
 // How long the thread of a hidden window with nothing to do waits before it
 // ends (the next message starts a new one).
 constexpr uint32_t kWindowThreadIdleEndMs = 3000;
+// When the start is over (the window made and shown, the logon done: it
+// takes milliseconds) the code and constants only the start ran are let go;
+// the program then maps of its file what it runs from then on.
+constexpr uint32_t kStartOverMs = 3000;
 
 // The program's registered window messages, registered at static
 // construction: the same name gives the same number in every process of the
@@ -156,8 +161,16 @@ void RunMessageLoop(ui::mainwindow::CQuennixDlg& mainWindow, const TRunFor& runF
         return;
     }
     win::UINT_PTR runForTimer = runFor.set ? win::SetTimer(nullptr, 0, left()) : 0;
+    win::UINT_PTR startOverTimer = win::SetTimer(nullptr, 0, kStartOverMs);
     win::MSG msg;
     while (win::GetMessage(&msg, nullptr, 0, 0) > 0) {
+        if (msg.hwnd == nullptr && msg.message == win::WM_TIMER && msg.wParam == startOverTimer) {
+            win::KillTimer(nullptr, startOverTimer);
+            startOverTimer = 0;
+            CLogTraceFacade::GetInstance().LogFormat("talmo - The start is over: %zu kB of its code let go",
+                                                     platform::files::ReleaseProgramPages() / 1024);
+            continue;
+        }
         if (msg.hwnd == nullptr && msg.message == win::WM_TIMER && msg.wParam == runForTimer) {
             if (left() == 0) break;
             win::KillTimer(nullptr, runForTimer);
@@ -168,6 +181,7 @@ void RunMessageLoop(ui::mainwindow::CQuennixDlg& mainWindow, const TRunFor& runF
         win::DispatchMessage(&msg);
     }
     if (runForTimer != 0) win::KillTimer(nullptr, runForTimer);
+    if (startOverTimer != 0) win::KillTimer(nullptr, startOverTimer);
     stop.SetGuiThread(0);
 }
 
