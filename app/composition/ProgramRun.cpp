@@ -425,6 +425,11 @@ bool PrepareProcess(int argc, char** argv, TRunFor& runFor) {
     // raises that limit after each such block and keeps the next ones in
     // its heap, where they stay once freed.
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Two heaps: the main one and one the other threads share. Left to
+    // itself the allocator gives each thread that meets a busy heap one of
+    // its own (up to eight per processor), kept for the process's life; the
+    // program's threads allocate little and seldom at once.
+    ::mallopt(M_ARENA_MAX, 2);
     // The framework's pool workers that find no job for a few seconds end:
     // an idle program keeps only the threads its running jobs need.
     Tav::Ng::CThreadPool::GetInstance().SetIdleEnd(kPoolIdleEndMs);

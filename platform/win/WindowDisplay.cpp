@@ -682,6 +682,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
 
 BOOL UpdateWindow(HWND hwnd) {
     if (!IsWindow(hwnd)) return 0;
+    // Nothing would show or keep the picture.
+    if (!g_headlessPicturesRead.load(std::memory_order_relaxed)) return 1;
     SendMessage(hwnd, WM_PAINT, 0, 0);
     return 1;
 }
