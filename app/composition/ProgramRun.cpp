@@ -26,7 +26,7 @@
 #include "framework/core/storage/Files.h"
 #include "framework/core/threads/ThreadPool.h"
 #include "kernel/session/KernelTypes.h"
-#include "platform/files/ProgramPages.h"
+#include "platform/files/WorkingSet.h"
 #include "platform/power/PowerManager.h"
 #include "platform/win/StopRequest.h"
 #include "platform/win/Window.h"
@@ -74,8 +74,9 @@ constexpr uint32_t kPoolIdleEndMs = 3000;
 // ends (the next message starts a new one).
 constexpr uint32_t kWindowThreadIdleEndMs = 3000;
 // When the start is over (the window made and shown, the logon done: it
-// takes milliseconds) the code and constants only the start ran are let go;
-// the program then maps of its file what it runs from then on.
+// takes milliseconds) the working set is trimmed: the code and constants
+// only the start ran are let go, and the program maps what it runs from
+// then on.
 constexpr uint32_t kStartOverMs = 3000;
 
 // The program's registered window messages, registered at static
@@ -167,8 +168,8 @@ void RunMessageLoop(ui::mainwindow::CQuennixDlg& mainWindow, const TRunFor& runF
         if (msg.hwnd == nullptr && msg.message == win::WM_TIMER && msg.wParam == startOverTimer) {
             win::KillTimer(nullptr, startOverTimer);
             startOverTimer = 0;
-            CLogTraceFacade::GetInstance().LogFormat("talmo - The start is over: %zu kB of its code let go",
-                                                     platform::files::ReleaseProgramPages() / 1024);
+            CLogTraceFacade::GetInstance().LogFormat("talmo - The start is over: %zu kB of file mappings trimmed",
+                                                     platform::files::TrimFilePages() / 1024);
             continue;
         }
         if (msg.hwnd == nullptr && msg.message == win::WM_TIMER && msg.wParam == runForTimer) {
