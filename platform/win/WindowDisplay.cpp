@@ -816,6 +816,8 @@ HBITMAP RenderWindow(HWND hwnd) {
 
 bool SetHeadlessPicturesRead(bool read) { return g_headlessPicturesRead.exchange(read); }
 
+bool detail::HeadlessPicturesRead() { return g_headlessPicturesRead.load(std::memory_order_relaxed); }
+
 void SetDisplayScale(int scale) { g_displayScale = std::clamp(scale, 1, gdi::kMaxBitmapScale); }
 
 int GetDisplayScale() { return g_displayScale.load(); }

@@ -208,6 +208,7 @@ TEST(WindowDisplay, WindowsWhosePicturesNothingReadsKeepNoneAndAreNotPainted) {
     // Shown, invalidated or updated: no paint, no picture.
     ShowWindow(top.m_hWnd, SW_SHOW);
     InvalidateRect(control.m_hWnd, nullptr, 1);
+    InvalidateWindow(top.m_hWnd);
     UpdateWindow(top.m_hWnd);
     Pump();
     EXPECT_EQ(top.Count(WM_PAINT) + control.Count(WM_PAINT), 0);
