@@ -50,6 +50,8 @@ public:
     int32_t GetCountry() const { return m_country; }
     // The popup list, filled with the countries at the first call.
     CCountryListBox* GetListBox();
+    // The popup list's window (null before Init), filled or not.
+    platform::win::HWND GetListWindow() const { return m_list ? m_list->GetSafeHwnd() : nullptr; }
     // A read-only button shows only its flag and opens nothing.
     void SetReadOnly(bool readOnly);
     bool IsReadOnly() const { return m_readOnly; }
@@ -95,6 +97,7 @@ public:
     CCountryBtn* GetButton() { return m_button.get(); }
     CCountryListBox* GetCountryList() { return m_button ? m_button->GetListBox() : nullptr; }
     CCountryListBox* GetCountryListBox() { return GetCountryList(); }
+    platform::win::HWND GetCountryListWindow() const { return m_button ? m_button->GetListWindow() : nullptr; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // The entry's own look: white inside a one-pixel frame, a divider right
