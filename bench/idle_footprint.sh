@@ -5,7 +5,9 @@
 # resident (RSS) memory and threads (the threads also by name). Beside it
 # the same figures of a program that does nothing but link the libraries
 # talmo links (built here from talmo's own list of needed libraries), so
-# that the program's own share shows.
+# that the program's own share shows. (talmo trims its working set once its
+# start is over; the do-nothing program keeps what its libraries' start
+# touched, so its RSS may be above talmo's.)
 #   usage: idle_footprint.sh BUILD_DIR [IDLE_SECONDS]
 # Headless unless TALMO_FOOTPRINT_WINDOW=1: then with its window on a private
 # Xvfb and with a private PulseAudio server (a null sink) as a desktop has.

@@ -442,4 +442,5 @@ talmo_module(app/composition DEPS talmo::framework_configuration talmo::framewor
                                   talmo::chat talmo::contacts
                                   talmo::ui_skin_dialog talmo::ui_mainwindow talmo::ui_account_wizard talmo::ui_chat_sms
                                   talmo::platform_win_dialogs talmo::platform_power talmo::audio_devices
+                                  talmo::platform_files
                TEST_PCH tests/app/composition/call_support.h)

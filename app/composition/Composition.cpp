@@ -45,6 +45,7 @@
 #include "framework/services/version/VersionServerModule.h"
 #include "kernel/session/WebConfig.h"
 #include "platform/registry/Registry.h"
+#include "platform/win/WindowDisplay.h"
 #include "platform/win/X11BackEnd.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "settings/Translator.h"
@@ -299,6 +300,7 @@ struct CComposition::CInstalled {
     CInstalled(std::unique_ptr<CProgramCrashHandler> handler, bool windowSystem) : crashHandler(std::move(handler)) {
         if (crashHandler) errorReportFacts.Install(&ui::shell::SetErrorReportFactsSource, ErrorReportFacts());
         if (windowSystem) display = CDisplay::Open();
+        if (!display) headlessPictures.Install(&platform::win::SetHeadlessPicturesRead, false);
     }
 
     std::unique_ptr<CProgramCrashHandler> crashHandler;
@@ -431,6 +433,8 @@ struct CComposition::CInstalled {
     // The window system, when there is a display (set by the constructor,
     // after every member above).
     std::unique_ptr<CDisplay> display;
+    // Without one, nothing reads the windows' pictures: they keep none.
+    CSeamGuard<bool> headlessPictures;
 };
 
 // The kernel with the calls' services, in start-up order (see CInstalled):

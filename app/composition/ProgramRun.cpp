@@ -26,6 +26,7 @@
 #include "framework/core/storage/Files.h"
 #include "framework/core/threads/ThreadPool.h"
 #include "kernel/session/KernelTypes.h"
+#include "platform/files/WorkingSet.h"
 #include "platform/power/PowerManager.h"
 #include "platform/win/StopRequest.h"
 #include "platform/win/Window.h"
@@ -72,6 +73,11 @@ constexpr uint32_t kPoolIdleEndMs = 3000;
 // How long the thread of a hidden window with nothing to do waits before it
 // ends (the next message starts a new one).
 constexpr uint32_t kWindowThreadIdleEndMs = 3000;
+// When the start is over (the window made and shown, the logon done: it
+// takes milliseconds) the working set is trimmed: the code and constants
+// only the start ran are let go, and the program maps what it runs from
+// then on.
+constexpr uint32_t kStartOverMs = 3000;
 
 // The program's registered window messages, registered at static
 // construction: the same name gives the same number in every process of the
@@ -156,8 +162,16 @@ void RunMessageLoop(ui::mainwindow::CQuennixDlg& mainWindow, const TRunFor& runF
         return;
     }
     win::UINT_PTR runForTimer = runFor.set ? win::SetTimer(nullptr, 0, left()) : 0;
+    win::UINT_PTR startOverTimer = win::SetTimer(nullptr, 0, kStartOverMs);
     win::MSG msg;
     while (win::GetMessage(&msg, nullptr, 0, 0) > 0) {
+        if (msg.hwnd == nullptr && msg.message == win::WM_TIMER && msg.wParam == startOverTimer) {
+            win::KillTimer(nullptr, startOverTimer);
+            startOverTimer = 0;
+            CLogTraceFacade::GetInstance().LogFormat("talmo - The start is over: %zu kB of file mappings trimmed",
+                                                     platform::files::TrimFilePages() / 1024);
+            continue;
+        }
         if (msg.hwnd == nullptr && msg.message == win::WM_TIMER && msg.wParam == runForTimer) {
             if (left() == 0) break;
             win::KillTimer(nullptr, runForTimer);
@@ -168,6 +182,7 @@ void RunMessageLoop(ui::mainwindow::CQuennixDlg& mainWindow, const TRunFor& runF
         win::DispatchMessage(&msg);
     }
     if (runForTimer != 0) win::KillTimer(nullptr, runForTimer);
+    if (startOverTimer != 0) win::KillTimer(nullptr, startOverTimer);
     stop.SetGuiThread(0);
 }
 
@@ -411,6 +426,11 @@ bool PrepareProcess(int argc, char** argv, TRunFor& runFor) {
     // raises that limit after each such block and keeps the next ones in
     // its heap, where they stay once freed.
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Two heaps: the main one and one the other threads share. Left to
+    // itself the allocator gives each thread that meets a busy heap one of
+    // its own (up to eight per processor), kept for the process's life; the
+    // program's threads allocate little and seldom at once.
+    ::mallopt(M_ARENA_MAX, 2);
     // The framework's pool workers that find no job for a few seconds end:
     // an idle program keeps only the threads its running jobs need.
     Tav::Ng::CThreadPool::GetInstance().SetIdleEnd(kPoolIdleEndMs);

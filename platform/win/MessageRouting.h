@@ -38,6 +38,9 @@ void DestroyChildWindows(HWND hwnd);
 // DefWindowProc's handling of the display messages.
 LRESULT DefDisplayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 IWindowBackEnd* CurrentBackEnd();
+// Whether windows' pictures are read (SetHeadlessPicturesRead): when not,
+// no paint is asked for.
+bool HeadlessPicturesRead();
 // An input message taken from a queue: the key state that GetKeyState
 // reports follows it.
 void OnInputRetrieved(UINT message, WPARAM wParam);

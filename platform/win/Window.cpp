@@ -1141,6 +1141,7 @@ BOOL ValidateWindow(HWND hwnd) {
 BOOL InvalidateWindow(HWND hwnd) {
     Target target;
     if (!Lookup(hwnd, target)) return 0;
+    if (!detail::HeadlessPicturesRead()) return 1;  // nothing would show the paint
     Wake wake;
     {
         const std::lock_guard<std::mutex> lock(target.owner->mutex);

@@ -130,12 +130,16 @@ gdi::Bitmap* Buffer(DisplayState& s) {
     return s.buffer.get();
 }
 
+std::atomic<bool> g_headlessPicturesRead{true};
+
 // A window in a hidden child window (or a hidden child itself) shows
 // nowhere: no screen shows it and no picture of its top-level window holds
 // it. It keeps no back buffer outside a paint, and is painted anew once it
 // shows. (A hidden top-level window keeps its buffer: its picture is still
-// rendered.)
+// rendered.) Neither does any window when no display shows it and nothing
+// reads its picture.
 bool IsOffScreen(Display& d, const DisplayState& s) {
+    if (!g_headlessPicturesRead.load(std::memory_order_relaxed)) return true;
     for (const DisplayState* at = &s; at != nullptr && (at->style & WS_CHILD);
          at = at->parent != nullptr ? Find(d, at->parent) : nullptr)
         if (!at->visible) return true;
@@ -678,6 +682,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
 
 BOOL UpdateWindow(HWND hwnd) {
     if (!IsWindow(hwnd)) return 0;
+    // Nothing would show or keep the picture.
+    if (!g_headlessPicturesRead.load(std::memory_order_relaxed)) return 1;
     SendMessage(hwnd, WM_PAINT, 0, 0);
     return 1;
 }
@@ -790,6 +796,7 @@ void Compose(Display& d, HWND hwnd, CDC& target, POINT at) {
 }  // namespace
 
 HBITMAP RenderWindow(HWND hwnd) {
+    if (!g_headlessPicturesRead.load(std::memory_order_relaxed)) return nullptr;
     Display& d = GetDisplay();
     const std::lock_guard<std::mutex> lock(d.mutex);
     DisplayState* s = Find(d, hwnd);
@@ -806,6 +813,10 @@ HBITMAP RenderWindow(HWND hwnd) {
     gdi::DeleteObject(picture);
     return pixels;
 }
+
+bool SetHeadlessPicturesRead(bool read) { return g_headlessPicturesRead.exchange(read); }
+
+bool detail::HeadlessPicturesRead() { return g_headlessPicturesRead.load(std::memory_order_relaxed); }
 
 void SetDisplayScale(int scale) { g_displayScale = std::clamp(scale, 1, gdi::kMaxBitmapScale); }
 

@@ -214,8 +214,16 @@ int ReleaseDC(HWND hwnd, CDC* dc);
 HBITMAP GetWindowBackBuffer(HWND hwnd);
 // A new picture of the window with its visible children over it, as the
 // screen shows it: at the display's scale, in device pixels (the caller
-// deletes it).
+// deletes it). Null when windows' pictures are not read (below).
 HBITMAP RenderWindow(HWND hwnd);
+
+// Whether the pictures of windows that no display shows are read
+// (RenderWindow, GetWindowBackBuffer, the tests): yes unless set. A program
+// without a display back end whose pictures nothing reads says no; its
+// windows then keep no back buffer outside a paint and are not painted for
+// being shown or invalidated, as hidden children are. Returns the setting
+// before.
+bool SetHeadlessPicturesRead(bool read);
 
 // The display's scale: device pixels to a side for each pixel of a window.
 // Windows keep their coordinates; their back buffers are drawn at the

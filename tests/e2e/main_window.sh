@@ -43,6 +43,9 @@ tail -n +"$((heard + 1))" "$root/service.out" | matches '"dir":"out","type":101,
   fail "the service answered no logon of bob"
 sleep 5  # it runs on: nothing ends it but the user or a signal
 kill -0 "$program" 2>/dev/null || fail "talmo ended by itself"
+# The start over, its working set is trimmed; everything below runs after it.
+wait_until grep -q "The start is over: [0-9]* kB of file mappings trimmed" "$log" || fail "no working-set trim"
+grep -o "The start is over: [0-9]* kB of file mappings trimmed" "$log" | head -n 1
 # The screenshot against the headless render of the same view (the dial pad).
 e2e_show_dialpad "$id" || fail "the Dialpad tab did not show the dial pad"
 env -u DISPLAY "$tool" mainwindow "$root/render.png" --user bob >/dev/null || fail "no headless render"

@@ -76,20 +76,32 @@ void CCountryBtn::Init() {
     if (m_list) return;
     ForgetMouse();
     m_list = std::make_unique<CCountryListBox>();
-    if (m_list->CreatePopup(m_hWnd)) m_list->FillCountries(16, 11, false, true, nullptr);
-    uint32_t size = 0;
-    const void* png = ::countries::FlagSheetPng(&size);
-    if (m_flags.LoadFromMemory(png, static_cast<int>(size)))
-        m_strip.SetStrip(m_flags, gdi::CPoint(0, 0),
-                         gdi::CSize(::countries::kFlagCellWidth, ::countries::kFlagCellHeight));
+    m_list->CreatePopup(m_hWnd);
+}
+
+CCountryListBox* CCountryBtn::GetListBox() {
+    // Filled when first needed: a window that never opens its list keeps
+    // none of the countries' flags.
+    if (m_list && !m_listFilled && m_list->GetSafeHwnd() != nullptr)
+        m_listFilled = m_list->FillCountries(16, 11, false, true, nullptr);
+    return m_list.get();
 }
 
 void CCountryBtn::SetCountry(int32_t country) {
     if (country == m_country) return;
     m_flagCell.Release();
     m_country = country;
-    const ::countries::FlagCell cell = ::countries::GetFlagCell(GetCountryIsoCode(country));
-    m_strip.GetCell(cell.column, cell.row, &m_flagCell);
+    // The flag is cut from the sheet, which is let go again.
+    uint32_t size = 0;
+    const void* png = ::countries::FlagSheetPng(&size);
+    ui::controls::CGdiImage sheet;
+    ui::controls::CGdiImageStrip strip;
+    if (sheet.LoadFromMemory(png, static_cast<int>(size)) &&
+        strip.SetStrip(sheet, gdi::CPoint(0, 0),
+                       gdi::CSize(::countries::kFlagCellWidth, ::countries::kFlagCellHeight))) {
+        const ::countries::FlagCell cell = ::countries::GetFlagCell(GetCountryIsoCode(country));
+        strip.GetCell(cell.column, cell.row, &m_flagCell);
+    }
     if (m_hWnd != nullptr) InvalidateRect(m_hWnd, nullptr, 0);
 }
 
@@ -117,7 +129,7 @@ void CCountryBtn::PaintFace(gdi::CDC& dc, const RECT& client) {
 }
 
 void CCountryBtn::Drop() {
-    if (!m_list || m_list->GetSafeHwnd() == nullptr) return;
+    if (GetListBox() == nullptr || m_list->GetSafeHwnd() == nullptr) return;
     RECT r;
     GetWindowRect(m_hWnd, &r);
     const int height = r.bottom - r.top;

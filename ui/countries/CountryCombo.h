@@ -44,11 +44,14 @@ public:
     ~CCountryBtn() override;
 
     bool Create(platform::win::DWORD style, const platform::gdi::RECT& rect, platform::win::HWND parent, int id);
-    // Makes the popup list and loads the pictures, once.
+    // Makes the popup list, once (its countries come with its first use).
     void Init();
     void SetCountry(int32_t country);
     int32_t GetCountry() const { return m_country; }
-    CCountryListBox* GetListBox() { return m_list.get(); }
+    // The popup list, filled with the countries at the first call.
+    CCountryListBox* GetListBox();
+    // The popup list's window (null before Init), filled or not.
+    platform::win::HWND GetListWindow() const { return m_list ? m_list->GetSafeHwnd() : nullptr; }
     // A read-only button shows only its flag and opens nothing.
     void SetReadOnly(bool readOnly);
     bool IsReadOnly() const { return m_readOnly; }
@@ -65,9 +68,8 @@ private:
 
     int32_t m_country = kNoCountry;
     ui::controls::CGdiImage m_flagCell;
-    ui::controls::CGdiImage m_flags;
-    ui::controls::CGdiImageStrip m_strip;
     std::unique_ptr<CCountryListBox> m_list;
+    bool m_listFilled = false;
     bool m_createdByCreate = false;
     bool m_readOnly = false;
 };
@@ -95,6 +97,7 @@ public:
     CCountryBtn* GetButton() { return m_button.get(); }
     CCountryListBox* GetCountryList() { return m_button ? m_button->GetListBox() : nullptr; }
     CCountryListBox* GetCountryListBox() { return GetCountryList(); }
+    platform::win::HWND GetCountryListWindow() const { return m_button ? m_button->GetListWindow() : nullptr; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // The entry's own look: white inside a one-pixel frame, a divider right

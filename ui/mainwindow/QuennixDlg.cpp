@@ -491,8 +491,7 @@ void CQuennixDlg::CreateControls() {
     // The number entry: placed by the skin's "infocombo".
     if (TSkinElement* e = AddSkinElement(ui::skin::kSkinText, "infocombo", m_numberEntry.get())) e->onlineOnly = true;
     // The lists that drop from its buttons take their own keys (Enter picks, Escape closes).
-    if (ui::countries::CCountryListBox* countries = m_numberEntry->GetCountryListBox())
-        AddPassThroughWindow(countries->GetSafeHwnd());
+    if (const win::HWND countries = m_numberEntry->GetCountryListWindow()) AddPassThroughWindow(countries);
     if (ui::history::CHistoryBtn* history = m_numberEntry->GetHistoryButton(); history && history->GetList())
         AddPassThroughWindow(history->GetList()->GetSafeHwnd());
     for (size_t i = 0; i < kPages.size(); ++i) {

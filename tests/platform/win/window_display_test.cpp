@@ -197,6 +197,42 @@ TEST(WindowDisplay, WindowsInAHiddenChildHoldNoPictureAndArePaintedWhenItShows) 
     top.DestroyWindow();
 }
 
+TEST(WindowDisplay, WindowsWhosePicturesNothingReadsKeepNoneAndAreNotPainted) {
+    struct CUnread {
+        CUnread() { EXPECT_TRUE(SetHeadlessPicturesRead(false)); }
+        ~CUnread() { SetHeadlessPicturesRead(true); }
+    } unread;
+    CSolid top(RGB(200, 0, 0)), control(RGB(0, 0, 200));
+    ASSERT_TRUE(CreateWindowEx(&top, 0, WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 30}, nullptr));
+    ASSERT_TRUE(CreateWindowEx(&control, 0, WS_CHILD | WS_VISIBLE, RECT{5, 5, 15, 15}, top.m_hWnd));
+    // Shown, invalidated or updated: no paint, no picture.
+    ShowWindow(top.m_hWnd, SW_SHOW);
+    InvalidateRect(control.m_hWnd, nullptr, 1);
+    InvalidateWindow(top.m_hWnd);
+    UpdateWindow(top.m_hWnd);
+    Pump();
+    EXPECT_EQ(top.Count(WM_PAINT) + control.Count(WM_PAINT), 0);
+    EXPECT_EQ(GetWindowBackBuffer(top.m_hWnd), nullptr);
+    EXPECT_EQ(RenderWindow(top.m_hWnd), nullptr);
+    // A paint the window does itself still has a context, which keeps nothing.
+    SendMessage(control.m_hWnd, WM_PAINT, 0, 0);
+    EXPECT_EQ(control.Count(WM_PAINT), 1);
+    EXPECT_EQ(GetWindowBackBuffer(control.m_hWnd), nullptr);
+
+    // Read again, the windows paint when asked and their picture is whole.
+    SetHeadlessPicturesRead(true);
+    InvalidateRect(top.m_hWnd, nullptr, 1);
+    InvalidateRect(control.m_hWnd, nullptr, 1);
+    Pump();
+    EXPECT_EQ(top.Count(WM_PAINT), 1);
+    HBITMAP picture = RenderWindow(top.m_hWnd);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(platform::gdi::GetBitmapPixel(picture, 0, 0), 0xFFC80000u);
+    EXPECT_EQ(platform::gdi::GetBitmapPixel(picture, 6, 6), 0xFF0000C8u);
+    platform::gdi::DeleteObject(picture);
+    top.DestroyWindow();
+}
+
 TEST(WindowDisplay, PaintingWithdrawsThePaintAskedFor) {
     CSolid w(RGB(1, 2, 3));
     ASSERT_TRUE(CreateWindowEx(&w, 0, WS_POPUP | WS_VISIBLE, RECT{0, 0, 10, 10}, nullptr));
