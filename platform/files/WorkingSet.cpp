@@ -34,10 +34,15 @@ bool ParseHeader(const char* line, TMapping& mapping) {
     return true;
 }
 
+// The pages are reclaimed as the kernel would under memory pressure, never
+// thrown away: another thread may unmap the range after the list was read
+// and map something else there (the heap, a thread's stack, a library being
+// loaded), and a reclaimed page of that keeps its bytes where dropping it
+// would lose them.
 size_t Trim(const TMapping& mapping) {
     if (!mapping.file || mapping.writable || mapping.changed || mapping.to <= mapping.from) return 0;
     const size_t length = mapping.to - mapping.from;
-    return ::madvise(reinterpret_cast<void*>(mapping.from), length, MADV_DONTNEED) == 0 ? length : 0;
+    return ::madvise(reinterpret_cast<void*>(mapping.from), length, MADV_PAGEOUT) == 0 ? length : 0;
 }
 
 }  // namespace

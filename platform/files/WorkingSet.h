@@ -6,8 +6,9 @@ namespace platform::files {
 
 // Lets go of the file pages the process maps and has not changed: its code
 // and constants, the libraries', the files it reads through a mapping.
-// They stay in the system's page cache and each comes back at its next
-// use, so that once the start is over the process maps what it runs from
+// They are reclaimed (a page another process maps stays, a page of the
+// process's file alone goes from the page cache too) and each comes back at
+// its next use, so that once the start is over the process maps what it runs from
 // then on, not everything the start ran once. Pages the process wrote (its
 // data, its heap, a mapping it changed) are kept. Returns the bytes of the
 // mappings trimmed.

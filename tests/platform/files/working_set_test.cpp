@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/mman.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/files/WorkingSet.h"
 
@@ -14,18 +17,12 @@ namespace {
 constexpr size_t kPage = 4096;
 constexpr size_t kPages = 16;
 
-// Constants of the program's file, on pages of their own.
-constexpr std::array<uint8_t, kPage * kPages> MakeTable() {
-    std::array<uint8_t, kPage * kPages> table{};
-    for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i * 7 + 3);
-    return table;
-}
-alignas(kPage) const std::array<uint8_t, kPage* kPages> kTable = MakeTable();
+uint8_t Expected(size_t i) { return static_cast<uint8_t>(i * 7 + 3); }
 
-uint64_t Sum(const std::array<uint8_t, kPage * kPages>& table) {
-    const volatile uint8_t* bytes = table.data();  // read from memory, not folded
+uint64_t Sum(const uint8_t* table) {
+    const volatile uint8_t* bytes = table;  // read from memory, not folded
     uint64_t sum = 0;
-    for (size_t i = 0; i < table.size(); ++i) sum += bytes[i];
+    for (size_t i = 0; i < kPage * kPages; ++i) sum += bytes[i];
     return sum;
 }
 
@@ -47,33 +44,48 @@ TEST(WorkingSet, UnchangedFilePagesAreLetGoAndComeBackWithTheirBytesChangedOnesA
     ASSERT_EQ(::sysconf(_SC_PAGESIZE), static_cast<long>(kPage));
     const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(pagemap, 0);
-    // A file mapped privately, changed by the process, then made read-only
-    // again: its changed page is the process's own.
     char path[] = "/tmp/talmo-working-set-XXXXXX";
     const int file = ::mkstemp(path);
     ASSERT_GE(file, 0);
     ::unlink(path);
-    ASSERT_EQ(::ftruncate(file, 2 * kPage), 0);
-    auto* mapped = static_cast<uint8_t*>(::mmap(nullptr, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE, file, 0));
+    struct statfs where {};
+    ASSERT_EQ(::fstatfs(file, &where), 0);
+    if (where.f_type == TMPFS_MAGIC) {
+        ::close(file);
+        ::close(pagemap);
+        GTEST_SKIP() << "/tmp is in memory: its pages are never reclaimed";
+    }
+    // Constants read through a mapping only this process has (on disk: a
+    // page not yet written back is not reclaimed), and a page of the same
+    // file mapped privately, changed by the process, then made read-only
+    // again: that page is the process's own.
+    std::vector<uint8_t> bytes(kPage * (kPages + 1));
+    for (size_t i = 0; i < kPage * kPages; ++i) bytes[i] = Expected(i);
+    ASSERT_EQ(::write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::fdatasync(file), 0);
+    auto* table = static_cast<const uint8_t*>(::mmap(nullptr, kPage * kPages, PROT_READ, MAP_PRIVATE, file, 0));
+    ASSERT_NE(table, MAP_FAILED);
+    auto* mapped = static_cast<uint8_t*>(
+        ::mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE, file, static_cast<off_t>(kPage * kPages)));
     ASSERT_NE(mapped, MAP_FAILED);
     mapped[0] = 42;
-    ASSERT_EQ(::mprotect(mapped, 2 * kPage, PROT_READ), 0);
+    ASSERT_EQ(::mprotect(mapped, kPage, PROT_READ), 0);
     static int written = 41;
     ++written;
-    const uint64_t before = Sum(kTable);
-    ASSERT_EQ(MappedPages(pagemap, kTable.data(), kTable.size()), kPages);
+    const uint64_t before = Sum(table);
+    ASSERT_EQ(MappedPages(pagemap, table, kPage * kPages), kPages);
 
     const size_t trimmed = platform::files::TrimFilePages();
-    // Read before anything else reads the constants.
-    const size_t tableMapped = MappedPages(pagemap, kTable.data(), kTable.size());
-    EXPECT_GE(trimmed, kTable.size());
+    const size_t tableMapped = MappedPages(pagemap, table, kPage * kPages);
+    EXPECT_GE(trimmed, kPage * kPages);
     EXPECT_EQ(tableMapped, 0u);
     // The code runs on and the constants read as they were; what the
     // process wrote is kept.
-    EXPECT_EQ(Sum(kTable), before);
+    EXPECT_EQ(Sum(table), before);
     EXPECT_EQ(mapped[0], 42);
     EXPECT_EQ(written, 42);
-    ::munmap(mapped, 2 * kPage);
+    ::munmap(mapped, kPage);
+    ::munmap(const_cast<uint8_t*>(table), kPage * kPages);
     ::close(file);
     ::close(pagemap);
 }
