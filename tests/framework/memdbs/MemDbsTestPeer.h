@@ -107,7 +107,7 @@ private:
                 if (d >= table.m_fanout[size_t(level)]) errors << "slot beyond the fan-out\n";
                 path.push_back({level, d});
                 if (Table::IsRecord(p)) {
-                    CheckRecord(static_cast<Record*>(p));
+                    CheckRecord(Table::AsRecord(p));
                 } else {
                     Node* child = static_cast<Node*>(p);
                     const bool sequence = (child->m_dwHeader & Table::kSequenceFlag) != 0;
