@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <random>
@@ -112,6 +113,40 @@ TEST(TableLayout, RemovalsAndInsertsBetweenSizesKeepTheJumpTable) {
     ASSERT_TRUE(table.Add(5, 6));
     uint32_t value = 0;
     EXPECT_TRUE(table.Lookup(5, value));
+}
+
+// Text keys: the jump table's digits come from the first characters, which
+// most keys here share in part ("ab..." and "Ab..." are one key).
+TEST(TableLayout, JumpTableOverTextKeys) {
+    using TextTable = CMemDbs<CMemDbsString<20, 0>, uint32_t>;
+    std::mt19937 rng(11);
+    std::map<std::string, uint32_t> model;  // by lower-case text
+    TextTable table(0);
+    for (int step = 0; step < 12000; ++step) {
+        std::string text = (rng() % 2) ? "ab" : "Q";
+        const size_t length = 1 + rng() % 6;
+        for (size_t i = 0; i < length; ++i) text += static_cast<char>('a' + rng() % 4);
+        std::string lower = text;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (rng() % 2) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        if (step < 8000 || rng() % 4 == 0) {
+            ASSERT_EQ(table.Add(text, static_cast<uint32_t>(step)), model.emplace(lower, step).second);
+        } else {
+            ASSERT_EQ(table.Remove(text), model.erase(lower) == 1);
+        }
+        if (step % 2000 == 1999) {
+            ASSERT_EQ(CMemDbsTestPeer<TextTable>::Check(table), "") << "at step " << step;
+            std::string key;
+            uint32_t value = 0;
+            auto expected = model.begin();
+            for (bool more = table.GetFirst(key, value); more; more = table.GetNext(key, value), ++expected) {
+                ASSERT_NE(expected, model.end());
+                ASSERT_EQ(value, expected->second);
+            }
+            ASSERT_EQ(expected, model.end());
+        }
+    }
+    EXPECT_GT(CMemDbsTestPeer<TextTable>::JumpLevel(table), 0);
 }
 
 // The insertion order's values, from the head.
