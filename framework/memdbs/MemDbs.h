@@ -125,7 +125,9 @@ private:
         TValue m_value;
     };
 
-    // A record. Its first word is always 0, which tells it from a node.
+    // A record. Its first word is always 0. A slot holds a record's address
+    // plus 1 (blocks are 8-byte aligned), so that a walk tells a record from
+    // a node without reading the block it points to.
     struct Record {
         uint32_t m_dwTag;
         uint32_t m_dwSequence;  // mode 2; else see the ordered walk
@@ -153,12 +155,13 @@ private:
         Record* m_pRecord;
     };
 
-    static bool IsRecord(const void* p) {
-        uint32_t word;
-        std::memcpy(&word, p, sizeof word);
-        return word == 0;
-    }
+    static bool IsRecord(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 1u) != 0; }
+    static Record* AsRecord(const void* p) { return reinterpret_cast<Record*>(reinterpret_cast<uintptr_t>(p) - 1u); }
+    static void* SlotOf(Record* r) { return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(r) + 1u); }
     static uint32_t Count(const Node* node) { return node->m_dwHeader & kCountMask; }
+    // Only mode 2 has sequence nodes: the other modes do not read the
+    // header of a node they pass.
+    bool IsSequenceNode(const Node* node) const { return m_pDup != nullptr && (node->m_dwHeader & kSequenceFlag) != 0; }
 
     void SetSearch(uint32_t sequence) {
         if (m_pDup) m_pDup->m_dwSearchSequence = sequence;
@@ -189,9 +192,31 @@ private:
         return m_pKey->KeyClass::Compare(r->P().m_key, key);
     }
     int CompareKeyOnly(Record* r, ArgType key) { return m_pKey->KeyClass::Compare(r->P().m_key, key); }
+    // The cursor: the current record (its neighbours are read when the
+    // cursor is used: every change to the insertion order sets the cursor
+    // anew), or else the gap between two records. During a walk's quick
+    // steps the current record is the one at the walk's place.
     void SetCurrent(Record* r) {
-        m_pCursorPrev = r->m_pPrev;
-        m_pCursorNext = r->m_pNext;
+        m_pCurrent = r;
+        m_bCursorAtWalk = false;
+    }
+    void SetGap(Record* prev, Record* next) {
+        m_pCurrent = nullptr;
+        m_bCursorAtWalk = false;
+        m_pCursorPrev = prev;
+        m_pCursorNext = next;
+    }
+    // Called before the walk's place moves other than by a quick step.
+    void PinCursor() {
+        if (m_bCursorAtWalk) SetCurrent(*m_pWalkAt);
+    }
+    Record* CursorPrev() const {
+        const Record* current = m_bCursorAtWalk ? *m_pWalkAt : m_pCurrent;
+        return current ? current->m_pPrev : m_pCursorPrev;
+    }
+    Record* CursorNext() const {
+        const Record* current = m_bCursorAtWalk ? *m_pWalkAt : m_pCurrent;
+        return current ? current->m_pNext : m_pCursorNext;
     }
     void StoreKey(RefType key, Record* r) {
         if (m_pDup) {
@@ -221,7 +246,44 @@ private:
         for (uint32_t i = 0; i < kMaxFanout; ++i) node->m_apSlots[i] = nullptr;
         return node;
     }
-    void FreeNode(Node* node) { m_nodePool.Free(node); }
+    // Frees a node of the given level, which leaves the jump table too.
+    void FreeNode(Node* node, int32_t level) {
+        if (level == m_nJumpLevel && m_nJumpLevel > 0) m_jump[m_dwJumpIndex] = nullptr;
+        m_nodePool.Free(node);
+    }
+
+    // The jump table of a large table with plain digits, outside mode 2:
+    // entry p is the node of level J (m_nJumpLevel) whose path from the root
+    // takes the J digits of p, null when that path reaches no such node.
+    // Finds, inserts and removes start there instead of at the root. Nodes
+    // never move, so an entry changes only when its node is made or freed;
+    // the table is sized to the record count, J = 0 when there is none.
+    bool JumpActive() const {
+        if constexpr (kHasPlainDigits) return m_nJumpLevel > 0;
+        return false;
+    }
+    uint32_t JumpIndex(ArgType key) const {
+        uint32_t index = 0;
+        if constexpr (kHasPlainDigits) {
+            for (int32_t level = 0; level < m_nJumpLevel; ++level) index = index * 4 + KeyClass::PlainDigit(key, level);
+        }
+        return index;
+    }
+    // The key's node of level J (m_dwJumpIndex set to its entry), or null.
+    Node* JumpNode(ArgType key) {
+        if (!JumpActive()) return nullptr;
+        m_dwJumpIndex = JumpIndex(key);
+        return m_jump[m_dwJumpIndex];
+    }
+    // After a change of the record count: a new size when the count has
+    // left the range the table was made for.
+    void ResizeJump() {
+        if constexpr (kHasPlainDigits) {
+            if (m_bPlainDigits && (m_nCount >= m_nJumpGrowAt || m_nCount < m_nJumpShrinkAt)) BuildJump();
+        }
+    }
+    void BuildJump();
+    void FillJump(Node* node, int32_t level, uint32_t index);
 
     // The lowest record at or below `p`; `note` hears of every node passed
     // and the slot taken in it.
@@ -234,7 +296,7 @@ private:
             note(node, i);
             p = node->m_apSlots[i];
         }
-        return static_cast<Record*>(p);
+        return AsRecord(p);
     }
     static Record* LowestRecord(void* p);
     static Record* HighestRecord(void* p);
@@ -245,10 +307,10 @@ private:
     // Replaces the content of `slot` (a record or a sequence node of another
     // key) by a chain of new nodes from level `start` down to `diff`, whose
     // last node holds the old content and the free slot for the new key.
-    InsertSlot Split(void*& slot, void* old, Record* stored, int32_t start, int32_t diff, uint32_t flag);
+    InsertSlot Split(ArgType key, void*& slot, void* old, Record* stored, int32_t start, int32_t diff, uint32_t flag);
     InsertSlot FindInsertSlot(ArgType key);
     // Walks to the key's record, noting the path; null when absent.
-    Record* Walk(ArgType key, int32_t& depth);
+    Record* Walk(ArgType key, int32_t& depth, bool fromRoot = false);
     // The key's record without noting the path (not in mode 2).
     Record* Find(ArgType key);
     // Takes the record at the end of the noted path out of the trie.
@@ -298,8 +360,9 @@ private:
     // well beyond it, else null.
     Record* QuickStep(ArgType key) {
         Record** const at = m_pWalkAt;
-        if (!(at < m_pWalkQuick) || !m_pKey->KeyClass::IsValidKey(key) || !IsWalkKey(*at, key)) return nullptr;
+        if (!(at < m_pWalkQuick) || !m_pKey->KeyClass::IsValidKey(key) || !IsQuickWalkKey(*at, key)) return nullptr;
         m_pWalkAt = at + 1;
+        if (!m_bCursorAtWalk) m_bCursorAtWalk = true;
         // The records lie in the pool in the order they came; the list
         // says which ones the walk takes next. Keys held outside the record
         // (long texts) are fetched once their record is at hand.
@@ -307,20 +370,20 @@ private:
         if constexpr (kPrefetchesKeys) KeyClass::PrefetchStored(at[1 + kKeyAhead]->P().m_key);
         return at[1];
     }
-    // Hands out a record of the walk (never in mode 2).
+    // Hands out the record of a quick step (never in mode 2), which is
+    // current already.
     void HandOutStep(Record* r, RefType key, TValue& value) {
         m_pKey->KeyClass::StoreKey(key, r->P().m_key);
         value = r->P().m_value;
-        SetCurrent(r);
     }
     void HandOutStepRef(Record* r, RefType key, TValue*& value) {
         m_pKey->KeyClass::StoreKey(key, r->P().m_key);
         value = &r->P().m_value;
-        SetCurrent(r);
     }
     static constexpr bool kPrefetchesKeys = requires(const StoreType& k) { KeyClass::PrefetchStored(k); };
     // Sets the walk's place to entry `at` of the list.
     void SetWalkPlace(size_t at) {
+        PinCursor();
         m_pWalkAt = m_order.data() + at;
         const size_t size = m_order.size();
         m_pWalkQuick = m_order.data() + (size > kWalkAhead + 1 ? size - kWalkAhead - 1 : 0);
@@ -332,8 +395,14 @@ private:
         }
         return CompareKeyOnly(r, key) == 0;
     }
+    // The same outside mode 2, where the quick steps are taken.
+    bool IsQuickWalkKey(Record* r, ArgType key) {
+        if constexpr (kHasPlainDigits) return KeyClass::PlainEqual(r->P().m_key, key);
+        return CompareKeyOnly(r, key) == 0;
+    }
     // Called on every change to the trie: ends the walk in progress.
     void EndWalk() {
+        PinCursor();
         m_bNoting = false;
         m_pWalkRecord = nullptr;
         m_nWalkDepth = 0;
@@ -386,7 +455,9 @@ private:
     std::vector<uint32_t> m_fanout;
     Record* m_pHead = nullptr;
     Record* m_pTail = nullptr;
-    Record* m_pCursorPrev = nullptr;
+    Record* m_pCurrent = nullptr;
+    bool m_bCursorAtWalk = false;
+    Record* m_pCursorPrev = nullptr;  // the gap, when no record is current
     Record* m_pCursorNext = nullptr;
     int32_t m_nCount = 0;
     std::vector<PathEntry> m_path;
@@ -395,8 +466,8 @@ private:
     // handed out since GetFirst while m_bNoting, all of them in key order
     // while m_bOrderListed (but for the changes in m_added and m_removed),
     // and the walk's place in that list while it has no changes pending.
-    static constexpr size_t kWalkAhead = 8;
-    static constexpr size_t kKeyAhead = 3;
+    static constexpr size_t kWalkAhead = 16;
+    static constexpr size_t kKeyAhead = 6;
     std::vector<PathEntry> m_walk;
     int32_t m_nWalkDepth = 0;
     Record* m_pWalkRecord = nullptr;
@@ -413,6 +484,12 @@ private:
     // The first record, handed out by GetFirst while changes were pending.
     Record* m_pFirstUnmerged = nullptr;
     Node* m_pStem = nullptr;  // null: to be found
+    std::vector<Node*> m_jump;
+    int32_t m_nJumpLevel = 0;
+    uint32_t m_dwJumpIndex = 0;  // the entry of the key walked last
+    int32_t m_nJumpGrowAt = INT32_MAX;
+    int32_t m_nJumpShrinkAt = 0;
+    bool m_bWalkFromJump = false;  // m_path starts at a node of the jump table
     int32_t m_nStemLevel = 0;
 };
 
@@ -446,6 +523,41 @@ CMemDbs<K, V>::CMemDbs(int32_t mode) {
     m_path.resize(static_cast<size_t>(m_nLevels) + 1);
     m_walk.resize(static_cast<size_t>(m_nLevels) + 1);
     m_digits.resize(static_cast<size_t>(m_nLevels) + 1);
+    if (m_bPlainDigits) BuildJump();
+}
+
+template <class K, class V>
+void CMemDbs<K, V>::BuildJump() {
+    // About four records or more per entry: the nodes of level J are then
+    // mostly there. Small tables go without.
+    constexpr int32_t kMinLevel = 3;
+    constexpr int32_t kMaxLevel = 8;
+    const auto entries = [](int32_t level) { return int64_t{1} << (2 * level); };
+    int32_t level = 0;
+    while (level < kMaxLevel && level + 1 < m_nLevels && entries(level + 1) * 4 <= m_nCount) ++level;
+    if (level < kMinLevel) level = 0;
+    m_nJumpLevel = level;
+    m_nJumpGrowAt = static_cast<int32_t>(std::min<int64_t>(entries(std::max(level, kMinLevel - 1) + 1) * 4, INT32_MAX));
+    if (level >= kMaxLevel || level + 1 >= m_nLevels) m_nJumpGrowAt = INT32_MAX;
+    m_nJumpShrinkAt = level > 0 ? static_cast<int32_t>(entries(level)) : 0;
+    if (level == 0) {
+        std::vector<Node*>().swap(m_jump);
+        return;
+    }
+    m_jump.assign(static_cast<size_t>(entries(level)), nullptr);
+    FillJump(m_pRoot, 0, 0);
+}
+
+template <class K, class V>
+void CMemDbs<K, V>::FillJump(Node* node, int32_t level, uint32_t index) {
+    if (level == m_nJumpLevel) {
+        m_jump[index] = node;
+        return;
+    }
+    for (uint32_t d = 0; d < kMaxFanout; ++d) {
+        void* p = node->m_apSlots[d];
+        if (p != nullptr && !IsRecord(p)) FillJump(static_cast<Node*>(p), level + 1, index * 4 + d);
+    }
 }
 
 template <class K, class V>
@@ -468,7 +580,7 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::HighestRecord(void* p) {
         while (node->m_apSlots[i] == nullptr) --i;
         p = node->m_apSlots[i];
     }
-    return static_cast<Record*>(p);
+    return AsRecord(p);
 }
 
 template <class K, class V>
@@ -482,14 +594,16 @@ int32_t CMemDbs<K, V>::FirstDifference(ArgType key, Record* stored, int32_t from
 }
 
 template <class K, class V>
-typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::Split(void*& slot, void* old, Record* stored, int32_t start,
-                                                        int32_t diff, uint32_t flag) {
+typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::Split(ArgType key, void*& slot, void* old, Record* stored,
+                                                        int32_t start, int32_t diff, uint32_t flag) {
     Node* node = NewNode(flag | (diff == start ? 2u : 1u));
     slot = node;
+    if (start == m_nJumpLevel && JumpActive()) m_jump[JumpIndex(key)] = node;
     for (int32_t level = start; level < diff; ++level) {
         Node* next = NewNode(level + 1 == diff ? 2u : 1u);
         node->m_apSlots[m_digits[static_cast<size_t>(level)]] = next;
         node = next;
+        if (level + 1 == m_nJumpLevel && JumpActive()) m_jump[JumpIndex(key)] = node;
     }
     node->m_apSlots[StoredDigit(stored, diff)] = old;
     return {SlotKind::Free, node, m_digits[static_cast<size_t>(diff)], nullptr};
@@ -501,6 +615,10 @@ typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::FindInsertSlot(ArgType key) {
     ResetDigitScan();
     Node* node = m_pRoot;
     int32_t level = 0;
+    if (Node* jump = JumpNode(key)) {
+        node = jump;
+        level = m_nJumpLevel;
+    }
     for (;;) {
         const uint32_t d = Digit(key, level);
         void*& slot = node->m_apSlots[d];
@@ -510,7 +628,7 @@ typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::FindInsertSlot(ArgType key) {
         }
         if (!IsRecord(slot)) {
             Node* child = static_cast<Node*>(slot);
-            if (child->m_dwHeader & kSequenceFlag) {
+            if (IsSequenceNode(child)) {
                 if (m_pDup->m_dwSearchSequence == kNone) {
                     Record* top = HighestRecord(child);
                     if (CompareKeyOnly(top, key) == 0) {
@@ -521,7 +639,7 @@ typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::FindInsertSlot(ArgType key) {
                         // where the two keys part.
                         const int32_t diff = FirstDifference(key, top, level + 1, m_nKeyLevels);
                         if (diff < 0) return {SlotKind::Collision, nullptr, 0, nullptr};
-                        return Split(slot, child, top, level + 1, diff, 0);
+                        return Split(key, slot, child, top, level + 1, diff, 0);
                     }
                 }
                 node = child;
@@ -534,7 +652,7 @@ typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::FindInsertSlot(ArgType key) {
         }
 
         // The slot holds a record: find the level where the keys part.
-        Record* r = static_cast<Record*>(slot);
+        Record* r = AsRecord(slot);
         int32_t start = level + 1;
         int32_t end = m_nLevels;
         uint32_t flag = 0;
@@ -561,27 +679,33 @@ typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::FindInsertSlot(ArgType key) {
             // Another key with the same digits (a long text): refused.
             return {SlotKind::Collision, nullptr, 0, nullptr};
         }
-        return Split(slot, r, r, start, diff, flag);
+        return Split(key, slot, slot, r, start, diff, flag);
     }
 }
 
 template <class K, class V>
-typename CMemDbs<K, V>::Record* CMemDbs<K, V>::Walk(ArgType key, int32_t& depth) {
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::Walk(ArgType key, int32_t& depth, bool fromRoot) {
     ResetDigitScan();
     Node* node = m_pRoot;
     int32_t level = 0;
     depth = 0;
+    Node* const jump = JumpNode(key);
+    m_bWalkFromJump = jump != nullptr && !fromRoot;
+    if (m_bWalkFromJump) {
+        node = jump;
+        level = m_nJumpLevel;
+    }
     for (;;) {
         const uint32_t d = Digit(key, level);
         m_path[static_cast<size_t>(depth)] = {node, d, level};
         void* p = node->m_apSlots[d];
         if (p == nullptr) return nullptr;
         if (IsRecord(p)) {
-            Record* r = static_cast<Record*>(p);
+            Record* r = AsRecord(p);
             return CompareRecord(r, key) == 0 ? r : nullptr;
         }
         Node* child = static_cast<Node*>(p);
-        level = (child->m_dwHeader & kSequenceFlag) ? m_nKeyLevels : level + 1;
+        level = IsSequenceNode(child) ? m_nKeyLevels : level + 1;
         node = child;
         ++depth;
     }
@@ -592,11 +716,19 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::Find(ArgType key) {
     if constexpr (kHasPlainDigits) {
         if (m_bPlainDigits) {
             if (m_pStem == nullptr) FindStem();
-            const void* p = m_pStem->m_apSlots[K::PlainDigit(key, m_nStemLevel)];
-            for (int32_t level = m_nStemLevel + 1; p != nullptr && !IsRecord(p); ++level)
+            const Node* start = m_pStem;
+            int32_t from = m_nStemLevel;
+            if (m_nStemLevel < m_nJumpLevel) {
+                if (const Node* jump = m_jump[JumpIndex(key)]) {
+                    start = jump;
+                    from = m_nJumpLevel;
+                }
+            }
+            const void* p = start->m_apSlots[K::PlainDigit(key, from)];
+            for (int32_t level = from + 1; p != nullptr && !IsRecord(p); ++level)
                 p = static_cast<const Node*>(p)->m_apSlots[K::PlainDigit(key, level)];
             if (p == nullptr) return nullptr;
-            Record* r = static_cast<Record*>(const_cast<void*>(p));
+            Record* r = AsRecord(p);
             return K::PlainEqual(r->P().m_key, key) ? r : nullptr;
         }
     }
@@ -606,7 +738,7 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::Find(ArgType key) {
         void* p = node->m_apSlots[Digit(key, level)];
         if (p == nullptr) return nullptr;
         if (IsRecord(p)) {
-            Record* r = static_cast<Record*>(p);
+            Record* r = AsRecord(p);
             return CompareRecord(r, key) == 0 ? r : nullptr;
         }
         node = static_cast<const Node*>(p);
@@ -637,7 +769,7 @@ void CMemDbs<K, V>::Detach(int32_t depth) {
     // A node left without children goes too (only a sequence node whose
     // records hung directly in its slots can get there).
     while (depth > 0 && Count(parent) == 0) {
-        FreeNode(parent);
+        FreeNode(parent, m_path[static_cast<size_t>(depth)].m_nLevel);
         --depth;
         parent = m_path[static_cast<size_t>(depth)].m_pNode;
         parent->m_apSlots[m_path[static_cast<size_t>(depth)].m_dwDigit] = nullptr;
@@ -648,10 +780,10 @@ void CMemDbs<K, V>::Detach(int32_t depth) {
     for (uint32_t i = 0; i < kMaxFanout && !remaining; ++i) remaining = parent->m_apSlots[i];
     if (!IsRecord(remaining)) return;
     // Lift the remaining record to the first ancestor that has other children.
-    FreeNode(parent);
+    FreeNode(parent, m_path[static_cast<size_t>(depth)].m_nLevel);
     int32_t j = depth - 1;
     while (j > 0 && Count(m_path[static_cast<size_t>(j)].m_pNode) == 1) {
-        FreeNode(m_path[static_cast<size_t>(j)].m_pNode);
+        FreeNode(m_path[static_cast<size_t>(j)].m_pNode, m_path[static_cast<size_t>(j)].m_nLevel);
         --j;
     }
     m_path[static_cast<size_t>(j)].m_pNode->m_apSlots[m_path[static_cast<size_t>(j)].m_dwDigit] = remaining;
@@ -661,6 +793,9 @@ template <class K, class V>
 typename CMemDbs<K, V>::Record* CMemDbs<K, V>::RemoveLeaf(ArgType key) {
     int32_t depth = 0;
     Record* r = Walk(key, depth);
+    // A lift past the node where the walk started needs the path from the
+    // root; a node with three children or more stays and takes the lift.
+    if (r && m_bWalkFromJump && Count(m_path[0].m_pNode) <= 2) r = Walk(key, depth, true);
     if (r) Detach(depth);
     return r;
 }
@@ -679,13 +814,13 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::Seek(ArgType key, bool orEqual, b
         void* p = node->m_apSlots[d];
         if (p == nullptr) break;
         if (IsRecord(p)) {
-            Record* r = static_cast<Record*>(p);
+            Record* r = AsRecord(p);
             const int c = CompareRecord(r, key);
             if (beyond(c) || (orEqual && c == 0)) return r;
             break;
         }
         Node* child = static_cast<Node*>(p);
-        if (child->m_dwHeader & kSequenceFlag) {
+        if (IsSequenceNode(child)) {
             // The records below are all of one key; when it is another key,
             // they all come after the sought key or all before it.
             Record* nearest = upward ? LowestRecord(child) : HighestRecord(child);
@@ -727,10 +862,10 @@ void CMemDbs<K, V>::Link(Record* r, int32_t where) {
             after = m_pTail;
             break;
         case kBeforeCurrent:
-            after = m_pCursorPrev;
+            after = CursorPrev();
             break;
         default:
-            after = m_pCursorNext ? m_pCursorNext->m_pPrev : m_pTail;
+            after = CursorNext() ? CursorNext()->m_pPrev : m_pTail;
             break;
     }
     r->m_pPrev = after;
@@ -761,10 +896,10 @@ template <class K, class V>
 void CMemDbs<K, V>::Discard(Record* r) {
     if (!m_pDup) NoteRemoved(r);
     Unlink(r);
-    m_pCursorPrev = r->m_pPrev;
-    m_pCursorNext = r->m_pNext;
+    SetGap(r->m_pPrev, r->m_pNext);
     Destroy(r);
     --m_nCount;
+    ResizeJump();
 }
 
 template <class K, class V>
@@ -798,11 +933,12 @@ bool CMemDbs<K, V>::Insert(ArgType key, const V& value, int32_t where) {
         Destroy(r);
         return replaced;
     }
-    at.m_pNode->m_apSlots[at.m_dwSlot] = r;
+    at.m_pNode->m_apSlots[at.m_dwSlot] = SlotOf(r);
     r->m_dwSequence = (m_pDup && m_pDup->m_dwSearchSequence != kNone) ? m_pDup->m_dwSearchSequence : 0;
     Link(r, where);
     SetCurrent(r);
     ++m_nCount;
+    ResizeJump();
     if (!m_pDup) NoteAdded(r);
     return true;
 }
@@ -831,7 +967,7 @@ bool CMemDbs<K, V>::RemoveDuplicate(ArgType key, uint32_t sequence) {
         RemoveLeaf(key);
         SetSearch(m->m_dwSequence == 1 ? kNone : sequence);
         const InsertSlot at = FindInsertSlot(key);
-        at.m_pNode->m_apSlots[at.m_dwSlot] = m;
+        at.m_pNode->m_apSlots[at.m_dwSlot] = SlotOf(m);
         m->m_dwSequence = sequence;
     }
     Discard(r);
@@ -853,8 +989,9 @@ void CMemDbs<K, V>::RemoveAll() {
     m_recordPool.FreeAll();
     *m_pRoot = Node{};
     m_pHead = m_pTail = nullptr;
-    m_pCursorPrev = m_pCursorNext = nullptr;
+    SetGap(nullptr, nullptr);
     m_nCount = 0;
+    if (m_bPlainDigits) BuildJump();
 }
 
 template <class K, class V>
@@ -899,6 +1036,7 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::DescendLowest(void* p) {
 template <class K, class V>
 typename CMemDbs<K, V>::Record* CMemDbs<K, V>::StartWalk() {
     if (m_pDup) return GetFirstLeaf();
+    PinCursor();
     if (m_bOrderListed) {
         if (m_added.empty() && m_removed.empty()) {
             if (m_order.empty()) return nullptr;
@@ -928,6 +1066,7 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::StartWalk() {
 template <class K, class V>
 typename CMemDbs<K, V>::Record* CMemDbs<K, V>::ContinueWalk(ArgType key, bool& known) {
     known = false;
+    PinCursor();
     if (m_pFirstUnmerged != nullptr) {
         Record* first = m_pFirstUnmerged;
         m_pFirstUnmerged = nullptr;
@@ -1156,12 +1295,11 @@ bool CMemDbs<K, V>::GetHead(RefType key, V& value) {
 
 template <class K, class V>
 bool CMemDbs<K, V>::GetNextInOrder(RefType key, V& value) {
-    Record* r = m_pCursorNext;
+    Record* r = CursorNext();
     if (!r) return false;
     m_pKey->StoreKey(key, r->P().m_key);
     value = r->P().m_value;
-    m_pCursorPrev = r;
-    m_pCursorNext = r->m_pNext;
+    SetGap(r, r->m_pNext);
     return true;
 }
 

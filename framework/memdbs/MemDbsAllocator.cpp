@@ -137,16 +137,38 @@ bool CMemDbsAllocator::Init(uint32_t elementSize, bool lockPages, bool alignTo8,
 char* CMemDbsAllocator::TakePage() {
     const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const size_t length = m_dwMappedBytes;
-    const size_t reserve = length + kPageSpan - pageSize;
-    void* raw = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) Fatal("the system refused a page");
-    char* const base = static_cast<char*>(raw);
-    char* const page = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(base) + kPageSpan - 1) & kPageMask);
-    const size_t head = static_cast<size_t>(page - base);
-    const size_t tail = reserve - head - length;
-    if (head != 0) munmap(base, head);
-    if (tail != 0) munmap(page + length, tail);
-    if (m_bLockPages && g_pageLockingAllowed.load()) mlock(page, length);  // refused: used unlocked
+    char* page = nullptr;
+    // The place of the page released last is mostly free again and on the
+    // boundary: asked for first, it takes one call instead of three.
+    if (m_pLastReleased != nullptr) {
+        void* at = mmap(m_pLastReleased, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        m_pLastReleased = nullptr;
+        if (at == MAP_FAILED) Fatal("the system refused a page");
+        if ((reinterpret_cast<uintptr_t>(at) & ~kPageMask) == 0)
+            page = static_cast<char*>(at);
+        else
+            munmap(at, length);
+    }
+    if (page == nullptr) {
+        const size_t reserve = length + kPageSpan - pageSize;
+        void* raw = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) Fatal("the system refused a page");
+        char* const base = static_cast<char*>(raw);
+        page = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(base) + kPageSpan - 1) & kPageMask);
+        const size_t head = static_cast<size_t>(page - base);
+        const size_t tail = reserve - head - length;
+        if (head != 0) munmap(base, head);
+        if (tail != 0) munmap(page + length, tail);
+    }
+    // A refused lock leaves the page unlocked.
+    const bool locked = m_bLockPages && g_pageLockingAllowed.load() && mlock(page, length) == 0;
+    if (!locked && m_pNewestPage != nullptr) {
+#ifdef MADV_POPULATE_WRITE
+        // A pool that has filled a page fills the next one too: it is
+        // faulted in at once rather than a system page at a time.
+        madvise(page, length, MADV_POPULATE_WRITE);
+#endif
+    }
 #ifdef TALMO_MEMDBS_LSAN
     // The leak checker scans the heap, not mappings: the records' own heap
     // blocks (their texts) would look lost while the records hold them.
@@ -161,6 +183,7 @@ void CMemDbsAllocator::ReleasePage(char* page) {
     __lsan_unregister_root_region(page, m_dwMappedBytes);
 #endif
     munmap(page, m_dwMappedBytes);
+    m_pLastReleased = page;
 }
 
 void* CMemDbsAllocator::Alloc() {

@@ -80,5 +80,6 @@ private:
     uint64_t m_qwBytesHeld = 0;
     uint64_t m_qwFreeBlocks = 0;
     uint64_t m_qwBlocksInUse = 0;
-    uint32_t m_dwMappedBytes = 0;  // page bytes rounded up to the system page size
+    uint32_t m_dwMappedBytes = 0;     // page bytes rounded up to the system page size
+    char* m_pLastReleased = nullptr;  // where the page released last was, a place to ask for
 };

@@ -253,30 +253,53 @@ public:
 
 namespace MemDbsText {
 // Short texts are compared and copied here without a library call: the walks
-// of a table compare and copy one key per record.
-inline uint64_t Load8(const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+// of a table compare and copy one key per record. Both take the bytes in the
+// same pieces that do not overlap (16, then 8, 4, 2 and 1 bytes), so that the
+// compare of a key that a walk has just copied out reads each piece from one
+// store of the copy.
+template <class Piece>
+inline void Pieces(size_t n, Piece piece) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) piece(i, std::integral_constant<size_t, 16>{});
+    if (i + 8 <= n) {
+        piece(i, std::integral_constant<size_t, 8>{});
+        i += 8;
+    }
+    if (i + 4 <= n) {
+        piece(i, std::integral_constant<size_t, 4>{});
+        i += 4;
+    }
+    if (i + 2 <= n) {
+        piece(i, std::integral_constant<size_t, 2>{});
+        i += 2;
+    }
+    if (i < n) piece(i, std::integral_constant<size_t, 1>{});
 }
-inline void Store8(char* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
 inline bool SameBytes(const char* a, const char* b, size_t n) {
-    if (n < 8 || n > 32) return std::memcmp(a, b, n) == 0;
-    uint64_t diff = Load8(a + n - 8) ^ Load8(b + n - 8);
-    for (size_t i = 0; i + 8 < n; i += 8) diff |= Load8(a + i) ^ Load8(b + i);
+    if (n > 32) return std::memcmp(a, b, n) == 0;
+    uint64_t diff = 0;
+    Pieces(n, [&](size_t at, auto width) {
+        uint64_t x[2] = {0, 0};
+        uint64_t y[2] = {0, 0};
+        std::memcpy(x, a + at, width);
+        std::memcpy(y, b + at, width);
+        diff |= (x[0] ^ y[0]) | (x[1] ^ y[1]);
+    });
     return diff == 0;
 }
 
 // The two ranges do not overlap.
 inline void CopyBytes(char* to, const char* from, size_t n) {
-    if (n < 8 || n > 32) {
+    if (n > 32) {
         std::memcpy(to, from, n);
         return;
     }
-    const uint64_t last = Load8(from + n - 8);
-    for (size_t i = 0; i + 8 < n; i += 8) Store8(to + i, Load8(from + i));
-    Store8(to + n - 8, last);
+    Pieces(n, [&](size_t at, auto width) {
+        uint64_t x[2];
+        std::memcpy(x, from + at, width);
+        std::memcpy(to + at, x, width);
+    });
 }
 }  // namespace MemDbsText
 

@@ -46,8 +46,12 @@ public:
             errors << "node pool has " << nodes.m_dwBytesInUse << " bytes in use, trie has " << nodeBytes << "\n";
         if (records.m_dwBytesInUse != recordBytes)
             errors << "record pool has " << records.m_dwBytesInUse << " bytes in use, trie has " << recordBytes << "\n";
+        CheckJump(table, errors);
         return errors.str();
     }
+
+    // The level of the table's jump table, 0 when it has none.
+    static int32_t JumpLevel(const Table& table) { return table.m_nJumpLevel; }
 
     static Shape GetShape(Table& table) {
         Checker checker(table);
@@ -71,6 +75,36 @@ public:
     static uint32_t NodeBytes(Table& table) { return table.m_nodePool.GetElementSize(); }
 
 private:
+    // Every entry of the jump table names the node of its level on its
+    // digit path, and is null where the trie has no such node.
+    static void CheckJump(Table& table, std::ostringstream& errors) {
+        const int32_t level = table.m_nJumpLevel;
+        if (level == 0) {
+            if (!table.m_jump.empty()) errors << "jump table without a level\n";
+            return;
+        }
+        std::vector<Node*> expected(size_t{1} << (2 * level), nullptr);
+        Collect(table.m_pRoot, 0, 0, level, expected);
+        if (table.m_jump.size() != expected.size()) {
+            errors << "jump table of " << table.m_jump.size() << " entries at level " << level << "\n";
+            return;
+        }
+        int wrong = 0;
+        for (size_t i = 0; i < expected.size(); ++i) wrong += table.m_jump[i] != expected[i];
+        if (wrong != 0) errors << wrong << " wrong entries in the jump table\n";
+    }
+    static void Collect(Node* node, int32_t level, size_t index, int32_t jumpLevel, std::vector<Node*>& out) {
+        if (level == jumpLevel) {
+            out[index] = node;
+            return;
+        }
+        for (uint32_t d = 0; d < Table::kMaxFanout; ++d) {
+            void* p = node->m_apSlots[d];
+            if (p != nullptr && !Table::IsRecord(p))
+                Collect(static_cast<Node*>(p), level + 1, index * 4 + d, jumpLevel, out);
+        }
+    }
+
     struct Step {
         int32_t level;
         uint32_t digit;
@@ -107,7 +141,7 @@ private:
                 if (d >= table.m_fanout[size_t(level)]) errors << "slot beyond the fan-out\n";
                 path.push_back({level, d});
                 if (Table::IsRecord(p)) {
-                    CheckRecord(static_cast<Record*>(p));
+                    CheckRecord(Table::AsRecord(p));
                 } else {
                     Node* child = static_cast<Node*>(p);
                     const bool sequence = (child->m_dwHeader & Table::kSequenceFlag) != 0;

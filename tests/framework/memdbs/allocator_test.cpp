@@ -208,6 +208,35 @@ TEST(Allocator, FreeAllLeavesThePoolUsable) {
     pool.FreeAll();
 }
 
+// Pages taken again where released ones were, over several rounds of
+// filling and emptying the pool, small and large blocks: every block lies on
+// a block boundary of its 64 KB-aligned page, and no two blocks overlap.
+TEST(Allocator, PagesTakenAgainStayOnTheBoundary) {
+    for (uint32_t element : {1000u, 40000u, 70000u}) {
+        SCOPED_TRACE(element);
+        CMemDbsAllocator pool;
+        ASSERT_TRUE(pool.Init(element, false, true));
+        const size_t count = static_cast<size_t>(pool.GetBlocksPerPage()) * 5;
+        for (int round = 0; round < 3; ++round) {
+            std::vector<unsigned char*> blocks;
+            for (size_t i = 0; i < count; ++i) {
+                auto* b = static_cast<unsigned char*>(pool.Alloc());
+                const uintptr_t offset = reinterpret_cast<uintptr_t>(b) - PageOf(b);
+                ASSERT_EQ((offset - pool.GetHeaderSize()) % pool.GetElementSize(), 0u);
+                std::memset(b, static_cast<int>(i & 0xFF), element);
+                blocks.push_back(b);
+            }
+            for (size_t i = 0; i < count; ++i) {
+                ASSERT_EQ(blocks[i][0], i & 0xFF);
+                ASSERT_EQ(blocks[i][element - 1], i & 0xFF);
+                pool.Free(blocks[i]);
+            }
+            EXPECT_EQ(Stats(pool).m_dwBytesInUse, 0u);
+        }
+        pool.FreeAll();
+    }
+}
+
 TEST(Allocator, PageLockingIsOffUnlessAllowed) {
     EXPECT_FALSE(CMemDbsAllocator::IsPageLockingAllowed());
     CMemDbsAllocator::SetPageLockingAllowed(true);
