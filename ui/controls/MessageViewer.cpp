@@ -15,7 +15,12 @@ using namespace platform::win;
 namespace gdi = platform::gdi;
 namespace look = platform::win::look;
 
-CMessageViewer::CMessageViewer() : m_body(std::make_unique<CHtmlDraw>()), m_bkColor(kMessageBackground) {}
+CMessageViewer::CMessageViewer() : m_bkColor(kMessageBackground) { NewBody(); }
+
+void CMessageViewer::NewBody() {
+    m_body = std::make_unique<CHtmlDraw>();
+    m_body->SetLinkColour(look::kPrimary);
+}
 
 CMessageViewer::~CMessageViewer() {
     if (m_hWnd != nullptr) DestroyWindow();
@@ -54,7 +59,7 @@ void CMessageViewer::Show(const std::string& title, const std::string& text, con
     m_wideText = wideText;
     m_markup = markup;
     // A plain text leaves no links of an earlier message behind.
-    if (!markup) m_body = std::make_unique<CHtmlDraw>();
+    if (!markup) NewBody();
     m_scrollPos = 0;
     Fit();
     ShowAtCursor();

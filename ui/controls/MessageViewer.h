@@ -92,6 +92,8 @@ private:
     // The body's runs drawn into `rect`; the renderer keeps where its
     // links landed.
     void DrawBody(platform::gdi::CDC& dc, const platform::gdi::RECT& rect);
+    // A renderer of the body with no links yet, links in the look's colour.
+    void NewBody();
     // Shows `text` (or `wideText` when not empty) in the popup.
     void Show(const std::string& title, const std::string& text, const std::u16string& wideText, bool markup);
 
