@@ -38,6 +38,7 @@
 #include "account/profile/ProfileRequests.h"
 #include "app/composition/Composition.h"
 #include "audio/codecs/WaveFile.h"
+#include "audio/devices/AudioStageMeter.h"
 #include "audio/devices/FileAudioSystem.h"
 #include "audio/devices/WmAudioPlay.h"
 #include "audio/engine/VoipTransport.h"
@@ -536,6 +537,21 @@ void ShowMouthToEarBudget() {
         "measure: mouth to ear budget %d ms: capture period %d ms, encoder %d ms, jitter buffer target %d ms "
         "(+ %d ms look-ahead), playout buffer %d ms (within the target)",
         capture + encoder + lookAhead + target, capture, encoder, target, lookAhead, playout);
+}
+
+// What each stage held the call's audio, as the engine and its devices
+// noted it during the call: the lowest, median and highest figure.
+void ShowMouthToEarStages() {
+    using VoiceEngine::CAudioStageMeter;
+    using VoiceEngine::EAudioStage;
+    const CAudioStageMeter& meter = CAudioStageMeter::Instance();
+    for (int i = 0; i < int(EAudioStage::Count); ++i) {
+        const auto stage = EAudioStage(i);
+        CAudioStageMeter::Figures figures;
+        if (!meter.Read(stage, figures)) continue;
+        Step("measure: stage %s: median %.1f ms, lowest %.1f ms, highest %.1f ms (%zu figures)",
+             CAudioStageMeter::Name(stage), figures.medianMs, figures.lowMs, figures.highMs, figures.count);
+    }
 }
 
 // Over UDP the router learns the public address before the connect
@@ -1377,6 +1393,7 @@ int Run(const std::vector<std::string>& args) {
 
     VoiceEngine::CFileAudioSystem devices;
     const bool fileAudio = audio && !options.systemAudio;
+    VoiceEngine::CAudioStageMeter::Instance().Enable(options.measure && audio);
     if (fileAudio) {
         if (!devices.AddCaptureFile("mic", "Session microphone", options.wavIn) ||
             !devices.AddRenderFile("speaker", "Session speaker", options.recordOut, DeviceFormat())) {
@@ -1463,7 +1480,11 @@ int Run(const std::vector<std::string>& args) {
     }
     // On the sound server the sound is measured outside; the budget is the
     // program's.
-    if (ok && options.measure && options.systemAudio && !options.callNumber.empty()) ShowMouthToEarBudget();
+    VoiceEngine::CAudioStageMeter::Instance().Enable(false);
+    if (ok && options.measure && options.systemAudio && !options.callNumber.empty()) {
+        ShowMouthToEarBudget();
+        ShowMouthToEarStages();
+    }
     if (ok && options.measure && fileAudio && !options.callNumber.empty()) {
         // The microphone and the speaker start together with the call's
         // media: each burst played in against the first sound heard out
@@ -1471,6 +1492,7 @@ int Run(const std::vector<std::string>& args) {
         // The echo turns at the service, so the sound passes one capture,
         // the network and one playout: mouth to ear.
         ShowMouthToEar(LoudOnsetsMs(options.wavIn), LoudOnsetsMs(options.recordOut));
+        ShowMouthToEarStages();
     }
     if (!logPath.empty()) Step("logs: %s", talmo_tool::Shown(logPath).c_str());
     std::fflush(stdout);
