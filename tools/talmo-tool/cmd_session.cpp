@@ -540,18 +540,37 @@ void ShowMouthToEarBudget() {
 }
 
 // What each stage held the call's audio, as the engine and its devices
-// noted it during the call: the lowest, median and highest figure.
+// noted it during the call: the lowest, median and highest figure. Their
+// medians add up to a mouth-to-ear figure: a sound waits for the end of its
+// packet, is handed over and encoded, waits for its successor in the jitter
+// buffer and for its way out, and plays after what the speaker held before
+// its frame was written (the speaker's figure is taken after the write, one
+// frame less). The server's share of the speaker stream is within that
+// buffer; the microphone stream's is added.
 void ShowMouthToEarStages() {
     using VoiceEngine::CAudioStageMeter;
     using VoiceEngine::EAudioStage;
     const CAudioStageMeter& meter = CAudioStageMeter::Instance();
+    double medians[size_t(EAudioStage::Count)] = {};
     for (int i = 0; i < int(EAudioStage::Count); ++i) {
         const auto stage = EAudioStage(i);
         CAudioStageMeter::Figures figures;
         if (!meter.Read(stage, figures)) continue;
+        medians[i] = figures.medianMs;
         Step("measure: stage %s: median %.1f ms, lowest %.1f ms, highest %.1f ms (%zu figures)",
              CAudioStageMeter::Name(stage), figures.medianMs, figures.lowMs, figures.highMs, figures.count);
     }
+    auto median = [&](EAudioStage stage) { return medians[size_t(stage)]; };
+    const double frame = double(VoiceEngine::CVoipTransport::kCaptureFrameMs);
+    const double lookAhead = double(VoiceEngine::CJitterBuffer::kPrimingHeldMs);
+    const double beforeWrite = std::max(0.0, median(EAudioStage::SpeakerBuffer) - frame);
+    const double total = frame + median(EAudioStage::MicrophoneServer) + median(EAudioStage::CaptureHandover) +
+                         median(EAudioStage::Encode) + lookAhead + median(EAudioStage::JitterOut) + beforeWrite;
+    Step(
+        "measure: stages add up to %.0f ms: packet %.0f, microphone stream %.1f, hand-over %.1f, encoder %.1f, "
+        "look-ahead %.0f, jitter buffer out %.1f, speaker buffer before the write %.1f ms",
+        total, frame, median(EAudioStage::MicrophoneServer), median(EAudioStage::CaptureHandover),
+        median(EAudioStage::Encode), lookAhead, median(EAudioStage::JitterOut), beforeWrite);
 }
 
 // Over UDP the router learns the public address before the connect
