@@ -546,8 +546,10 @@ void ShowMouthToEarBudget() {
 // buffer and for its way out, and plays after what the speaker held before
 // its frame was written (the speaker's figure is taken after the write, one
 // frame less). The server's share of the speaker stream is within that
-// buffer; the microphone stream's is added.
-void ShowMouthToEarStages() {
+// buffer; the microphone stream's is added. Wave files write what the
+// speaker is given as it is given: their buffer is no delay, and no sum is
+// shown for them.
+void ShowMouthToEarStages(bool heardAsPlayed) {
     using VoiceEngine::CAudioStageMeter;
     using VoiceEngine::EAudioStage;
     const CAudioStageMeter& meter = CAudioStageMeter::Instance();
@@ -560,6 +562,7 @@ void ShowMouthToEarStages() {
         Step("measure: stage %s: median %.1f ms, lowest %.1f ms, highest %.1f ms (%zu figures)",
              CAudioStageMeter::Name(stage), figures.medianMs, figures.lowMs, figures.highMs, figures.count);
     }
+    if (!heardAsPlayed) return;
     auto median = [&](EAudioStage stage) { return medians[size_t(stage)]; };
     const double frame = double(VoiceEngine::CVoipTransport::kCaptureFrameMs);
     const double lookAhead = double(VoiceEngine::CJitterBuffer::kPrimingHeldMs);
@@ -1502,7 +1505,7 @@ int Run(const std::vector<std::string>& args) {
     VoiceEngine::CAudioStageMeter::Instance().Enable(false);
     if (ok && options.measure && options.systemAudio && !options.callNumber.empty()) {
         ShowMouthToEarBudget();
-        ShowMouthToEarStages();
+        ShowMouthToEarStages(true);
     }
     if (ok && options.measure && fileAudio && !options.callNumber.empty()) {
         // The microphone and the speaker start together with the call's
@@ -1511,7 +1514,7 @@ int Run(const std::vector<std::string>& args) {
         // The echo turns at the service, so the sound passes one capture,
         // the network and one playout: mouth to ear.
         ShowMouthToEar(LoudOnsetsMs(options.wavIn), LoudOnsetsMs(options.recordOut));
-        ShowMouthToEarStages();
+        ShowMouthToEarStages(false);
     }
     if (!logPath.empty()) Step("logs: %s", talmo_tool::Shown(logPath).c_str());
     std::fflush(stdout);
