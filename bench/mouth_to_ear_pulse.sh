@@ -9,7 +9,9 @@
 # counted (the two monitor streams' own latencies are alike and cancel but
 # for a few ms). Prints the delay
 # of every burst heard back (first, median, worst) and the program's stage
-# budget, and what the sound server held of the program's playback stream.
+# budget with what each stage held the sound as the program noted it, what
+# the sound server held of the program's playback stream, and how much the
+# recorder's two monitor streams differ (the measurement's own).
 #   usage: mouth_to_ear_pulse.sh BUILD_DIR [BURSTS]
 # It runs in a network and mount namespace of its own, as idle_footprint.sh.
 set -uo pipefail
@@ -106,10 +108,17 @@ pids+=("$recorder")
 tool=$!
 pids+=("$tool")
 wait_until grep -q "^connected" "$root/call.out" || fail "the call did not connect: $(tail -n 3 "$root/call.out")"
-# What the server holds of the program's playback stream, twice a second.
+# What the server holds of the program's playback stream, and of the
+# recorder's two monitor streams (the measurement's own: what one holds
+# more than the other shifts its channel), twice a second.
+mouth_source=$(pactl list short sources | awk '$2 == "mouth.monitor" { print $1 }')
 (
   while kill -0 "$tool" 2>/dev/null; do
     pactl list sink-inputs | awk '/Buffer Latency:/ { at = $3 } /application.name = "Talmo"/ { print at }'
+    pactl list source-outputs | awk -v mouth="$mouth_source" '
+      /^Source Output #/ { source = ""; buffer = 0 } /^\tSource:/ { source = $2 } /Buffer Latency:/ { buffer = $3 }
+      /Source Latency:/ { held = buffer + $3 } /application.name = "SoX"/ { if (source == mouth) m = held; else e = held }
+      END { if (m != "" && e != "") print m, e }' >>"$root/monitors.txt"
     sleep 0.5
   done
 ) >"$root/held.txt" 2>/dev/null &
@@ -155,5 +164,8 @@ print("  over %d of %d bursts: first %.0f ms, median %.0f ms, worst %.0f ms"
       % (len(delays), len(said), delays[0], statistics.median(delays), max(delays)))
 EOF
 grep -F "measure:" "$root/call.out" | sed 's/^/  /'
+awk 'NF == 2 { n++; d = ($2 - $1) / 1000; s += d; if (n == 1 || d < lo) lo = d; if (n == 1 || d > hi) hi = d }
+  END { if (n) printf "  the recorder'"'"'s ear monitor held %.1f ms more than its mouth monitor (%.1f to %.1f, %d samples): the measurement'"'"'s own\n", s / n, lo, hi, n }' \
+  "$root/monitors.txt"
 sort -n "$root/held.txt" | awk '$1 > 0 { n++; v[n] = $1 } END {
   if (n) printf "  the server held of the program'"'"'s playback stream: %.0f to %.0f ms (%d samples)\n", v[1] / 1000, v[n] / 1000, n }'

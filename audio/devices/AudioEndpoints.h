@@ -78,6 +78,11 @@ public:
     // appending its bytes, with its flags, its device position in frames and
     // the time it was captured (100-ns units on the service's clock).
     virtual bool GetNextPacketSize(uint32_t& frames) = 0;
+    // Waits until the capture side has at least `frames` frames to take or
+    // timeoutMs passed. A stream that cannot be waited on (a render stream,
+    // one gone) answers at once: its owner waits out the time itself.
+    enum class ECaptureWait { Ready, TimedOut, Unavailable };
+    virtual ECaptureWait WaitForCapture(uint32_t frames, uint32_t timeoutMs) = 0;
     virtual bool Capture(std::vector<uint8_t>& bytes, uint32_t& frames, uint32_t& flags, uint64_t& devicePosition,
                          uint64_t& time) = 0;
 

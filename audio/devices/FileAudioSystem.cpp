@@ -1,7 +1,9 @@
 #include "audio/devices/FileAudioSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "audio/codecs/Resamplers.h"
 
@@ -81,6 +83,11 @@ public:
         return true;
     }
 
+    // A file has its next packet when the clock reaches it: the wait is the time.
+    ECaptureWait WaitForCapture(uint32_t, uint32_t timeoutMs) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return ECaptureWait::Ready;
+    }
     bool GetNextPacketSize(uint32_t& frames) override {
         if (!m_initialized || m_gone || m_flow != eCapture) return false;
         frames = 0;

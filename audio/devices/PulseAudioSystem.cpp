@@ -9,6 +9,7 @@
 #include <ctime>
 #include <vector>
 
+#include "audio/devices/AudioStageMeter.h"
 #include "framework/core/queue/BlockingQueue.h"
 #include "platform/sync/Sync.h"
 #include "platform/sync/ThreadAnnotations.h"
@@ -163,6 +164,7 @@ public:
         }
         if (m_stream != nullptr) {
             pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+            pa_stream_set_read_callback(m_stream, nullptr, nullptr);
             pa_stream_disconnect(m_stream);
             pa_stream_unref(m_stream);
         }
@@ -218,6 +220,7 @@ public:
         }
         if (pa_stream_write(m_stream, bytes, count, nullptr, 0, PA_SEEK_RELATIVE) != 0) return false;
         m_written += count;
+        if (CAudioStageMeter::Instance().Enabled()) NoteSpeakerServer();
         return true;
     }
 
@@ -229,6 +232,22 @@ public:
         if (readable == size_t(-1)) return false;
         frames = uint32_t(readable / m_format.nBlockAlign);
         return true;
+    }
+    // The server's hand-over of a record stream wakes the wait once it holds
+    // the frames asked for: the capture reads a packet as soon as it is
+    // complete, not on its next pass, and is not woken for every smaller
+    // piece the server hands over.
+    ECaptureWait WaitForCapture(uint32_t frames, uint32_t timeoutMs) override {
+        {
+            LoopLock lock(m_system.Loop());
+            if (!Alive() || m_flow != eCapture) return ECaptureWait::Unavailable;
+            const size_t readable = pa_stream_readable_size(m_stream);
+            if (readable == size_t(-1)) return ECaptureWait::Unavailable;
+            m_wanted = std::max<size_t>(size_t(frames) * m_format.nBlockAlign, 1);
+            m_readable.Reset();
+            if (readable >= m_wanted) return ECaptureWait::Ready;
+        }
+        return m_readable.Wait(timeoutMs) ? ECaptureWait::Ready : ECaptureWait::TimedOut;
     }
     // A packet is all the server has delivered: it hands a record stream
     // over in the pieces its source posts (a few ms each behind a monitor),
@@ -260,6 +279,7 @@ public:
         const uint64_t now = MonotonicNow100ns();
         const uint64_t span = uint64_t(frames) * 10000000 / m_format.nSamplesPerSec;
         time = now > span ? now - span : 0;
+        if (CAudioStageMeter::Instance().Enabled()) NoteMicrophoneServer();
         return true;
     }
 
@@ -310,6 +330,25 @@ public:
     }
 
 private:
+    // The loop's lock is held. A record stream's latency, read once all it
+    // had was taken, is the age of the newest sample taken: how long the
+    // server (its source, its hand-over, the wait for this read) held it.
+    void NoteMicrophoneServer() {
+        pa_usec_t usec = 0;
+        int negative = 0;
+        // Negative: the stream was read up to its source's newest sample.
+        if (pa_stream_get_latency(m_stream, &usec, &negative) == 0)
+            CAudioStageMeter::Instance().Note(EAudioStage::MicrophoneServer, negative ? 0 : uint64_t(usec) * 10);
+    }
+    // A playback stream's latency is what the server holds of it, its
+    // device's own latency included: how long the sound just written takes
+    // to be heard once the player's queue has gone to the stream.
+    void NoteSpeakerServer() {
+        pa_usec_t usec = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(m_stream, &usec, &negative) == 0 && negative == 0)
+            CAudioStageMeter::Instance().Note(EAudioStage::SpeakerServer, uint64_t(usec) * 10);
+    }
     bool Alive() const { return m_stream != nullptr && !m_gone && pa_stream_get_state(m_stream) == PA_STREAM_READY; }
     bool Cork(bool cork) {
         LoopLock lock(m_system.Loop());
@@ -345,6 +384,11 @@ private:
         static_cast<CPulseAudioSystem::CImpl*>(user)->Signal();
     }
     static void OnState(pa_stream*, void* user) { static_cast<CPulseAudioSystem::CImpl*>(user)->Signal(); }
+    // On the loop's thread, with its lock held: `readable` is all the stream holds.
+    static void OnReadable(pa_stream*, size_t readable, void* user) {
+        auto* self = static_cast<CPulseStream*>(user);
+        if (readable >= self->m_wanted) self->m_readable.Set();
+    }
 
     CPulseAudioSystem::CImpl& m_system;
     const EAudioDataFlow m_flow;
@@ -358,6 +402,10 @@ private:
     uint64_t m_captured = 0;
     std::vector<uint8_t> m_scratch;
     std::vector<pa_operation*> m_infoOperations;  // on the loop's lock
+    // Set on the loop's thread once a record stream holds m_wanted bytes
+    // (on the loop's lock) for a waiting capture.
+    platform::Event m_readable;
+    size_t m_wanted = 1;
     // Set on the loop's thread; the format and period are read without its lock.
     std::atomic<bool> m_gone{false};
     bool m_haveLast = false;
@@ -379,6 +427,7 @@ bool CPulseStream::Initialize(uint64_t bufferDuration, uint64_t periodicity, con
     m_stream = pa_stream_new(m_system.Context(), "Talmo call audio", &spec, nullptr);
     if (m_stream == nullptr) return false;
     pa_stream_set_state_callback(m_stream, OnState, &m_system);
+    if (m_flow == eCapture) pa_stream_set_read_callback(m_stream, OnReadable, this);
     m_bufferFrames = uint32_t(bufferDuration * m_format.nSamplesPerSec / 10000000);
     // A shared-mode capture stream hands its sound over every device period,
     // whatever periodicity its owner asked for: a longer piece would hold

@@ -388,6 +388,14 @@ void CWmAudioDevice::StopCapture() {
     m_client->Reset();
 }
 
+void CWmAudioDevice::WaitForCapture(uint32_t timeoutMs) {
+    const CaptureState& c = m_capture;
+    const uint32_t missing = c.framesPerPacket - std::min(c.framesBuffered, c.framesPerPacket);
+    if (!c.prepared || !m_client ||
+        m_client->WaitForCapture(missing, timeoutMs) == IAudioEndpointStream::ECaptureWait::Unavailable)
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+}
+
 bool CWmAudioDevice::ReadCapturePacket(const uint8_t*& buffer, uint32_t& bytes, uint64_t& timestamp) {
     if (!m_capture.prepared) return false;
     CaptureState& c = m_capture;
@@ -401,6 +409,7 @@ bool CWmAudioDevice::ReadCapturePacket(const uint8_t*& buffer, uint32_t& bytes, 
             c.framesDelivered += P;
             c.timestamp += uint64_t(c.packetMs) * 10000;
             timestamp = c.timestamp;
+            NotePacketEnd();
             return true;
         }
     }
@@ -423,8 +432,9 @@ bool CWmAudioDevice::ReadCapturePacket(const uint8_t*& buffer, uint32_t& bytes, 
     const uint32_t take = uint32_t(std::min<size_t>(frames, room));
     std::memcpy(c.staging.data() + size_t(c.framesBuffered) * B, data.data(), size_t(take) * B);
     c.framesBuffered += take;
-    if (c.framesBuffered < P) return false;
     const double rate = c.mixFormat.nSamplesPerSec;
+    c.newestTime = qpc + uint64_t(double(take) * 10000000.0 / rate);
+    if (c.framesBuffered < P) return false;
     if (flags & AUDCLNT_BUFFERFLAGS_TIMESTAMP_ERROR) {
         c.timestamp += uint64_t(c.packetMs) * 10000;
     } else {
@@ -439,7 +449,15 @@ bool CWmAudioDevice::ReadCapturePacket(const uint8_t*& buffer, uint32_t& bytes, 
     c.timestamped = true;
     c.framesDelivered += P;
     timestamp = c.timestamp;
+    NotePacketEnd();
     return true;
+}
+
+void CWmAudioDevice::NotePacketEnd() {
+    CaptureState& c = m_capture;
+    const uint64_t after = uint64_t(double(c.framesBuffered - c.framesPerPacket) * 10000000.0 /
+                                    std::max<uint32_t>(c.mixFormat.nSamplesPerSec, 1));
+    c.packetEndTime = c.newestTime > after ? c.newestTime - after : 0;
 }
 
 bool CWmAudioDevice::GetMeasuredCaptureRate(double& rate, double& nominal) {

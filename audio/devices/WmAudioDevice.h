@@ -63,6 +63,8 @@ public:
     void WriteRender(const uint8_t* bytes, uint32_t length, uint32_t& accepted, bool& restarted);
     bool FlushRender();
     uint32_t GetPendingRenderBytes();
+    // What the player holds itself, not yet given to the endpoint.
+    uint32_t GetQueuedRenderBytes() const { return uint32_t(m_renderQueue.Count()); }
     void EstimateRenderPosition(uint64_t& position, uint64_t time);
     bool GetMeasuredRenderRate(double& rate, double& nominal);
 
@@ -71,6 +73,13 @@ public:
     bool StartCapture();
     void StopCapture();
     bool ReadCapturePacket(const uint8_t*& buffer, uint32_t& bytes, uint64_t& timestamp);
+    // Waits until the endpoint has the frames that complete the next packet,
+    // at most timeoutMs (the whole time without an endpoint).
+    void WaitForCapture(uint32_t timeoutMs);
+    // When the last frame of the packet read last was taken (100-ns units,
+    // the endpoint's clock): what the endpoint delivered after it in the
+    // same read counted back from the end of that read.
+    uint64_t GetCapturePacketEndTime() const { return m_capture.packetEndTime; }
     bool GetMeasuredCaptureRate(double& rate, double& nominal);
 
     virtual void OnSessionVolumeChanged(float level, int muted) = 0;
@@ -96,6 +105,7 @@ private:
     bool ReadRenderClock(uint64_t& position, uint64_t& time);
     void ClearRenderState();
     void ClearCaptureState();
+    void NotePacketEnd();
     void MoveQueueToEndpoint();
 
     IAudioEndpointSystem& m_system;
@@ -139,6 +149,9 @@ private:
         bool haveFirstPosition = false;
         uint64_t firstPosition = 0;
         uint32_t framesBuffered = 0;
+        // When the newest frame in staging was taken, and the last frame of
+        // the packet read last (100-ns units, the endpoint's clock).
+        uint64_t newestTime = 0, packetEndTime = 0;
         std::vector<uint8_t> staging;
     } m_capture;
 };

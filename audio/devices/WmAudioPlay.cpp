@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "audio/codecs/AudioTrace.h"
+#include "audio/devices/AudioStageMeter.h"
 
 namespace VoiceEngine {
 
@@ -119,6 +120,7 @@ void CWmAudio_Play::OnWrite(void* user, const int16_t* samples, int32_t bytes, i
     if (!self->m_resample.Process(self->m_deviceRate, samples, size_t(bytes / 2), out, outBytes)) return;
     uint32_t taken = 0;
     self->WriteRender(out, uint32_t(outBytes), taken, underrun);
+    if (CAudioStageMeter::Instance().Enabled()) self->NoteSpeakerFigures();
     if (++self->m_writeCount == 2) self->StartRender();
     if (taken == outBytes) {
         accepted = bytes;
@@ -127,6 +129,15 @@ void CWmAudio_Play::OnWrite(void* user, const int16_t* samples, int32_t bytes, i
         accepted = (bytes + int32_t(std::floor(missing)) + 1) & ~1;
         AudioTrace("Playout difference org=%u playedout=%u", unsigned(bytes), unsigned(accepted));
     }
+}
+
+void CWmAudio_Play::NoteSpeakerFigures() {
+    const uint64_t rate = m_mixFormat->nAvgBytesPerSec;
+    if (rate == 0) return;
+    CAudioStageMeter& meter = CAudioStageMeter::Instance();
+    meter.NoteJitterOut(System().Now100ns());
+    meter.Note(EAudioStage::SpeakerBuffer, uint64_t(GetPendingRenderBytes()) * 10000000 / rate);
+    meter.Note(EAudioStage::SpeakerQueue, uint64_t(GetQueuedRenderBytes()) * 10000000 / rate);
 }
 
 uint32_t CWmAudio_Play::GetLastSpeakerPlayOutPosition(uint64_t time) {

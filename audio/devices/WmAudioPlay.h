@@ -58,6 +58,8 @@ private:
         char name[256] = {};
     };
     static void OnWrite(void* user, const int16_t* samples, int32_t bytes, int32_t& accepted, bool& underrun);
+    // The speaker's buffer and the player's own queue after a write, for the stage meter.
+    void NoteSpeakerFigures();
     bool PrepareAfterOpen(const char* context);
     void ReopenThread();
 

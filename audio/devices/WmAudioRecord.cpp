@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "audio/codecs/AudioTrace.h"
+#include "audio/devices/AudioStageMeter.h"
 
 namespace VoiceEngine {
 
@@ -153,9 +154,13 @@ void CWmAudio_Record::StopMicThread() {
 void CWmAudio_Record::CaptureThread() {
     platform::SetCurrentThreadName("VoiceCapture");
     platform::SetCurrentThreadPriority(platform::ThreadPriority::Highest);
+    // A pass that handed a packet over tries again at once (the endpoint may
+    // have delivered more than one); else the thread waits for the endpoint's
+    // next frames, at most 5 ms.
+    bool handed = false;
     while (!m_stopEvent.IsSet()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        RunCapturePass();
+        if (!handed) WaitForCapture(5);
+        handed = RunCapturePass();
     }
 }
 
@@ -164,6 +169,11 @@ bool CWmAudio_Record::RunCapturePass() {
     uint32_t bytes = 0;
     uint64_t timestamp = 0;
     if (!ReadCapturePacket(packet, bytes, timestamp)) return false;
+    if (CAudioStageMeter::Instance().Enabled()) {
+        const uint64_t last = GetCapturePacketEndTime();
+        const uint64_t now = System().Now100ns();
+        CAudioStageMeter::Instance().Note(EAudioStage::CaptureHandover, now > last ? now - last : 0);
+    }
     const int16_t* converted = nullptr;
     size_t count = 0;
     if (!m_resample.Convert(packet, bytes, converted, count) || count == 0) return false;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audio/codecs/AudioTrace.h"
+#include "audio/devices/AudioStageMeter.h"
 #include "audio/dsp/DtmfTone.h"
 
 namespace VoiceEngine {
@@ -288,6 +289,7 @@ bool CVoipTransport::ChangeDevice(int32_t microphone, int32_t speaker) {
 
 void CVoipTransport::WriteFrame(const uint8_t* payload, uint32_t size, uint16_t sequence) {
     if (!m_initialized || m_held || !IsMicrophoneRunning() || payload == nullptr) return;
+    if (CAudioStageMeter& meter = CAudioStageMeter::Instance(); meter.Enabled()) meter.NoteArrival(m_system.Now100ns());
     const uint32_t expected = ExpectedPayloadBytes(m_codec);
     if (expected != 0 && size != expected) {
         AudioTrace("CVoipTransport::WriteFrame - Invalid datasize [%d] received ignored, %u bytes expected", int(size),
@@ -347,6 +349,11 @@ void CVoipTransport::SendEncodedFrame(const int16_t* samples, uint32_t bytes) {
     uint32_t length = kBufferBytes - m_headerRoom;
     if (!m_codecManager.Encode(pcm, pcmBytes, m_sendBuffer.data() + m_headerRoom, length)) return;
     DeliverFrame(length + m_headerRoom, m_primaryHandle, m_sendContext);
+    CAudioStageMeter& meter = CAudioStageMeter::Instance();
+    if (m_frameArrived != 0 && meter.Enabled()) {
+        const uint64_t now = m_system.Now100ns();
+        meter.Note(EAudioStage::Encode, now > m_frameArrived ? now - m_frameArrived : 0);
+    }
 }
 
 void CVoipTransport::DeliverFrame(uint32_t length, int32_t handle, void* context) {
@@ -362,6 +369,7 @@ void CVoipTransport::OnMicrophoneFrame(void* context, int16_t* samples, uint32_t
                                        uint32_t timeHigh, bool modified) {
     auto* self = static_cast<CVoipTransport*>(context);
     const int64_t time = int64_t((uint64_t(timeHigh) << 32) | timeLow);
+    self->m_frameArrived = CAudioStageMeter::Instance().Enabled() ? self->m_system.Now100ns() : 0;
     self->m_computation.ProcessMicrophoneFrame(samples, int(bytes), time, modified);
     if (self->m_coreAudio && self->m_play.FlushRender()) AudioTrace("Played data from double buffer");
 }

@@ -227,6 +227,9 @@ private:
     CCodecManager m_codecManager;
     std::vector<int16_t> m_decodeBuffer;
     std::vector<uint8_t> m_sendBuffer;
+    // When the microphone frame being sent reached the engine (100 ns), while
+    // the stage meter is on; else 0.
+    uint64_t m_frameArrived = 0;
     CSpectralProcessor m_spectral;
     std::vector<int16_t> m_mixFrames, m_plainFrames;  // three frames each, for the computation
 };

@@ -140,6 +140,11 @@ for callee in 0031000 ECHO123; do
       END { exit !(n >= 3 && v[1] > 0 && v[1] < 1000 && v[2] > 0 && v[2] <= v[3] && v[3] < 1000) }' ||
     fail "no mouth to ear over the bursts ($callee)"
   grep -F "measure: mouth to ear" "$root/call-$callee.out"
+  # Beside them, what the capture, the encoder, the jitter buffer and the
+  # speaker's buffer held the sound.
+  [ "$(grep -cE "^measure: stage (capture hand-over|encoder|jitter buffer out after the newest arrival|speaker buffer): median [0-9.]+ ms, lowest [0-9.]+ ms, highest [0-9.]+ ms \([0-9]+ figures\)" \
+    "$root/call-$callee.out")" = 4 ] || fail "no stage figures beside the budget ($callee)"
+  grep -F "measure: stage" "$root/call-$callee.out"
   # The first burst's echo, before the echo control takes it out.
   out=$root/out-$callee.wav
   frequency=$(sox "$out" -n remix 1 trim "$(first_loud "$out")" 0.05 stat 2>&1 | awk '/Rough[ \t]+frequency/ {print $3}')

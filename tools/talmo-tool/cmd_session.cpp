@@ -38,6 +38,7 @@
 #include "account/profile/ProfileRequests.h"
 #include "app/composition/Composition.h"
 #include "audio/codecs/WaveFile.h"
+#include "audio/devices/AudioStageMeter.h"
 #include "audio/devices/FileAudioSystem.h"
 #include "audio/devices/WmAudioPlay.h"
 #include "audio/engine/VoipTransport.h"
@@ -536,6 +537,43 @@ void ShowMouthToEarBudget() {
         "measure: mouth to ear budget %d ms: capture period %d ms, encoder %d ms, jitter buffer target %d ms "
         "(+ %d ms look-ahead), playout buffer %d ms (within the target)",
         capture + encoder + lookAhead + target, capture, encoder, target, lookAhead, playout);
+}
+
+// What each stage held the call's audio, as the engine and its devices
+// noted it during the call: the lowest, median and highest figure. Their
+// medians add up to a mouth-to-ear figure: a sound waits for the end of its
+// packet, is handed over and encoded, waits for its successor in the jitter
+// buffer and for its way out, and plays after what the speaker held before
+// its frame was written (the speaker's figure is taken after the write, one
+// frame less). The server's share of the speaker stream is within that
+// buffer; the microphone stream's is added. Wave files write what the
+// speaker is given as it is given: their buffer is no delay, and no sum is
+// shown for them.
+void ShowMouthToEarStages(bool heardAsPlayed) {
+    using VoiceEngine::CAudioStageMeter;
+    using VoiceEngine::EAudioStage;
+    const CAudioStageMeter& meter = CAudioStageMeter::Instance();
+    double medians[size_t(EAudioStage::Count)] = {};
+    for (int i = 0; i < int(EAudioStage::Count); ++i) {
+        const auto stage = EAudioStage(i);
+        CAudioStageMeter::Figures figures;
+        if (!meter.Read(stage, figures)) continue;
+        medians[i] = figures.medianMs;
+        Step("measure: stage %s: median %.1f ms, lowest %.1f ms, highest %.1f ms (%zu figures)",
+             CAudioStageMeter::Name(stage), figures.medianMs, figures.lowMs, figures.highMs, figures.count);
+    }
+    if (!heardAsPlayed) return;
+    auto median = [&](EAudioStage stage) { return medians[size_t(stage)]; };
+    const double frame = double(VoiceEngine::CVoipTransport::kCaptureFrameMs);
+    const double lookAhead = double(VoiceEngine::CJitterBuffer::kPrimingHeldMs);
+    const double beforeWrite = std::max(0.0, median(EAudioStage::SpeakerBuffer) - frame);
+    const double total = frame + median(EAudioStage::MicrophoneServer) + median(EAudioStage::CaptureHandover) +
+                         median(EAudioStage::Encode) + lookAhead + median(EAudioStage::JitterOut) + beforeWrite;
+    Step(
+        "measure: stages add up to %.0f ms: packet %.0f, microphone stream %.1f, hand-over %.1f, encoder %.1f, "
+        "look-ahead %.0f, jitter buffer out %.1f, speaker buffer before the write %.1f ms",
+        total, frame, median(EAudioStage::MicrophoneServer), median(EAudioStage::CaptureHandover),
+        median(EAudioStage::Encode), lookAhead, median(EAudioStage::JitterOut), beforeWrite);
 }
 
 // Over UDP the router learns the public address before the connect
@@ -1377,6 +1415,7 @@ int Run(const std::vector<std::string>& args) {
 
     VoiceEngine::CFileAudioSystem devices;
     const bool fileAudio = audio && !options.systemAudio;
+    VoiceEngine::CAudioStageMeter::Instance().Enable(options.measure && audio);
     if (fileAudio) {
         if (!devices.AddCaptureFile("mic", "Session microphone", options.wavIn) ||
             !devices.AddRenderFile("speaker", "Session speaker", options.recordOut, DeviceFormat())) {
@@ -1463,7 +1502,11 @@ int Run(const std::vector<std::string>& args) {
     }
     // On the sound server the sound is measured outside; the budget is the
     // program's.
-    if (ok && options.measure && options.systemAudio && !options.callNumber.empty()) ShowMouthToEarBudget();
+    VoiceEngine::CAudioStageMeter::Instance().Enable(false);
+    if (ok && options.measure && options.systemAudio && !options.callNumber.empty()) {
+        ShowMouthToEarBudget();
+        ShowMouthToEarStages(true);
+    }
     if (ok && options.measure && fileAudio && !options.callNumber.empty()) {
         // The microphone and the speaker start together with the call's
         // media: each burst played in against the first sound heard out
@@ -1471,6 +1514,7 @@ int Run(const std::vector<std::string>& args) {
         // The echo turns at the service, so the sound passes one capture,
         // the network and one playout: mouth to ear.
         ShowMouthToEar(LoudOnsetsMs(options.wavIn), LoudOnsetsMs(options.recordOut));
+        ShowMouthToEarStages(false);
     }
     if (!logPath.empty()) Step("logs: %s", talmo_tool::Shown(logPath).c_str());
     std::fflush(stdout);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/devices/AudioStageMeter.h"
 #include "audio/devices/FileAudioSystem.h"
 #include "audio/devices/WaveOutMixer.h"
 #include "audio/devices/WmAudioDevice.h"
@@ -120,13 +121,14 @@ TEST(Capture, PacketsOfTwentyMillisecondsWithTheirTimes) {
     uint64_t stamp = 0;
     double rate = 0, nominal = 0;
     EXPECT_FALSE(device.GetMeasuredCaptureRate(rate, nominal));  // nothing stamped yet
-    std::vector<uint64_t> stamps;
+    std::vector<uint64_t> stamps, ends;
     for (int ms = 0; ms < 13000; ms += 10) {
         timer.now += 10;
         // The endpoint gives 10 ms packets: every second read completes one.
         while (device.ReadCapturePacket(packet, bytes, stamp)) {
             EXPECT_EQ(bytes, 960u * 4);
             stamps.push_back(stamp);
+            ends.push_back(device.GetCapturePacketEndTime());
         }
         if (ms == 9000) {
             ASSERT_TRUE(device.GetMeasuredCaptureRate(rate, nominal));
@@ -138,6 +140,8 @@ TEST(Capture, PacketsOfTwentyMillisecondsWithTheirTimes) {
     // The first packet is stamped from the device packet that completed it.
     EXPECT_EQ(stamps[0], start + 200000);
     for (size_t i = 1; i < stamps.size(); ++i) ASSERT_EQ(stamps[i] - stamps[i - 1], 200000u) << i;
+    // Each packet's last frame was taken as the read that completed it ended.
+    for (size_t i = 0; i < ends.size(); ++i) ASSERT_EQ(ends[i], start + 200000 * (i + 1)) << i;
     ASSERT_TRUE(device.GetMeasuredCaptureRate(rate, nominal));
     EXPECT_NEAR(rate, 48000.0, 48000.0 * 0.005);
 }
@@ -367,6 +371,48 @@ TEST(VolumeWatcher, OwnVolumeChangesAreNotReportedBackButMuteIs) {
     // (changes made with the own session as context count as the watcher's own)
     EXPECT_FALSE(watcher.Open(&kCallAudioSessionGuid, "Nothing", &log, &VolumeLog::OnVolume));
     EXPECT_FALSE(watcher.SetVolume(0.1f));  // the failed open closed the first
+}
+
+// The stage meter keeps what it is told while on, and gives the lowest,
+// median and highest figure of each stage.
+TEST(StageMeter, FiguresPerStageWhileOn) {
+    CAudioStageMeter& meter = CAudioStageMeter::Instance();
+    meter.Clear();
+    meter.Note(EAudioStage::Encode, 10000);  // off: not kept
+    CAudioStageMeter::Figures figures;
+    EXPECT_FALSE(meter.Read(EAudioStage::Encode, figures));
+    meter.Enable(true);
+    struct Case {
+        EAudioStage stage;
+        std::vector<uint64_t> delays;  // 100-ns units
+        double low, median, high;      // ms
+    };
+    const Case cases[] = {
+        {EAudioStage::Encode, {30000, 10000, 20000}, 1, 2, 3},
+        {EAudioStage::SpeakerServer, {400000, 100000, 200000, 500000}, 10, 30, 50},  // even: between the middle two
+        {EAudioStage::MicrophoneServer, {0}, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+        for (uint64_t delay : c.delays) meter.Note(c.stage, delay);
+    // A frame out 6 ms after the newest arrival; none before any arrival.
+    meter.NoteJitterOut(1000);
+    meter.NoteArrival(50000);
+    meter.NoteJitterOut(110000);
+    meter.Enable(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CAudioStageMeter::Name(c.stage));
+        ASSERT_TRUE(meter.Read(c.stage, figures));
+        EXPECT_EQ(figures.count, c.delays.size());
+        EXPECT_DOUBLE_EQ(figures.lowMs, c.low);
+        EXPECT_DOUBLE_EQ(figures.medianMs, c.median);
+        EXPECT_DOUBLE_EQ(figures.highMs, c.high);
+    }
+    ASSERT_TRUE(meter.Read(EAudioStage::JitterOut, figures));
+    EXPECT_EQ(figures.count, 1u);
+    EXPECT_DOUBLE_EQ(figures.medianMs, 6);
+    EXPECT_FALSE(meter.Read(EAudioStage::SpeakerQueue, figures));
+    meter.Clear();
+    EXPECT_FALSE(meter.Read(EAudioStage::Encode, figures));
 }
 
 TEST(WaveOutTable, CountsFollowDevicesAcrossRenumbering) {

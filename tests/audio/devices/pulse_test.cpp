@@ -232,6 +232,49 @@ TEST(PulseAudio, CaptureGoesOnWhileAVolumeChangeIsUnanswered) {
     EXPECT_NEAR(level, 0.25f, 0.01f);
 }
 
+// The capture thread waits for the frames that complete its next packet:
+// a stopped stream never has them, a running one wakes the wait once the
+// server has handed them over, and a playback stream is not waited on.
+TEST(PulseAudio, TheCaptureWaitEndsWhenTheFramesAskedForHaveCome) {
+    pulsetest::PulseServer server;
+    if (!server.Ready()) GTEST_SKIP() << "no PulseAudio server could be started here";
+    ASSERT_FALSE(audiotest::Capture(server.Pactl("load-module module-null-source source_name=quiet "
+                                                 "description=Quiet max_latency_msec=20"))
+                     .empty())
+        << server.Log();
+    CPulseAudioSystem system(server.Server());
+    std::vector<AudioEndpoint> sources, sinks;
+    ASSERT_TRUE(system.EnumerateEndpoints(eCapture, sources));
+    ASSERT_TRUE(system.EnumerateEndpoints(eRender, sinks));
+    ASSERT_FALSE(sinks.empty());
+    const auto quiet =
+        std::find_if(sources.begin(), sources.end(), [](const AudioEndpoint& e) { return e.friendlyName == "Quiet"; });
+    ASSERT_NE(quiet, sources.end());
+    std::string error;
+    std::unique_ptr<IAudioEndpointStream> microphone =
+        system.Activate(eCapture, quiet->id, kCallAudioSessionGuid, nullptr, error);
+    ASSERT_NE(microphone, nullptr) << error;
+    WAVEFORMATEX format{};
+    ASSERT_TRUE(microphone->GetMixFormat(format));
+    ASSERT_TRUE(microphone->Initialize(30000000, 200000, format));
+    using Wait = IAudioEndpointStream::ECaptureWait;
+    const uint32_t wanted = format.nSamplesPerSec / 10;                 // five hand-overs of the source
+    EXPECT_EQ(microphone->WaitForCapture(wanted, 50), Wait::TimedOut);  // not started: nothing comes
+    ASSERT_TRUE(microphone->Start());
+    ASSERT_EQ(microphone->WaitForCapture(wanted, 30000), Wait::Ready);
+    uint32_t readable = 0;
+    ASSERT_TRUE(microphone->GetNextPacketSize(readable));
+    EXPECT_GE(readable, wanted);
+    EXPECT_EQ(microphone->WaitForCapture(readable, 30000), Wait::Ready);  // there already
+
+    std::unique_ptr<IAudioEndpointStream> speaker =
+        system.Activate(eRender, sinks.front().id, kCallAudioSessionGuid, nullptr, error);
+    ASSERT_NE(speaker, nullptr) << error;
+    ASSERT_TRUE(speaker->GetMixFormat(format));
+    ASSERT_TRUE(speaker->Initialize(30000000, 100000, format));
+    EXPECT_EQ(speaker->WaitForCapture(1, 30000), Wait::Unavailable);
+}
+
 TEST(PulseAudio, NoServerMeansNoDevices) {
     pulsetest::PulseServer server;  // only for its empty temporary folder
     CPulseAudioSystem system("unix:" + server.Folder().Path("nothing-here"));

@@ -61,6 +61,9 @@ public:
         return true;
     }
     bool Render(const uint8_t*, uint32_t, bool) override { return false; }
+    ECaptureWait WaitForCapture(uint32_t, uint32_t) override {
+        return ECaptureWait::Unavailable;
+    }  // waits out its pass
     bool GetNextPacketSize(uint32_t& frames) override {
         std::lock_guard lock(m_shared->mutex);
         frames = std::min<uint32_t>(m_shared->pending, 1000);
@@ -161,6 +164,7 @@ public:
         std::lock_guard lock(m_shared->mutex);
         return !m_shared->gone;
     }
+    ECaptureWait WaitForCapture(uint32_t, uint32_t) override { return ECaptureWait::Unavailable; }
     bool GetNextPacketSize(uint32_t& frames) override {
         frames = 0;
         return true;
