@@ -19,6 +19,16 @@
 
 // ------------------------------------------------------------------- records
 
+struct CTavAsyncSocket::TSendBuffer {
+    struct TWrite {
+        uint32_t m_length;  // its frame
+        uint32_t m_sendReference;
+        bool m_sendReferencePresent;
+    };
+    std::vector<char> m_bytes;
+    std::vector<TWrite> m_writes;
+};
+
 struct CTavAsyncSocket::TConnection {
     EConnectionKind m_kind = kindOutgoing;
     int m_socketHandle = -1;
@@ -49,12 +59,16 @@ struct CTavAsyncSocket::TConnection {
     // Bytes handed to writes, and of those the ones whose write has ended.
     uint64_t m_bytesQueued = 0;
     uint64_t m_bytesWritten = 0;
-    // Writes wait here, in order, while one gathered write of the ones
-    // before them is in flight; they go out together in the next.
-    TOperation* m_queuedHead = nullptr;
-    TOperation* m_queuedTail = nullptr;
-    TOperation* m_writeBatch = nullptr;  // the first of the writes in flight
-    std::vector<platform::net::WriteBuffer> m_gather;
+    // Writes wait here, framed one after the other, while a write of the
+    // ones before them is in flight; they go out together in the next, as
+    // one plain write. The buffer of a write that has been reported comes
+    // back as the spare, so that writes allocate nothing once it has grown.
+    TSendBuffer m_pending;
+    TSendBuffer m_spare;
+    TOperation* m_writeBatch = nullptr;  // the write in flight
+    // Writes queued or in flight and not yet reported: the send limit
+    // counts them.
+    uint32_t m_unreportedWrites = 0;
     // A graceful close asked for while writes were in flight: the end of the
     // stream follows the last of them.
     bool m_shutdownAfterWrites = false;
@@ -74,10 +88,8 @@ struct CTavAsyncSocket::TOperation {
     TConnection* m_connection;
     uint32_t m_bufferLength;
     char* m_buffer;                        // the inline buffer or the heap one
-    std::unique_ptr<char[]> m_heapBuffer;  // for writes above the inline size
-    uint32_t m_sendReference;
-    bool m_sendReferencePresent;
-    TOperation* m_nextWrite;  // the next write queued or gathered with this one
+    std::unique_ptr<char[]> m_heapBuffer;  // for reads above the inline size
+    TSendBuffer m_sent;                    // a write's frames
     TOperation* m_previousLive;
     TOperation* m_nextLive;
     // A read's reassembly, kept from one read to the next; the other
@@ -621,13 +633,8 @@ CTavAsyncSocket::TOperation* CTavAsyncSocket::AllocOperation(EOperation kind, TC
         if (reason) *reason = 2;
         return nullptr;
     }
-    if (kind == opWrite && m_nSendLimit != -1 &&
-        connection->m_outstandingByKind[opWrite] > static_cast<uint32_t>(m_nSendLimit)) {
-        if (reason) *reason = 1;
-        return nullptr;
-    }
     std::unique_ptr<char[]> heap;
-    if ((kind == opRead || kind == opWrite) && length > kInlineSize) {
+    if (kind == opRead && length > kInlineSize) {
         heap.reset(new (std::nothrow) char[length]);
         if (!heap) {
             if (reason) *reason = 2;
@@ -642,6 +649,16 @@ CTavAsyncSocket::TOperation* CTavAsyncSocket::AllocOperation(EOperation kind, TC
             return nullptr;
         }
     }
+    TOperation* operation = NewOperation(kind, connection);
+    operation->m_acceptSlot = kind == opAccept ? acceptSlot : -1;
+    operation->m_bufferLength = length;
+    operation->m_heapBuffer = std::move(heap);
+    operation->m_buffer = operation->m_heapBuffer ? operation->m_heapBuffer.get() : operation->m_inlineBuffer;
+    operation->m_receive = std::move(receive);
+    return operation;
+}
+
+CTavAsyncSocket::TOperation* CTavAsyncSocket::NewOperation(EOperation kind, TConnection* connection) {
     void* block = m_spareOperations.empty() ? m_operationPool.Alloc() : m_spareOperations.back();
     if (!m_spareOperations.empty()) m_spareOperations.pop_back();
     TOperation* operation = new (block) TOperation;
@@ -651,15 +668,10 @@ CTavAsyncSocket::TOperation* CTavAsyncSocket::AllocOperation(EOperation kind, TC
     m_pLiveOperations = operation;
     operation->m_engine = this;
     operation->m_kind = kind;
-    operation->m_acceptSlot = kind == opAccept ? acceptSlot : -1;
+    operation->m_acceptSlot = -1;
     operation->m_connection = connection;
-    operation->m_bufferLength = length;
-    operation->m_heapBuffer = std::move(heap);
-    operation->m_buffer = operation->m_heapBuffer ? operation->m_heapBuffer.get() : operation->m_inlineBuffer;
-    operation->m_receive = std::move(receive);
-    operation->m_sendReference = 0;
-    operation->m_sendReferencePresent = false;
-    operation->m_nextWrite = nullptr;
+    operation->m_bufferLength = 0;
+    operation->m_buffer = operation->m_inlineBuffer;
     ++connection->m_outstanding;
     ++connection->m_outstandingByKind[kind];
     if (kind == opDisconnect) connection->m_disconnectPending = true;
@@ -1243,56 +1255,76 @@ bool CTavAsyncSocket::SendLocked(HCONNECTION handle, const void* data, uint32_t 
             return SetError(error, code, UnknownConnectionType, 0);
     }
     if (frame > 0xFFFFFFFFu) return SetError(error, code, WSASendFailed, EMSGSIZE);
-    int reason = 0;
-    TOperation* operation = AllocOperation(opWrite, handle, -1, static_cast<uint32_t>(frame), &reason);
-    if (operation == nullptr)
-        return reason == 1 ? SetError(error, code, MaxOpenSendBuffer, m_nSendLimit)
-                           : SetError(error, code, SocketFailedShutdown, 0);
-    char* out = operation->m_buffer;
+    const int reason = AdmitWrite(handle);
+    if (reason == 1) return SetError(error, code, MaxOpenSendBuffer, m_nSendLimit);
+    char header[5];
+    size_t headerLength = 0;
     switch (type) {
         case ctKeepAliveFramed:
-            WriteBigEndian(out, length);
-            out[4] = static_cast<char>(ctrlData);
-            out += 5;
+            WriteBigEndian(header, length);
+            header[4] = static_cast<char>(ctrlData);
+            headerLength = 5;
             break;
         case ctLengthPrefixed:
-            WriteBigEndian(out, length);
-            out += 4;
+            WriteBigEndian(header, length);
+            headerLength = 4;
             break;
         case ctLengthIncludesHeader:
-            WriteBigEndian(out, length + 4);
-            out += 4;
+            WriteBigEndian(header, length + 4);
+            headerLength = 4;
             break;
         default:
             break;
     }
-    if (length > 0) std::memcpy(out, data, length);
-    if (sendReference) {
-        operation->m_sendReference = *sendReference;
-        operation->m_sendReferencePresent = true;
-    }
+    if (reason != 0 || !AppendWrite(handle, header, headerLength, data, length, sendReference))
+        return SetError(error, code, SocketFailedShutdown, 0);
     handle->m_bytesQueued += frame;
-    QueueWrite(handle, operation, &start);
+    QueueWrite(handle, &start);
     return SetError(error, code, NoError, 0);
 }
 
 bool CTavAsyncSocket::SendControlMessage(TConnection* connection, uint8_t code) {
-    if (!connection->m_socket) return false;
-    TOperation* operation = AllocOperation(opWrite, connection, -1, 5, nullptr);
-    if (operation == nullptr) return false;
-    WriteBigEndian(operation->m_buffer, 0);
-    operation->m_buffer[4] = static_cast<char>(code);
-    connection->m_bytesQueued += 5;
-    QueueWrite(connection, operation, nullptr);
+    if (!connection->m_socket || AdmitWrite(connection) != 0) return false;
+    char frame[5];
+    WriteBigEndian(frame, 0);
+    frame[4] = static_cast<char>(code);
+    if (!AppendWrite(connection, frame, sizeof frame, nullptr, 0, nullptr)) return false;
+    connection->m_bytesQueued += sizeof frame;
+    QueueWrite(connection, nullptr);
     return true;
 }
 
-void CTavAsyncSocket::QueueWrite(TConnection* connection, TOperation* operation, TWriteStart* start) {
-    if (connection->m_queuedTail)
-        connection->m_queuedTail->m_nextWrite = operation;
-    else
-        connection->m_queuedHead = operation;
-    connection->m_queuedTail = operation;
+int CTavAsyncSocket::AdmitWrite(const TConnection* connection) const {
+    if (connection->m_closed) return 2;
+    // A write is taken while the outstanding ones are at most the limit.
+    if (m_nSendLimit != -1 && connection->m_unreportedWrites > static_cast<uint32_t>(m_nSendLimit)) return 1;
+    return 0;
+}
+
+bool CTavAsyncSocket::AppendWrite(TConnection* connection, const char* header, size_t headerLength, const void* data,
+                                  uint32_t length, const uint32_t* sendReference) {
+    TSendBuffer& pending = connection->m_pending;
+    const size_t at = pending.m_bytes.size();
+    const auto* bytes = static_cast<const char*>(data);
+    try {
+        pending.m_writes.push_back({static_cast<uint32_t>(headerLength + length), sendReference ? *sendReference : 0,
+                                    sendReference != nullptr});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    try {
+        pending.m_bytes.insert(pending.m_bytes.end(), header, header + headerLength);
+        if (length > 0) pending.m_bytes.insert(pending.m_bytes.end(), bytes, bytes + length);
+    } catch (const std::bad_alloc&) {
+        pending.m_bytes.resize(at);
+        pending.m_writes.pop_back();
+        return false;
+    }
+    return true;
+}
+
+void CTavAsyncSocket::QueueWrite(TConnection* connection, TWriteStart* start) {
+    ++connection->m_unreportedWrites;
     if (connection->m_writeBatch != nullptr) return;
     TWriteStart now;
     StartWrites(connection, start ? *start : now);
@@ -1301,36 +1333,27 @@ void CTavAsyncSocket::QueueWrite(TConnection* connection, TOperation* operation,
 
 void CTavAsyncSocket::IssueWrite(const TWriteStart& start) {
     if (start.m_batch != nullptr)
-        start.m_socket->AsyncWrite(start.m_buffers, start.m_count, &CTavAsyncSocket::OnCompletion, start.m_batch);
+        start.m_socket->AsyncWrite(start.m_data, start.m_length, &CTavAsyncSocket::OnCompletion, start.m_batch);
 }
 
 void CTavAsyncSocket::StartWrites(TConnection* connection, TWriteStart& start) {
-    TOperation* const batch = connection->m_queuedHead;
-    TOperation* last = batch;
-    connection->m_gather.clear();
-    connection->m_gather.push_back({batch->m_buffer, batch->m_bufferLength});
-    while (last->m_nextWrite != nullptr && connection->m_gather.size() < kMaxGather) {
-        last = last->m_nextWrite;
-        connection->m_gather.push_back({last->m_buffer, last->m_bufferLength});
-    }
-    connection->m_queuedHead = last->m_nextWrite;
-    if (connection->m_queuedHead == nullptr) connection->m_queuedTail = nullptr;
-    last->m_nextWrite = nullptr;
+    // The batch's record keeps the connection and its socket alive until the
+    // write completes; it takes the queued frames, and the spare buffer
+    // takes the queue's place.
+    TOperation* const batch = NewOperation(opWrite, connection);
+    std::swap(batch->m_sent, connection->m_pending);
+    std::swap(connection->m_pending, connection->m_spare);
     connection->m_writeBatch = batch;
-    // The batch's records keep the connection, its socket and the list alive
-    // until the write completes.
     start.m_socket = connection->m_socket.get();
-    start.m_buffers = connection->m_gather.data();
-    start.m_count = connection->m_gather.size();
+    start.m_data = batch->m_sent.m_bytes.data();
+    start.m_length = batch->m_sent.m_bytes.size();
     start.m_batch = batch;
 }
 
 void CTavAsyncSocket::WriteBatchSignal(TConnection* connection, TOperation* batch, int error, size_t bytes,
                                        TWriteStart& next) {
-    // The next writes are taken before this one's are reported: they keep
-    // the connection alive through the reports.
     connection->m_writeBatch = nullptr;
-    if (connection->m_queuedHead != nullptr) {
+    if (!connection->m_pending.m_writes.empty()) {
         StartWrites(connection, next);
     } else if (connection->m_shutdownAfterWrites) {
         connection->m_shutdownAfterWrites = false;
@@ -1338,24 +1361,18 @@ void CTavAsyncSocket::WriteBatchSignal(TConnection* connection, TOperation* batc
     }
     // Each write is reported on its own, in order: those the transferred
     // bytes cover whole succeeded, the rest carry the error and their part.
-    // The last report may free the connection.
-    for (TOperation* operation = batch; operation != nullptr;) {
-        TOperation* const next = operation->m_nextWrite;
-        const size_t length = operation->m_bufferLength;
-        const size_t sent = std::min(bytes, length);
-        const bool whole = error == 0 || (sent == length && (sent != 0 || bytes != 0));
-        bytes -= sent;
-        WriteSignal(connection, operation, whole ? 0 : error, sent);
-        operation = next;
+    // The batch's record keeps the connection through the reports.
+    TSendBuffer& sent = batch->m_sent;
+    for (const TSendBuffer::TWrite& write : sent.m_writes) {
+        const size_t length = write.m_length;
+        const size_t part = std::min(bytes, length);
+        const bool whole = error == 0 || (part == length && (part != 0 || bytes != 0));
+        bytes -= part;
+        ReportWrite(connection, write.m_length, write.m_sendReference, write.m_sendReferencePresent, whole ? 0 : error,
+                    part);
     }
-}
-
-void CTavAsyncSocket::WriteSignal(TConnection* connection, TOperation* operation, int error, size_t bytes) {
-    if (error != 0 && connection->m_lastError == 0) connection->m_lastError = error;
-    connection->m_bytesWritten += operation->m_bufferLength;
-    if (m_bSendNotifications && operation->m_sendReferencePresent)
-        DeliverSendBufferNotification(connection, static_cast<uint32_t>(bytes), operation->m_sendReference);
-    if (ReleaseOperation(operation) == 0) {
+    KeepSendBuffer(connection, sent);
+    if (ReleaseOperation(batch) == 0) {
         connection->m_closed = true;
         StopKeepAliveTimer(connection);
         const std::string reason =
@@ -1366,6 +1383,29 @@ void CTavAsyncSocket::WriteSignal(TConnection* connection, TOperation* operation
                 connection->m_closedByWatchdog ? EndByWatchdog : ClosedByLocalOrRemoteParty, connection->m_lastError);
         FreeConnection(connection);
     }
+}
+
+void CTavAsyncSocket::KeepSendBuffer(TConnection* connection, TSendBuffer& buffer) {
+    if (buffer.m_bytes.capacity() > kKeptSendBuffer) return;
+    // The queue may have had to start afresh when the next write took it
+    // before this one was reported.
+    const auto unused = [](const TSendBuffer& candidate) {
+        return candidate.m_bytes.capacity() == 0 && candidate.m_writes.empty();
+    };
+    TSendBuffer& empty = unused(connection->m_pending) ? connection->m_pending : connection->m_spare;
+    if (!unused(empty)) return;
+    buffer.m_bytes.clear();
+    buffer.m_writes.clear();
+    std::swap(empty, buffer);
+}
+
+void CTavAsyncSocket::ReportWrite(TConnection* connection, uint32_t length, uint32_t reference, bool referencePresent,
+                                  int error, size_t bytes) {
+    if (error != 0 && connection->m_lastError == 0) connection->m_lastError = error;
+    connection->m_bytesWritten += length;
+    if (m_bSendNotifications && referencePresent)
+        DeliverSendBufferNotification(connection, static_cast<uint32_t>(bytes), reference);
+    --connection->m_unreportedWrites;
 }
 
 // ------------------------------------------------------------------ reading

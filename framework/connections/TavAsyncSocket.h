@@ -94,8 +94,9 @@ public:
     static constexpr uint32_t kReadSize = 4096;
     // A framed connection reads up to this much at once.
     static constexpr uint32_t kMaxReadSize = 65536;
-    // The most queued writes that go out together in one gathered write.
-    static constexpr size_t kMaxGather = 64;
+    // A connection keeps the buffer of its writes up to this size from one
+    // write to the next; a larger one goes once its write is reported.
+    static constexpr size_t kKeptSendBuffer = 65536;
     static constexpr uint32_t kInlineSize = 4096;
     static constexpr uint32_t kMaxBody = 104857600;
     static constexpr size_t kReasonSize = 152;
@@ -277,6 +278,7 @@ protected:
 
 private:
     struct TOperation;
+    struct TSendBuffer;
     class CReadSink;
     class CDns;
     friend class CDns;
@@ -288,6 +290,9 @@ private:
     // Operation records.
     TOperation* AllocOperation(EOperation kind, TConnection* connection, int acceptSlot, uint32_t length, int* reason)
         REQUIRES(m_engineLock);
+    // A record taken from the pool and counted on the connection, with no
+    // checks and no buffer.
+    TOperation* NewOperation(EOperation kind, TConnection* connection) REQUIRES(m_engineLock);
     uint32_t ReleaseOperation(TOperation* operation) REQUIRES(m_engineLock);
     static void OnCompletion(void* operation, int error, size_t bytes);
     void WorkerCompletion(TOperation* operation, int error, size_t bytes);
@@ -321,21 +326,33 @@ private:
     bool PostAccept(TConnection* listener, int slot) REQUIRES(m_engineLock);
     void ConnectSignal(TConnection* connection, TOperation* operation) REQUIRES(m_engineLock);
     void FailedConnect(TConnection* connection, TOperation* operation, int error) REQUIRES(m_engineLock);
-    void WriteSignal(TConnection* connection, TOperation* operation, int error, size_t bytes) REQUIRES(m_engineLock);
-    // Writes wait while one is in flight and go out together. A gathered
-    // write is taken under the engine lock and started on its socket after
-    // it (IssueWrite); QueueWrite without a start starts it at once.
+    // Writes wait while one is in flight and go out together. A write is
+    // taken under the engine lock and started on its socket after it
+    // (IssueWrite); QueueWrite without a start starts it at once.
     struct TWriteStart {
         platform::net::TcpSocket* m_socket = nullptr;
-        const platform::net::WriteBuffer* m_buffers = nullptr;
-        size_t m_count = 0;
+        const char* m_data = nullptr;
+        size_t m_length = 0;
         TOperation* m_batch = nullptr;  // null: nothing to start
     };
-    void QueueWrite(TConnection* connection, TOperation* operation, TWriteStart* start) REQUIRES(m_engineLock);
+    // 0 when the connection takes one more write; else the reason of the
+    // refusal (1 the send limit, 2 closed).
+    int AdmitWrite(const TConnection* connection) const REQUIRES(m_engineLock);
+    // Appends one framed write to the connection's queue; false, with
+    // nothing queued, when there is no memory for it.
+    static bool AppendWrite(TConnection* connection, const char* header, size_t headerLength, const void* data,
+                            uint32_t length, const uint32_t* sendReference);
+    void QueueWrite(TConnection* connection, TWriteStart* start) REQUIRES(m_engineLock);
     void StartWrites(TConnection* connection, TWriteStart& start) REQUIRES(m_engineLock);
     static void IssueWrite(const TWriteStart& start);
     void WriteBatchSignal(TConnection* connection, TOperation* batch, int error, size_t bytes, TWriteStart& next)
         REQUIRES(m_engineLock);
+    // Gives the buffer of a reported write back to the connection's queue or
+    // spare, whichever has none.
+    static void KeepSendBuffer(TConnection* connection, TSendBuffer& buffer);
+    // Reports one write of a batch that has ended (`bytes` of it written).
+    void ReportWrite(TConnection* connection, uint32_t length, uint32_t reference, bool referencePresent, int error,
+                     size_t bytes) REQUIRES(m_engineLock);
     bool SendLocked(HCONNECTION handle, const void* data, uint32_t length, const uint32_t* sendReference, EError* error,
                     int32_t* code, TWriteStart& start) REQUIRES(m_engineLock);
     void DisconnectSignal(TConnection* connection, TOperation* operation) REQUIRES(m_engineLock);

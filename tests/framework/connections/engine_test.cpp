@@ -614,6 +614,43 @@ TEST_F(Engine, QueuedSendsGoOutInOrderBeforeTheEndOfStream) {
     ASSERT_TRUE(log.Take(E::eClosed, handle, e));
 }
 
+// Each completion report sends the next message from inside its callback,
+// while the write it reports is still being reported: the messages, some
+// larger than the buffer a connection keeps between writes, come out whole
+// and in order, and each reports its own frame.
+TEST_F(Engine, SendsFromCompletionReportsKeepTheirOrder) {
+    ASSERT_TRUE(Start(0, -1, true));
+    constexpr uint32_t kCount = 120;
+    const auto message = [](uint32_t reference) {
+        const size_t size = reference % 7 == 3 ? E::kKeptSendBuffer + 1000 : 10 + reference;
+        return std::string(size, static_cast<char>('a' + reference % 26));
+    };
+    std::string expected;
+    for (uint32_t reference = 0; reference < kCount; ++reference)
+        expected += Header(static_cast<uint32_t>(message(reference).size())) + message(reference);
+    log.SetHook([&](CTavAsyncSocket* self, const Event& e) {
+        if (e.event != E::eSendBufferNotification || e.extra + 1 >= kCount) return;
+        const uint32_t next = static_cast<uint32_t>(e.extra) + 1;
+        const std::string text = message(next);
+        self->Send(e.connection, text.data(), static_cast<uint32_t>(text.size()), &next, nullptr, nullptr);
+    });
+    RawListener listener;
+    RawSocket server;
+    E::HCONNECTION handle = ConnectRaw(listener, E::ctLengthPrefixed, server);
+    const uint32_t first = 0;
+    const std::string text = message(first);
+    ASSERT_TRUE(engine.Send(handle, text.data(), static_cast<uint32_t>(text.size()), &first, nullptr, nullptr));
+    const std::string received = server.Receive(expected.size(), 30000);
+    ASSERT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
+    for (uint32_t reference = 0; reference < kCount; ++reference) {
+        Event e;
+        ASSERT_TRUE(log.Take(E::eSendBufferNotification, handle, e));
+        EXPECT_EQ(e.extra, reference);
+        EXPECT_EQ(e.length, message(reference).size() + 4);
+    }
+}
+
 // A burst fills the reads, which then take more at once and hand on whole
 // messages of every size; a raw connection's messages stay reads of the
 // read size.
