@@ -1338,6 +1338,12 @@ bool ServePicture(const TOptions& options) {
 // The profile editor of the logged-on user, drawn once the service answered
 // its request for the verified numbers.
 bool DrawProfile(const TOptions& options) {
+    // Its picture is read, with or without a display (the composition of a
+    // run without one paints no window otherwise).
+    struct CPicturesRead {
+        bool before = platform::win::SetHeadlessPicturesRead(true);
+        ~CPicturesRead() { platform::win::SetHeadlessPicturesRead(before); }
+    } picturesRead;
     CContact own;
     own.m_UserName = options.user;
     own.m_Email = options.user + "@example.test";
