@@ -67,6 +67,32 @@ struct VolumeLog {
     }
 };
 
+// A clocked source of silence ("Quiet") that hands its sound over every
+// 20 ms, and the call's microphone stream on it, initialised in its mix
+// format; null (with the reason in `error`) when either cannot be had.
+std::unique_ptr<IAudioEndpointStream> QuietMicrophone(pulsetest::PulseServer& server, CPulseAudioSystem& system,
+                                                      WAVEFORMATEX& format, std::string& error) {
+    if (audiotest::Capture(server.Pactl("load-module module-null-source source_name=quiet "
+                                        "description=Quiet max_latency_msec=20"))
+            .empty()) {
+        error = "no null source: " + server.Log();
+        return nullptr;
+    }
+    std::vector<AudioEndpoint> sources;
+    if (!system.EnumerateEndpoints(eCapture, sources)) return nullptr;
+    const auto quiet =
+        std::find_if(sources.begin(), sources.end(), [](const AudioEndpoint& e) { return e.friendlyName == "Quiet"; });
+    if (quiet == sources.end()) {
+        error = "the null source is not listed";
+        return nullptr;
+    }
+    std::unique_ptr<IAudioEndpointStream> microphone =
+        system.Activate(eCapture, quiet->id, kCallAudioSessionGuid, nullptr, error);
+    if (microphone == nullptr || !microphone->GetMixFormat(format) || !microphone->Initialize(30000000, 200000, format))
+        return nullptr;
+    return microphone;
+}
+
 bool WaitForNoNoticeThread() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (testsupport::CountThreadsNamed("Audio notices") != 0) {
@@ -177,24 +203,11 @@ TEST(PulseAudio, DevicesAppearAndGoAwayAndTheWatcherFollowsTheSession) {
 TEST(PulseAudio, CaptureGoesOnWhileAVolumeChangeIsUnanswered) {
     pulsetest::PulseServer server;
     if (!server.Ready()) GTEST_SKIP() << "no PulseAudio server could be started here";
-    // A clocked source of silence that hands its sound over every 20 ms.
-    ASSERT_FALSE(audiotest::Capture(server.Pactl("load-module module-null-source source_name=quiet "
-                                                 "description=Quiet max_latency_msec=20"))
-                     .empty())
-        << server.Log();
     CPulseAudioSystem system(server.Server());
-    std::vector<AudioEndpoint> sources;
-    ASSERT_TRUE(system.EnumerateEndpoints(eCapture, sources));
-    const auto quiet =
-        std::find_if(sources.begin(), sources.end(), [](const AudioEndpoint& e) { return e.friendlyName == "Quiet"; });
-    ASSERT_NE(quiet, sources.end());
-    std::string error;
-    std::unique_ptr<IAudioEndpointStream> microphone =
-        system.Activate(eCapture, quiet->id, kCallAudioSessionGuid, nullptr, error);
-    ASSERT_NE(microphone, nullptr) << error;
     WAVEFORMATEX format{};
-    ASSERT_TRUE(microphone->GetMixFormat(format));
-    ASSERT_TRUE(microphone->Initialize(30000000, 200000, format));
+    std::string error;
+    std::unique_ptr<IAudioEndpointStream> microphone = QuietMicrophone(server, system, format, error);
+    ASSERT_NE(microphone, nullptr) << error;
     ASSERT_TRUE(microphone->Start());
     // A few packets' worth has reached this side.
     const uint32_t wanted = format.nSamplesPerSec / 10;
@@ -238,25 +251,14 @@ TEST(PulseAudio, CaptureGoesOnWhileAVolumeChangeIsUnanswered) {
 TEST(PulseAudio, TheCaptureWaitEndsWhenTheFramesAskedForHaveCome) {
     pulsetest::PulseServer server;
     if (!server.Ready()) GTEST_SKIP() << "no PulseAudio server could be started here";
-    ASSERT_FALSE(audiotest::Capture(server.Pactl("load-module module-null-source source_name=quiet "
-                                                 "description=Quiet max_latency_msec=20"))
-                     .empty())
-        << server.Log();
     CPulseAudioSystem system(server.Server());
-    std::vector<AudioEndpoint> sources, sinks;
-    ASSERT_TRUE(system.EnumerateEndpoints(eCapture, sources));
+    WAVEFORMATEX format{};
+    std::string error;
+    std::unique_ptr<IAudioEndpointStream> microphone = QuietMicrophone(server, system, format, error);
+    ASSERT_NE(microphone, nullptr) << error;
+    std::vector<AudioEndpoint> sinks;
     ASSERT_TRUE(system.EnumerateEndpoints(eRender, sinks));
     ASSERT_FALSE(sinks.empty());
-    const auto quiet =
-        std::find_if(sources.begin(), sources.end(), [](const AudioEndpoint& e) { return e.friendlyName == "Quiet"; });
-    ASSERT_NE(quiet, sources.end());
-    std::string error;
-    std::unique_ptr<IAudioEndpointStream> microphone =
-        system.Activate(eCapture, quiet->id, kCallAudioSessionGuid, nullptr, error);
-    ASSERT_NE(microphone, nullptr) << error;
-    WAVEFORMATEX format{};
-    ASSERT_TRUE(microphone->GetMixFormat(format));
-    ASSERT_TRUE(microphone->Initialize(30000000, 200000, format));
     using Wait = IAudioEndpointStream::ECaptureWait;
     const uint32_t wanted = format.nSamplesPerSec / 10;                 // five hand-overs of the source
     EXPECT_EQ(microphone->WaitForCapture(wanted, 50), Wait::TimedOut);  // not started: nothing comes
