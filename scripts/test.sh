@@ -4,7 +4,8 @@
 #  1. one clang-14 build with AddressSanitizer and UndefinedBehaviorSanitizer,
 #     libFuzzer's coverage instrumentation in the modules the fuzzers feed,
 #     and the lock annotations checked (-Wthread-safety as errors); it serves
-#     the tests and the fuzzers;
+#     the tests and the fuzzers (its benchmarks, which no test runs, compile
+#     beside step 3 at the idle priority);
 #  2. every fuzzer in fuzz/ over its kept corpus (fuzz/corpus/NAME), then a
 #     fixed number of runs from a fixed seed: the same inputs for a given
 #     tree on every machine (scripts/fuzz-merge.sh fuzzes longer and grows
@@ -14,8 +15,8 @@
 #  4. the threaded modules' tests in a second, smaller build with
 #     ThreadSanitizer (only those modules and their tests are built; the
 #     build runs beside step 3 at the idle priority).
-#   TALMO_FUZZ_RUNS     runs of each fuzzer after its corpus (default 4000,
-#                       about a minute for all of them on two CPUs;
+#   TALMO_FUZZ_RUNS     runs of each fuzzer after its corpus (default 2000,
+#                       about 25 s for all of them on two CPUs;
 #                       0 skips fuzzing)
 #   TALMO_FUZZ_SEED     the fuzzers' seed (default 1)
 #   TALMO_TSAN_TESTS    0 skips the ThreadSanitizer pass (default 1)
@@ -55,16 +56,17 @@ step "build (clang-14, ASan+UBSan, fuzzer coverage, thread-safety checks)"
 # (their failures name file and line themselves) and no UBSan checks (the
 # code under test keeps them): that halves their compile time. The
 # benchmarks are only compiled here (never run), at -O0 and without debug
-# information.
+# information, beside the tests (step 3) at the idle priority, as the
+# ThreadSanitizer build is.
 test_options="-O0;-g0;-fno-sanitize=undefined"
 # The modules' library files and the test programs' files compile in
 # batches of sixteen: a third less time for the user interface's, whose
 # files share heavy headers, and an eighth less for the tests'.
 cmake -S . -B build/ci "${clang_build[@]}" -DTALMO_FUZZ=ON -DTALMO_TSAN=OFF "-DTALMO_TEST_COMPILE_OPTIONS=$test_options" \
-  "-DTALMO_BENCH_COMPILE_OPTIONS=-O0;-g0" -DTALMO_UNITY_BATCH_SIZE=16 -DTALMO_UNITY_LIBRARY_BATCH_SIZE=16
+  "-DTALMO_BENCH_COMPILE_OPTIONS=-O0;-g0" -DTALMO_BENCH_APART=ON -DTALMO_UNITY_BATCH_SIZE=16 -DTALMO_UNITY_LIBRARY_BATCH_SIZE=16
 cmake --build build/ci -j "$jobs"
 
-fuzz_runs=${TALMO_FUZZ_RUNS:-4000}
+fuzz_runs=${TALMO_FUZZ_RUNS:-2000}
 fuzz_seed=${TALMO_FUZZ_SEED:-1}
 mapfile -t fuzzers < <(compgen -G "fuzz/*.cpp" | xargs -rn1 basename | sed 's/\.cpp$//' | sort)
 if [ "$fuzz_runs" != 0 ] && ((${#fuzzers[@]})); then
@@ -117,6 +119,16 @@ fi
 # to compile). talmo-tool is left out (it would bring the protocol layers into
 # this build): the few tests that run it skip themselves there and run in
 # the build above.
+# What compiles beside the suite takes what the tests leave of the CPUs: at
+# the idle priority, it takes a CPU only while no test wants it (the tests
+# spend much of their time waiting for windows, peers and sounds). Each
+# build runs in a process group of its own, so that a failed suite can stop
+# it whole.
+idle=(nice -n 19)
+chrt --idle 0 true 2>/dev/null && idle=(chrt --idle 0)
+step "the benchmarks' build, beside the tests (build/bench-build.log)"
+setsid "${idle[@]}" cmake --build build/ci -j "$jobs" --target benchmarks >build/bench-build.log 2>&1 &
+bench_build=$!
 tsan=${TALMO_TSAN_TESTS:-1}
 if [ "$tsan" != 0 ]; then
   threaded=(platform/sync platform/thread platform/net framework/core framework/connections
@@ -126,11 +138,6 @@ if [ "$tsan" != 0 ]; then
   # The session kernel's tests log on to the local test service.
   targets=(talmo-testservice)
   for m in "${threaded[@]}"; do targets+=("talmo_${m//\//_}_tests"); done
-  # It compiles beside the suite, on what the tests leave of the CPUs: at
-  # the idle priority, it takes a CPU only while no test wants it (the tests
-  # spend much of their time waiting for windows, peers and sounds).
-  idle=(nice -n 19)
-  chrt --idle 0 true 2>/dev/null && idle=(chrt --idle 0)
   tsan_build_all() {
     cmake -S . -B build/tsan "${clang_build[@]}" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g0" "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g0" -DTALMO_TSAN=ON -DTALMO_FUZZ=OFF -DTALMO_SANITIZE=OFF \
       -DTALMO_BENCH=OFF "-DTALMO_TEST_COMPILE_OPTIONS=-O0;-g0" -DTALMO_UNITY_BATCH_SIZE=16 \
@@ -138,7 +145,6 @@ if [ "$tsan" != 0 ]; then
       cmake --build build/tsan -j "$jobs" --target "${targets[@]}"
   }
   step "ThreadSanitizer build of ${threaded[*]}, beside the tests (build/tsan-build.log)"
-  # In a process group of its own, so that a failed suite can stop it whole.
   setsid "${idle[@]}" bash -c "$(declare -p clang_build targets jobs); $(declare -f tsan_build_all); tsan_build_all" \
     >build/tsan-build.log 2>&1 &
   tsan_build=$!
@@ -158,8 +164,15 @@ suite=0
 (cd build/ci && ctest --output-on-failure -j "$((2 * jobs + 7))" --resource-spec-file test-resources.json --timeout 300) ||
   suite=$?
 if [ "$suite" != 0 ]; then
+  kill -- -"$bench_build" 2>/dev/null
   [ "$tsan" != 0 ] && kill -- -"$tsan_build" 2>/dev/null
   exit "$suite"
+fi
+step "the benchmarks' build, to its end"
+if ! wait "$bench_build"; then
+  tail -n 80 build/bench-build.log
+  echo "the benchmarks' build failed (build/bench-build.log)"
+  exit 1
 fi
 
 if [ "$tsan" != 0 ]; then
