@@ -128,7 +128,11 @@ microphone_bar=114 speaker_bar=126
 meters_show_the_tone() {
   take_picture || return 1
   microphone=$(bar_pixels $microphone_bar) speaker=$(bar_pixels $speaker_bar)
-  [ "$microphone" -ge 300 ] && [ "$speaker" -ge 60 ]
+  [ "$microphone" -ge 300 ] && [ "$speaker" -ge 60 ] && return 0
+  # Neither bar: the page may not be up yet (a click the window had not
+  # taken yet); the Active tab again keeps it.
+  [ "$microphone" = 0 ] && [ "$speaker" = 0 ] && xdotool mousemove --window "$id" 316 174 click 1
+  return 1
 }
 microphone_bar_empty() {
   take_picture || return 1
@@ -138,11 +142,11 @@ microphone_bar_empty() {
 # The Active tab (the call brought it up; a click there keeps it).
 xdotool mousemove --window "$id" 316 174 click 1
 microphone= speaker=
-wait_briefly meters_show_the_tone ||
+wait_until meters_show_the_tone ||
   fail "the level meters did not show the tone (microphone ${microphone:-?}, speaker ${speaker:-?} pixels of their bars)"
 echo "the level meters during the call: microphone $microphone, speaker $speaker pixels of their bars: ok"
 pactl set-source-mute chosen_mic 1 || fail "the microphone could not be muted"
-wait_briefly microphone_bar_empty || fail "the microphone's meter did not sink when it was muted ($microphone pixels)"
+wait_until microphone_bar_empty || fail "the microphone's meter did not sink when it was muted ($microphone pixels)"
 echo "with the microphone muted its meter sinks to $microphone pixels: ok"
 
 mark=$(wc -l <"$root/service.out")
