@@ -74,9 +74,12 @@ TEST(TableLayout, JumpTableFollowsGrowthAndShrinkage) {
             ASSERT_TRUE(table.Remove(order[i]));
             uint32_t value = 0;
             ASSERT_FALSE(table.Lookup(order[i], value));
-            if (i + 1 < order.size()) ASSERT_TRUE(table.Lookup(order[i + 1], value));
-            if (i % 499 == 0 || table.GetCount() == 1023 || table.GetCount() == 255)
+            if (i + 1 < order.size()) {
+                ASSERT_TRUE(table.Lookup(order[i + 1], value));
+            }
+            if (i % 499 == 0 || table.GetCount() == 1023 || table.GetCount() == 255) {
                 ASSERT_EQ(LayoutPeer::Check(table), "") << "with " << table.GetCount() << " records";
+            }
         }
         EXPECT_EQ(LayoutPeer::JumpLevel(table), 0);
         EXPECT_EQ(LayoutPeer::Check(table), "");
