@@ -169,12 +169,13 @@ open_menu
 xdotool key Home Down Down Down Down Right Return
 dash=$(e2e_window "^Audio delay\$") || fail "Dashboard... opened no dashboard"
 xdotool windowmove --sync "$dash" 700 0
-# (A click that comes while the window is still being placed is lost: clicked until the menu shows.)
+# (A click that comes while the window is still being placed is lost: clicked until the menu shows;
+# under load a menu may take more than a few seconds to come.)
 dash_menu() {
   for _ in 1 2 3 4 5; do
     eval "$(xdotool getwindowgeometry --shell "$dash" | sed 's/^/DASH_/')"
     xdotool mousemove $((DASH_X + 40)) $((DASH_Y + 40)) click 3
-    wait_briefly popup_shown && return 0
+    wait_for_seconds 15 popup_shown && return 0
   done
   return 1
 }
