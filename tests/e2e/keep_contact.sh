@@ -113,13 +113,14 @@ results() { grep -c "MainWindow - contact file result" "$log"; }
 menus() { grep -c "MainWindow - window menu shown" "$log"; }
 # The window menu, by a right click at x y of the main window, once more
 # than $3 menus were shown (a window that has just started may still move
-# to its place under the click).
+# to its place under the click; under load a menu may take more than a few
+# seconds to come).
 menu_at() {
   # Its keys go with the keyboard's window: a restarted window has not got it.
   e2e_focus "$main"
   for _ in 1 2 3 4 5; do
     xdotool mousemove --window "$main" "$1" "$2" click 3
-    wait_briefly sh -c "[ \$(grep -c 'MainWindow - window menu shown' '$log') -gt $3 ]" && return 0
+    wait_for_seconds 15 sh -c "[ \$(grep -c 'MainWindow - window menu shown' '$log') -gt $3 ]" && return 0
   done
   fail "no window menu"
 }
