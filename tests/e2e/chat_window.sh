@@ -8,7 +8,9 @@
 # sends; while his session stands the window's lamp is green, and its
 # Nudge button shakes the window and puts it back. Then bob chats to alice:
 # her window titled with his name takes it, and her chat history holds both
-# texts as well-formed XML, hers under her display name. The credit
+# texts as well-formed XML, hers under her display name; the display
+# picture he then makes his own reaches her and her open chat window with
+# him shows it in place of the default picture. The credit
 # the service sends after the logon is shown on the way.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: chat_window.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -151,8 +153,11 @@ echo "Nudge shakes the chat window and puts it back: ok"
 touch "$root/bob.done"
 wait "$waiter" || fail "bob's wait for the chat: $?"
 
-# Bob chats back: alice's window titled with his name takes it.
-bob --chat alice "Hi Alice, here is Bob" >"$root/bobchat.out" 2>&1 || fail "bob's chat to alice: $?"
+# Bob chats back: alice's window titled with his name takes it. Then he
+# makes a magenta picture his own and serves it to alice's fetch.
+convert -size 96x96 xc:'#ff00ff' "$root/bob-picture.png" || fail "no picture for bob"
+bob --chat alice "Hi Alice, here is Bob" --picture "$root/bob-picture.png" --serve-picture 1 >"$root/bobchat.out" 2>&1 ||
+  fail "bob's chat to alice: $? ($(tail -n 2 "$root/bobchat.out"))"
 wait_until grep -qF "Hi Alice, here is Bob" "$history" || fail "the chat history holds no text of bob"
 grep -qF "Grüße" "$history" || fail "the chat history holds no text of alice"
 xmllint --noout "$history" || fail "the chat history is no well-formed XML"
@@ -164,7 +169,21 @@ find_bob() { xwininfo -root -tree | matches "\"Chat - .*[Bb]ob"; }
 wait_until find_bob ||
   fail "no chat window titled with bob's name (chat windows: $(xwininfo -root -tree | grep -o '"Chat[^"]*"' | tr '\n' ' '); $(grep -E "chat with|P2P session" "$log" | tail -n 8 | tr '\n' ' '))"
 echo "bob chats back: a window with his name, both texts in the history: ok"
-[ -n "${TALMO_E2E_SHOT:-}" ] && import -window "$(e2e_window "^Chat - .*[Bb]ob")" "${TALMO_E2E_SHOT%.png}-reply.png"
+
+# His picture arrived: the chat window with him shows it at its top right
+# (at least 60 x 60 pixels of his magenta).
+bobs_chat=$(e2e_window "^Chat - .*[Bb]ob") || fail "no chat window with bob"
+magenta_in_chat() {
+  import -window "$bobs_chat" "$root/bobs-chat.png" 2>/dev/null || return 1
+  convert "$root/bobs-chat.png" -fill black +opaque '#ff00ff' -fill white -opaque '#ff00ff' \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+chat_shows_picture() { [ "$(magenta_in_chat)" -ge 3600 ]; }
+wait_until grep -q "MainWindow - the picture of bob arrived" "$log" || fail "alice was not told of bob's picture"
+wait_until chat_shows_picture ||
+  fail "the chat window with bob does not show his picture ($(magenta_in_chat) pixels; $(grep -F "Chat - the window with bob shows" "$log" | tail -n 1))"
+[ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/bobs-chat.png" "${TALMO_E2E_SHOT%.png}-reply.png"
+echo "bob's new picture shows in alice's open chat window with him: ok"
 
 # Fifteen times the three texts more: longer than the viewer's view.
 python3 - "$history" <<'PY' || fail "the chat history could not be lengthened"

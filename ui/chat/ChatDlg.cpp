@@ -8,6 +8,7 @@
 #include "platform/win/controls/PlainLook.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "settings/Translator.h"
+#include "ui/calls/ListPictures.h"
 #include "ui/controls/HyperEdit.h"
 #include "ui/controls/WindowTranslation.h"
 #include "ui/shell/Helpers.h"
@@ -32,12 +33,15 @@ constexpr int kNudgeAmplitude = 7;
 constexpr int kInputTop = kContentHeight - look::kMargin - kInputHeight;
 constexpr int kRight = CChatDlg::kWidth - look::kMargin;
 constexpr int kButtonLeft = kRight - kButtonWidth;
+static_assert(CChatDlg::kPictureSize == kButtonWidth, "the picture stands in the button column");
 
 // Where each control stands at the window's first size (pixels).
 RECT PlaceOf(int id) {
     switch (id) {
         case CChatDlg::kTranscript:
-            return RECT{look::kMargin, look::kMargin, kRight, kInputTop - look::kMargin};
+            return RECT{look::kMargin, look::kMargin, kButtonLeft - look::kRelatedGap, kInputTop - look::kMargin};
+        case CChatDlg::kParticipantPicture:
+            return RECT{kButtonLeft, look::kMargin, kRight, look::kMargin + CChatDlg::kPictureSize};
         case CChatDlg::kInput:
             return RECT{look::kMargin, kInputTop, kButtonLeft - look::kRelatedGap, kInputTop + kInputHeight};
         case CChatDlg::kSend:
@@ -133,11 +137,14 @@ void RegisterChatDialog() {
     item("Button", "Call", CChatDlg::kCall, BS_PUSHBUTTON | WS_TABSTOP);
     item("Button", "Nudge", CChatDlg::kNudge, BS_PUSHBUTTON | WS_TABSTOP);
     item("Static", "", CChatDlg::kLed, 0);
+    item(ui::controls::CGdiImageCtrl::kClassName, "", CChatDlg::kParticipantPicture, 0);
+    t.items.back().style &= ~WS_VISIBLE;  // shown once a picture is loaded
     RegisterDialogTemplate(CChatDlg::kTemplateId, t);
     PutDefaultText(CChatDlg::kLastReceivedText, "Last message received at %s on %s");
     PutDefaultText(CChatDlg::kWritingText, "%s is writing a message.");
     PutDefaultText(CChatDlg::kNotSentMark, "(not sent)");
     PutDefaultText(CChatDlg::kNotSentText, "Not sent: %s");
+    PutDefaultText(CChatDlg::kPictureTipText, "Display picture for %s");
     PutDefaultText(CChatDlg::kOfflineText, "%s is offline: texts are not delivered until he or she is back.");
 }
 
@@ -185,6 +192,10 @@ HWND CChatDlg::CreateItem(const DialogItem& item, const RECT&) {
         m_led.SetShadow(false);
         return m_led.m_hWnd;
     }
+    if (item.id == kParticipantPicture) {
+        if (!m_participantPicture.Create(m_hWnd, rect, item.id, item.style | WS_BORDER)) return nullptr;
+        return m_participantPicture.m_hWnd;
+    }
     return CDialog::CreateItem(item, rect);
 }
 
@@ -213,6 +224,7 @@ BOOL CChatDlg::OnInitDialog() {
     m_layout.SetItemFlagsById(kSend, follow, follow, false);
     m_layout.SetItemFlagsById(kCall, follow, follow, false);
     m_layout.SetItemFlagsById(kNudge, follow, follow, false);
+    m_layout.SetItemFlagsById(kParticipantPicture, follow, CResizeLayout::kKeepNear | CResizeLayout::kKeepSize, false);
     m_layout.SetItemFlagsById(kLed, CResizeLayout::kKeepNear | CResizeLayout::kKeepSize, follow, false);
     m_nudger = std::make_unique<ui::controls::CNudger>(m_hWnd);
     if (m_support) ShowWindow(GetDlgItem(kCall), SW_HIDE);
@@ -224,6 +236,7 @@ BOOL CChatDlg::OnInitDialog() {
             m_host.GetRemoteUserName(participant->sessionCallId, participant->userName);
     }
     UpdateTitle();
+    for (const auto& participant : m_participants) LoadContactPicture(participant->userName);
     SetLed(false, false);
     SendDlgItemMessage(m_hWnd, kInput, EM_LIMITTEXT, kInputLimit, 0);
     return 1;
@@ -240,6 +253,26 @@ void CChatDlg::UpdateTitle() {
         title += ShownName(m_participants[i]->userName, {});
     }
     SetWindowText(m_hWnd, title);
+}
+
+void CChatDlg::OnContactChanged(const std::string& user) {
+    if (HasParticipant(user)) LoadContactPicture(user);
+}
+
+void CChatDlg::LoadContactPicture(const std::string& user) {
+    if (m_support || user.empty() || m_participantPicture.m_hWnd == nullptr) return;
+    ui::controls::CGdiImage picture;
+    const bool own = m_host.LoadContactPicture(user, picture) && picture.ResizeCropped(kPictureSize, kPictureSize);
+    if (!own) {
+        picture.Release();
+        ui::calls::LoadDefaultCallPicture(picture);
+    }
+    m_participantPicture.SetImage(picture);
+    InvalidateRect(m_participantPicture.m_hWnd, nullptr, 0);
+    m_participantPicture.SetToolTipText(ui::shell::FormatTranslatedString(kPictureTipText, user.c_str()).c_str(), true);
+    ShowWindow(m_participantPicture.m_hWnd, SW_SHOW);
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+        "Chat - the window with %s shows %s", user.c_str(), own ? "his or her display picture" : "the default picture");
 }
 
 bool CChatDlg::OpenSession(TSessionInfo& participant) {
@@ -678,6 +711,9 @@ LRESULT CChatDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case kConnectionStateMessage:
             OnConnectionState(static_cast<int32_t>(wParam));
+            return 0;
+        case kContactChangedMessage:
+            if (lParam != 0) OnContactChanged(*reinterpret_cast<const std::string*>(lParam));
             return 0;
         default:
             break;

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "contacts/Contact.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
 #include "p2p/P2PSession.h"
@@ -25,6 +26,11 @@ CKernelChatHost::CKernelChatHost(CKernel& kernel, CChatHistoryFile& history, HWN
     : m_kernel(kernel), m_history(history), m_notifyWindow(notifyWindow), m_notifyMessage(notifyMessage) {}
 
 std::string CKernelChatHost::GetProductName() { return ::GetProductName(); }
+
+bool CKernelChatHost::LoadContactPicture(const std::string& user, ui::controls::CGdiImage& image) {
+    const std::string path = GetContactDisplayPicturePath(user);
+    return !path.empty() && image.LoadFromFile(path, true);
+}
 
 bool CKernelChatHost::StartSession(int32_t purpose, const std::string& user, int32_t& callId) {
     callId = -1;

@@ -339,6 +339,53 @@ TEST_F(ChatWindow, TheSupportLabelStandsBesideThePeersRealName) {
     EXPECT_NE(history.find("mallory (Talmo Support staff)"), std::string::npos);
 }
 
+// The colour at the centre of the participant's picture as the window shows it.
+uint32_t PictureCentre(CChatDlg& dlg) {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    POINT centre{CChatDlg::kPictureSize / 2, CChatDlg::kPictureSize / 2};
+    MapWindowPoints(dlg.GetDlgItem(CChatDlg::kParticipantPicture), dlg.m_hWnd, &centre, 1);
+    HBITMAP shown = RenderWindow(dlg.m_hWnd);
+    const uint32_t pixel = platform::gdi::GetBitmapPixel(shown, centre.x, centre.y);
+    platform::gdi::DeleteObject(shown);
+    return pixel & 0xFFFFFFu;
+}
+
+// The participant's picture: the default one until his own is kept, his
+// own once the main window hands on that he changed; a change of someone
+// else, or one without a name, leaves it; a support chat shows none.
+TEST_F(ChatWindow, TheParticipantsPictureFollowsHisChanges) {
+    ui::chat::CChatWindowList list(m_host);
+    CChatDlg* toBob = list.ShowChatDialog("bob");
+    ASSERT_NE(toBob, nullptr);
+    const HWND picture = toBob->GetDlgItem(CChatDlg::kParticipantPicture);
+    EXPECT_TRUE(IsWindowVisible(picture));
+    const uint32_t standard = PictureCentre(*toBob);
+    EXPECT_NE(standard, 0xFF00FFu);
+
+    m_host.pictures["bob"] = 0xFFFF00FFu;
+    const std::string carol = "carol";
+    const std::string bob = "bob";
+    EXPECT_EQ(list.SendToAllWindows(CChatDlg::kContactChangedMessage, 0, reinterpret_cast<LPARAM>(&carol)), 1u);
+    list.SendToAllWindows(CChatDlg::kContactChangedMessage, 0, 0);
+    EXPECT_EQ(PictureCentre(*toBob), standard);
+    list.SendToAllWindows(CChatDlg::kContactChangedMessage, 0, reinterpret_cast<LPARAM>(&bob));
+    EXPECT_EQ(PictureCentre(*toBob), 0xFF00FFu);
+
+    // Opened after his picture came: shown at once.
+    m_host.pictures["dave"] = 0xFF00C000u;
+    CChatDlg* toDave = list.ShowChatDialog("dave");
+    ASSERT_NE(toDave, nullptr);
+    EXPECT_EQ(PictureCentre(*toDave), 0x00C000u);
+
+    m_host.peers[20] = "bob";
+    CChatDlg support(m_host, int32_t{20}, true);
+    ASSERT_TRUE(support.Create());
+    SendMessage(support.m_hWnd, CChatDlg::kContactChangedMessage, 0, reinterpret_cast<LPARAM>(&bob));
+    EXPECT_FALSE(IsWindowVisible(support.GetDlgItem(CChatDlg::kParticipantPicture)));
+    list.DestroyAllChatDialogs();
+}
+
 TEST_F(ChatWindow, ClosingEndsTheSessionsAndTellsTheHost) {
     m_host.peers[20] = "bob";
     auto dlg = std::make_unique<CChatDlg>(m_host, int32_t{20}, false);

@@ -1,5 +1,7 @@
 #include "ui/mainwindow/contacts/ProgramDisplayPictureHost.h"
 
+#include <memory>
+
 #include "account/StoredAccount.h"
 #include "account/profile/DisplayPictureSessions.h"
 #include "account/profile/ProfileRequests.h"
@@ -81,8 +83,13 @@ bool CProgramDisplayPictureHost::StartPictureTransfer(const std::string& user) {
     return pictures->Fetch(user);
 }
 
+// A contact changed for the main window: it refreshes his item on the
+// contacts page and hands the change on to the chat windows, whose window
+// with him shows the new picture.
 void CProgramDisplayPictureHost::RefreshPicture(const std::string& user) {
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - the picture of %s arrived", user.c_str());
+    if (m_owner != nullptr)
+        win::SendMessage(m_owner, WM_CONTACT_CHANGED, 0, win::MakePayload(std::make_unique<std::string>(user)));
 }
 
 std::string CProgramDisplayPictureHost::GetContactPicturePath(const std::string& user) {
