@@ -10,7 +10,8 @@
 # her window titled with his name takes it, and her chat history holds both
 # texts as well-formed XML, hers under her display name; the display
 # picture he then makes his own reaches her and her open chat window with
-# him shows it in place of the default picture. The credit
+# him shows it in place of the default picture (beside her own, which her
+# settings name). The credit
 # the service sends after the logon is shown on the way.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: chat_window.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -26,6 +27,11 @@ e2e_peers "$service"
 e2e_store_account alice "$tool"
 python3 "$here/set_registry_value.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Privacy' \
   KeepChatHistory 1 || fail "the chat history could not be switched on"
+# Alice's own display picture, a blue one her settings name.
+own_pictures="$TALMO_HOME/.local/share/talmo/alice/My Display Pictures"
+mkdir -p "$own_pictures" && convert -size 96x96 xc:'#3366aa' "$own_pictures/Mine.png" &&
+  python3 "$here/set_registry_value.py" --text "$TALMO_HOME/.config/talmo/user.registry" \
+    'Software\Talmo\Talmo\alice\DisplayPicture' MyDisplayPicture Mine || fail "no own picture for alice"
 
 # Bob, signed on elsewhere, waits for a chat text.
 printf 'bob-test\n' >"$root/bob.pw"
@@ -138,6 +144,14 @@ wait_until led_green || fail "the chat window's lamp is not green while the sess
 [ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/chat.png" "${TALMO_E2E_SHOT%.png}-chat.png"
 echo "the lamp of the established session is green: ok"
 
+# Her own picture stands in the window (at least 60 x 60 pixels of its blue).
+colour_in() {
+  convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:
+}
+[ "$(colour_in "$root/chat.png" '#3366aa')" -ge 3600 ] ||
+  fail "the chat window does not show alice's own picture ($(colour_in "$root/chat.png" '#3366aa') pixels)"
+echo "the chat window shows the user's own picture: ok"
+
 # Nudge shakes the window for a moment and puts it back where it was.
 place() { xwininfo -id "$chat" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'; }
 start=$(place)
@@ -174,9 +188,7 @@ echo "bob chats back: a window with his name, both texts in the history: ok"
 # (at least 60 x 60 pixels of his magenta).
 bobs_chat=$(e2e_window "^Chat - .*[Bb]ob") || fail "no chat window with bob"
 magenta_in_chat() {
-  import -window "$bobs_chat" "$root/bobs-chat.png" 2>/dev/null || return 1
-  convert "$root/bobs-chat.png" -fill black +opaque '#ff00ff' -fill white -opaque '#ff00ff' \
-    -format '%[fx:round(mean*w*h)]' info:
+  import -window "$bobs_chat" "$root/bobs-chat.png" 2>/dev/null && colour_in "$root/bobs-chat.png" '#ff00ff'
 }
 chat_shows_picture() { [ "$(magenta_in_chat)" -ge 3600 ]; }
 wait_until grep -q "MainWindow - the picture of bob arrived" "$log" || fail "alice was not told of bob's picture"

@@ -42,6 +42,10 @@ RECT PlaceOf(int id) {
             return RECT{look::kMargin, look::kMargin, kButtonLeft - look::kRelatedGap, kInputTop - look::kMargin};
         case CChatDlg::kParticipantPicture:
             return RECT{kButtonLeft, look::kMargin, kRight, look::kMargin + CChatDlg::kPictureSize};
+        case CChatDlg::kOwnPicture: {
+            const int bottom = kInputTop - look::kMargin;
+            return RECT{kButtonLeft, bottom - CChatDlg::kPictureSize, kRight, bottom};
+        }
         case CChatDlg::kInput:
             return RECT{look::kMargin, kInputTop, kButtonLeft - look::kRelatedGap, kInputTop + kInputHeight};
         case CChatDlg::kSend:
@@ -137,14 +141,18 @@ void RegisterChatDialog() {
     item("Button", "Call", CChatDlg::kCall, BS_PUSHBUTTON | WS_TABSTOP);
     item("Button", "Nudge", CChatDlg::kNudge, BS_PUSHBUTTON | WS_TABSTOP);
     item("Static", "", CChatDlg::kLed, 0);
-    item(ui::controls::CGdiImageCtrl::kClassName, "", CChatDlg::kParticipantPicture, 0);
-    t.items.back().style &= ~WS_VISIBLE;  // shown once a picture is loaded
+    // Both pictures are shown once one is loaded.
+    for (const int id : {CChatDlg::kParticipantPicture, CChatDlg::kOwnPicture}) {
+        item(ui::controls::CGdiImageCtrl::kClassName, "", id, 0);
+        t.items.back().style &= ~WS_VISIBLE;
+    }
     RegisterDialogTemplate(CChatDlg::kTemplateId, t);
     PutDefaultText(CChatDlg::kLastReceivedText, "Last message received at %s on %s");
     PutDefaultText(CChatDlg::kWritingText, "%s is writing a message.");
     PutDefaultText(CChatDlg::kNotSentMark, "(not sent)");
     PutDefaultText(CChatDlg::kNotSentText, "Not sent: %s");
     PutDefaultText(CChatDlg::kPictureTipText, "Display picture for %s");
+    PutDefaultText(CChatDlg::kOwnPictureTipText, "Your display picture");
     PutDefaultText(CChatDlg::kOfflineText, "%s is offline: texts are not delivered until he or she is back.");
 }
 
@@ -192,9 +200,10 @@ HWND CChatDlg::CreateItem(const DialogItem& item, const RECT&) {
         m_led.SetShadow(false);
         return m_led.m_hWnd;
     }
-    if (item.id == kParticipantPicture) {
-        if (!m_participantPicture.Create(m_hWnd, rect, item.id, item.style | WS_BORDER)) return nullptr;
-        return m_participantPicture.m_hWnd;
+    if (item.id == kParticipantPicture || item.id == kOwnPicture) {
+        ui::controls::CGdiImageCtrl& picture = item.id == kOwnPicture ? m_ownPicture : m_participantPicture;
+        if (!picture.Create(m_hWnd, rect, item.id, item.style | WS_BORDER)) return nullptr;
+        return picture.m_hWnd;
     }
     return CDialog::CreateItem(item, rect);
 }
@@ -225,6 +234,7 @@ BOOL CChatDlg::OnInitDialog() {
     m_layout.SetItemFlagsById(kCall, follow, follow, false);
     m_layout.SetItemFlagsById(kNudge, follow, follow, false);
     m_layout.SetItemFlagsById(kParticipantPicture, follow, CResizeLayout::kKeepNear | CResizeLayout::kKeepSize, false);
+    m_layout.SetItemFlagsById(kOwnPicture, follow, follow, false);
     m_layout.SetItemFlagsById(kLed, CResizeLayout::kKeepNear | CResizeLayout::kKeepSize, follow, false);
     m_nudger = std::make_unique<ui::controls::CNudger>(m_hWnd);
     if (m_support) ShowWindow(GetDlgItem(kCall), SW_HIDE);
@@ -234,6 +244,10 @@ BOOL CChatDlg::OnInitDialog() {
             OpenSession(*participant);
         else if (participant->sessionCallId >= 0 && participant->userName.empty())
             m_host.GetRemoteUserName(participant->sessionCallId, participant->userName);
+    }
+    if (!m_support) {
+        m_ownPicture.SetToolTip(kOwnPictureTipText, true);
+        LoadMyPicture();
     }
     UpdateTitle();
     for (const auto& participant : m_participants) LoadContactPicture(participant->userName);
@@ -259,20 +273,41 @@ void CChatDlg::OnContactChanged(const std::string& user) {
     if (HasParticipant(user)) LoadContactPicture(user);
 }
 
-void CChatDlg::LoadContactPicture(const std::string& user) {
-    if (m_support || user.empty() || m_participantPicture.m_hWnd == nullptr) return;
-    ui::controls::CGdiImage picture;
-    const bool own = m_host.LoadContactPicture(user, picture) && picture.ResizeCropped(kPictureSize, kPictureSize);
-    if (!own) {
+namespace {
+
+// Shows `picture` (when `loaded`) fitted into the control, else the default
+// picture; true for the picture itself.
+bool ShowPicture(ui::controls::CGdiImageCtrl& control, ui::controls::CGdiImage& picture, bool loaded) {
+    loaded = loaded && picture.ResizeCropped(CChatDlg::kPictureSize, CChatDlg::kPictureSize);
+    if (!loaded) {
         picture.Release();
         ui::calls::LoadDefaultCallPicture(picture);
     }
-    m_participantPicture.SetImage(picture);
-    InvalidateRect(m_participantPicture.m_hWnd, nullptr, 0);
+    control.SetImage(picture);
+    InvalidateRect(control.m_hWnd, nullptr, 0);
+    ShowWindow(control.m_hWnd, SW_SHOW);
+    return loaded;
+}
+
+const char* Shown(bool own) { return own ? "the display picture" : "the default picture"; }
+
+}  // namespace
+
+void CChatDlg::LoadContactPicture(const std::string& user) {
+    if (m_support || user.empty() || m_participantPicture.m_hWnd == nullptr) return;
+    ui::controls::CGdiImage picture;
+    const bool own = ShowPicture(m_participantPicture, picture, m_host.LoadContactPicture(user, picture));
     m_participantPicture.SetToolTipText(ui::shell::FormatTranslatedString(kPictureTipText, user.c_str()).c_str(), true);
-    ShowWindow(m_participantPicture.m_hWnd, SW_SHOW);
-    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
-        "Chat - the window with %s shows %s", user.c_str(), own ? "his or her display picture" : "the default picture");
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("Chat - the window with %s shows %s of %s",
+                                                                user.c_str(), Shown(own), user.c_str());
+}
+
+void CChatDlg::LoadMyPicture() {
+    if (m_support || m_ownPicture.m_hWnd == nullptr) return;
+    ui::controls::CGdiImage picture;
+    const bool own = ShowPicture(m_ownPicture, picture, m_host.LoadOwnPicture(picture));
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("Chat - the window \"%s\" shows %s of the user",
+                                                                GetWindowText(m_hWnd).c_str(), Shown(own));
 }
 
 bool CChatDlg::OpenSession(TSessionInfo& participant) {
@@ -714,6 +749,9 @@ LRESULT CChatDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case kContactChangedMessage:
             if (lParam != 0) OnContactChanged(*reinterpret_cast<const std::string*>(lParam));
+            return 0;
+        case kOwnPictureChangedMessage:
+            LoadMyPicture();
             return 0;
         default:
             break;

@@ -49,6 +49,8 @@ public:
     virtual std::string GetProductName() = 0;
     // The display picture received from `user`; false when none is kept.
     virtual bool LoadContactPicture(const std::string& user, ui::controls::CGdiImage& image) = 0;
+    // The user's own display picture; false when none is chosen or kept.
+    virtual bool LoadOwnPicture(ui::controls::CGdiImage& image) = 0;
     // The history writer (writes only while the user keeps chat history).
     virtual CChatHistoryFile& GetHistoryWriter() = 0;
     // Opens a session of `purpose` to `user` whose notifications go to the
@@ -94,6 +96,9 @@ public:
     // arrived): lParam the contact's user name (a std::string, the
     // sender's), wParam unused.
     static constexpr platform::win::UINT kContactChangedMessage = platform::win::WM_APP + 19;
+    // Sent by the main window after the user chose another picture of his
+    // own (both parameters 0).
+    static constexpr platform::win::UINT kOwnPictureChangedMessage = platform::win::WM_APP + 20;
     static constexpr int kInputLimit = 512;
     static constexpr platform::gdi::COLORREF kLedReady = platform::gdi::RGB(0x2E, 0x9E, 0x5B);
     static constexpr platform::gdi::COLORREF kLedNotReady = platform::gdi::RGB(0xC0, 0x39, 0x2B);
@@ -101,13 +106,15 @@ public:
     static constexpr int32_t kSupportPurpose = CP2PSession::purposeSupportChat;
     static constexpr int32_t kLoggedOn = 7;
     // Texts from the string table.
-    static constexpr uint32_t kLastReceivedText = 198;  // "Last message received at %s on %s"
-    static constexpr uint32_t kWritingText = 271;       // "%s is writing a message."
-    static constexpr uint32_t kNotSentMark = 64001;     // "(not sent)"
-    static constexpr uint32_t kNotSentText = 64002;     // "Not sent: %s"
-    static constexpr uint32_t kOfflineText = 64003;     // "%s is offline: ..."
-    static constexpr uint32_t kPictureTipText = 680;    // "Display picture for %s"
-    // The participant's picture, square, at the top of the button column.
+    static constexpr uint32_t kLastReceivedText = 198;   // "Last message received at %s on %s"
+    static constexpr uint32_t kWritingText = 271;        // "%s is writing a message."
+    static constexpr uint32_t kNotSentMark = 64001;      // "(not sent)"
+    static constexpr uint32_t kNotSentText = 64002;      // "Not sent: %s"
+    static constexpr uint32_t kOfflineText = 64003;      // "%s is offline: ..."
+    static constexpr uint32_t kPictureTipText = 680;     // "Display picture for %s"
+    static constexpr uint32_t kOwnPictureTipText = 679;  // "Your display picture"
+    // The participant's picture, square, at the top of the button column;
+    // the user's own above the Send button.
     static constexpr int kPictureSize = 75;
     // Size at 100 %, the status bar included.
     static constexpr int kWidth = 500;
@@ -161,12 +168,16 @@ public:
     // Shows the picture `user` has sent (the default one while none is
     // kept); nothing in a support chat.
     void LoadContactPicture(const std::string& user);
+    // Shows the user's own picture (the default one while he has none);
+    // nothing in a support chat.
+    void LoadMyPicture();
 
     bool IsSupport() const { return m_support; }
     bool IsChatEnabled() const { return m_chatEnabled; }
     bool IsLedGreen() const { return m_ledGreen; }
     const ui::controls::CLedCtrl& GetLed() const { return m_led; }
     const ui::controls::CGdiImageCtrl& GetParticipantPicture() const { return m_participantPicture; }
+    const ui::controls::CGdiImageCtrl& GetOwnPicture() const { return m_ownPicture; }
     bool IsNudging() const { return m_nudger != nullptr && m_nudger->IsNudging(); }
     const std::string& GetTranscript() const { return m_transcriptText; }
     const std::string& GetStatusText() const { return m_statusText; }
@@ -235,6 +246,7 @@ private:
     std::unique_ptr<ui::controls::CHyperEdit> m_transcript;
     ui::controls::CLedCtrl m_led;
     ui::controls::CGdiImageCtrl m_participantPicture;
+    ui::controls::CGdiImageCtrl m_ownPicture;
     std::unique_ptr<ui::controls::CNudger> m_nudger;
 };
 

@@ -2,12 +2,15 @@
 
 #include <ctime>
 
+#include "account/profile/DisplayPictureSessions.h"
 #include "contacts/Contact.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
 #include "p2p/P2PSession.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "settings/SettingsStore.h"
+#include "ui/shell/Helpers.h"
 
 namespace ui::chat {
 
@@ -29,6 +32,14 @@ std::string CKernelChatHost::GetProductName() { return ::GetProductName(); }
 
 bool CKernelChatHost::LoadContactPicture(const std::string& user, ui::controls::CGdiImage& image) {
     const std::string path = GetContactDisplayPicturePath(user);
+    return !path.empty() && image.LoadFromFile(path, true);
+}
+
+bool CKernelChatHost::LoadOwnPicture(ui::controls::CGdiImage& image) {
+    std::string folder;
+    if (!ui::shell::GetUserDataSubFolder(GetOwnUserName(), "My Display Pictures", folder)) return false;
+    const std::string path =
+        ::account::OwnPicturePath(folder, ::settings::CSettingsQuennix::GetInstance().GetMyDisplayPicture());
     return !path.empty() && image.LoadFromFile(path, true);
 }
 

@@ -38,6 +38,8 @@ public:
     std::string GetProductName() override;
     // The picture kept in the user's cache of received display pictures.
     bool LoadContactPicture(const std::string& user, ui::controls::CGdiImage& image) override;
+    // The picture the settings name in the user's "My Display Pictures".
+    bool LoadOwnPicture(ui::controls::CGdiImage& image) override;
     CChatHistoryFile& GetHistoryWriter() override { return m_history; }
     bool StartSession(int32_t purpose, const std::string& user, int32_t& callId) override;
     bool SendSessionMessage(int32_t callId, CVoipSignalingMessageV2& message) override;
@@ -84,6 +86,7 @@ public:
     bool LoadContactPicture(const std::string& user, ui::controls::CGdiImage& image) override {
         return m_host.LoadContactPicture(user, image);
     }
+    bool LoadOwnPicture(ui::controls::CGdiImage& image) override { return m_host.LoadOwnPicture(image); }
     CChatHistoryFile& GetHistoryWriter() override { return m_host.GetHistoryWriter(); }
     bool StartSession(int32_t purpose, const std::string& user, int32_t& callId) override {
         return m_host.StartSession(purpose, user, callId);

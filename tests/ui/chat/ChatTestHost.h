@@ -37,6 +37,10 @@ public:
     // A picture of one colour (0xAARRGGBB) for each user in `pictures`.
     bool LoadContactPicture(const std::string& user, ui::controls::CGdiImage& image) override {
         picturesLoaded.push_back(user);
+        return Picture(user, image);
+    }
+    bool LoadOwnPicture(ui::controls::CGdiImage& image) override { return Picture("", image); }
+    bool Picture(const std::string& user, ui::controls::CGdiImage& image) {
         const auto found = pictures.find(user);
         if (found == pictures.end()) return false;
         const std::vector<uint32_t> pixels(96 * 96, found->second);
@@ -82,7 +86,7 @@ public:
     int32_t nextCallId = 10;
     std::map<int32_t, std::string> peers;
     std::map<int32_t, std::string> displayNames;
-    std::map<std::string, uint32_t> pictures;
+    std::map<std::string, uint32_t> pictures;  // "" for the user's own
     std::vector<std::string> picturesLoaded;
     std::map<int32_t, bool> ready;
     std::vector<std::string> started;

@@ -18,13 +18,6 @@ namespace ui::mainwindow {
 namespace win = platform::win;
 using Tav::Ng::LogTrace::CLogTraceFacade;
 
-namespace {
-
-// Sent to the chat windows after the own picture changed.
-constexpr win::UINT kMsgDisplayPictureChanged = 0x8000 + 20;
-
-}  // namespace
-
 std::string CProgramDisplayPictureHost::GetStoredUsername() {
     return ::account::CStoredAccount::GetInstance().GetUsername();
 }
@@ -47,7 +40,7 @@ void CProgramDisplayPictureHost::SetMyDisplayPicture(const std::string& name) {
 void CProgramDisplayPictureHost::SaveSettings() { ::settings::CSettingsQuennix::GetInstance().Save(); }
 
 void CProgramDisplayPictureHost::TellChatWindowsPictureChanged() {
-    if (m_chats != nullptr) m_chats->SendToAllWindows(kMsgDisplayPictureChanged, 0, 0);
+    if (m_chats != nullptr) m_chats->SendToAllWindows(ui::chat::CChatDlg::kOwnPictureChangedMessage, 0, 0);
 }
 
 void CProgramDisplayPictureHost::SendDisplayPictureChecksum(uint32_t checksum) {
