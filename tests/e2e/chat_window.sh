@@ -11,7 +11,8 @@
 # texts as well-formed XML, hers under her display name; the display
 # picture he then makes his own reaches her and her open chat window with
 # him shows it in place of the default picture (beside her own, which her
-# settings name). The credit
+# settings name; a click on hers opens the picture chooser, whose OK shows
+# the picture chosen). The credit
 # the service sends after the logon is shown on the way.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: chat_window.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -196,6 +197,30 @@ wait_until chat_shows_picture ||
   fail "the chat window with bob does not show his picture ($(magenta_in_chat) pixels; $(grep -F "Chat - the window with bob shows" "$log" | tail -n 1))"
 [ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/bobs-chat.png" "${TALMO_E2E_SHOT%.png}-reply.png"
 echo "bob's new picture shows in alice's open chat window with him: ok"
+
+# A click on her own picture opens the picture chooser; OK on her picture,
+# which has turned green meanwhile, and the chat window shows it green.
+xdotool mousemove --window "$bobs_chat" 450 218 click 1
+chooser=$(e2e_window '^My Display Picture$') || fail "a click on her own picture opened no chooser"
+convert -size 96x96 xc:'#22aa44' "$own_pictures/Mine.png" || fail "no green picture for alice"
+chooser_open() { xwininfo -id "$chooser" 2>/dev/null | grep -q IsViewable; }
+chooser_closed() { ! chooser_open; }
+press_ok() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$chooser")"
+  xdotool mousemove --window "$chooser" $((WIDTH - 130)) $((HEIGHT - 25)) click 1
+}
+for _ in 1 2 3 4 5; do
+  press_ok
+  wait_briefly chooser_closed && break
+done
+chooser_open && fail "OK left the picture chooser open"
+green_in_chat() {
+  import -window "$bobs_chat" "$root/bobs-chat.png" 2>/dev/null && colour_in "$root/bobs-chat.png" '#22aa44'
+}
+chat_shows_green() { [ "$(green_in_chat)" -ge 3600 ]; }
+wait_until chat_shows_green || fail "the chat window does not show her new picture ($(green_in_chat) pixels)"
+echo "a click on her own picture: the chooser, and the chat window shows the picture chosen: ok"
 
 # Fifteen times the three texts more: longer than the viewer's view.
 python3 - "$history" <<'PY' || fail "the chat history could not be lengthened"

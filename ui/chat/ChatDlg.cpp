@@ -247,6 +247,7 @@ BOOL CChatDlg::OnInitDialog() {
     }
     if (!m_support) {
         m_ownPicture.SetToolTip(kOwnPictureTipText, true);
+        m_ownPicture.SetHandCursor(true);
         LoadMyPicture();
     }
     UpdateTitle();
@@ -678,6 +679,10 @@ bool CChatDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     if (id == kNudge && code == BN_CLICKED) {
         Nudge();
+        return true;
+    }
+    if (id == kOwnPicture && code == BN_CLICKED) {
+        m_host.ChooseOwnPicture();
         return true;
     }
     return CDialog::OnCommand(wParam, lParam);

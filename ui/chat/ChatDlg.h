@@ -51,6 +51,8 @@ public:
     virtual bool LoadContactPicture(const std::string& user, ui::controls::CGdiImage& image) = 0;
     // The user's own display picture; false when none is chosen or kept.
     virtual bool LoadOwnPicture(ui::controls::CGdiImage& image) = 0;
+    // The user clicked his own picture: he may choose another.
+    virtual void ChooseOwnPicture() = 0;
     // The history writer (writes only while the user keeps chat history).
     virtual CChatHistoryFile& GetHistoryWriter() = 0;
     // Opens a session of `purpose` to `user` whose notifications go to the

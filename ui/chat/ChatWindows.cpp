@@ -20,6 +20,8 @@ using Tav::Ng::Synchronization::CFrameworkLock;
 namespace {
 
 constexpr int32_t kChatData = 101;
+// The main window's "Change Display Picture..." command.
+constexpr WPARAM kChangeDisplayPictureCommand = 33153;
 
 }  // namespace
 
@@ -34,6 +36,8 @@ bool CKernelChatHost::LoadContactPicture(const std::string& user, ui::controls::
     const std::string path = GetContactDisplayPicturePath(user);
     return !path.empty() && image.LoadFromFile(path, true);
 }
+
+void CKernelChatHost::ChooseOwnPicture() { PostMessage(m_notifyWindow, WM_COMMAND, kChangeDisplayPictureCommand, 0); }
 
 bool CKernelChatHost::LoadOwnPicture(ui::controls::CGdiImage& image) {
     std::string folder;

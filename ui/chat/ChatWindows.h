@@ -40,6 +40,8 @@ public:
     bool LoadContactPicture(const std::string& user, ui::controls::CGdiImage& image) override;
     // The picture the settings name in the user's "My Display Pictures".
     bool LoadOwnPicture(ui::controls::CGdiImage& image) override;
+    // The main window's Change Display Picture command.
+    void ChooseOwnPicture() override;
     CChatHistoryFile& GetHistoryWriter() override { return m_history; }
     bool StartSession(int32_t purpose, const std::string& user, int32_t& callId) override;
     bool SendSessionMessage(int32_t callId, CVoipSignalingMessageV2& message) override;
@@ -87,6 +89,7 @@ public:
         return m_host.LoadContactPicture(user, image);
     }
     bool LoadOwnPicture(ui::controls::CGdiImage& image) override { return m_host.LoadOwnPicture(image); }
+    void ChooseOwnPicture() override { m_host.ChooseOwnPicture(); }
     CChatHistoryFile& GetHistoryWriter() override { return m_host.GetHistoryWriter(); }
     bool StartSession(int32_t purpose, const std::string& user, int32_t& callId) override {
         return m_host.StartSession(purpose, user, callId);

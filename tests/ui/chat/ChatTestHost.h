@@ -40,6 +40,7 @@ public:
         return Picture(user, image);
     }
     bool LoadOwnPicture(ui::controls::CGdiImage& image) override { return Picture("", image); }
+    void ChooseOwnPicture() override { ++choosers; }
     bool Picture(const std::string& user, ui::controls::CGdiImage& image) {
         const auto found = pictures.find(user);
         if (found == pictures.end()) return false;
@@ -88,6 +89,7 @@ public:
     std::map<int32_t, std::string> displayNames;
     std::map<std::string, uint32_t> pictures;  // "" for the user's own
     std::vector<std::string> picturesLoaded;
+    int choosers = 0;
     std::map<int32_t, bool> ready;
     std::vector<std::string> started;
     std::vector<TSent> sent;

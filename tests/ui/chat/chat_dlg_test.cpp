@@ -379,6 +379,13 @@ TEST_F(ChatWindow, ThePicturesFollowTheirChanges) {
     EXPECT_EQ(list.SendToAllWindows(CChatDlg::kOwnPictureChangedMessage, 0, 0), 1u);
     EXPECT_EQ(PictureCentre(*toBob, CChatDlg::kOwnPicture), 0x0000FFu);
     EXPECT_EQ(PictureCentre(*toBob), 0xFF00FFu);
+    // A click on his own picture lets him choose another; one on bob's does not.
+    for (const int id : {CChatDlg::kParticipantPicture, CChatDlg::kOwnPicture}) {
+        const HWND control = toBob->GetDlgItem(id);
+        SendMessage(control, WM_LBUTTONDOWN, 0, MakeLParam(10, 10));
+        SendMessage(control, WM_LBUTTONUP, 0, MakeLParam(10, 10));
+    }
+    EXPECT_EQ(m_host.choosers, 1);
 
     // Opened after his picture came: shown at once.
     m_host.pictures["dave"] = 0xFF00C000u;
