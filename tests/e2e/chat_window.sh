@@ -145,11 +145,11 @@ wait_until led_green || fail "the chat window's lamp is not green while the sess
 [ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/chat.png" "${TALMO_E2E_SHOT%.png}-chat.png"
 echo "the lamp of the established session is green: ok"
 
-# Her own picture stands in the window (at least 60 x 60 pixels of its blue).
+# Her own picture stands in the window (at least 45 x 45 pixels of its blue).
 colour_in() {
   convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:
 }
-[ "$(colour_in "$root/chat.png" '#3366aa')" -ge 3600 ] ||
+[ "$(colour_in "$root/chat.png" '#3366aa')" -ge 2000 ] ||
   fail "the chat window does not show alice's own picture ($(colour_in "$root/chat.png" '#3366aa') pixels)"
 echo "the chat window shows the user's own picture: ok"
 
@@ -186,12 +186,12 @@ wait_until find_bob ||
 echo "bob chats back: a window with his name, both texts in the history: ok"
 
 # His picture arrived: the chat window with him shows it at its top right
-# (at least 60 x 60 pixels of his magenta).
+# (at least 45 x 45 pixels of his magenta).
 bobs_chat=$(e2e_window "^Chat - .*[Bb]ob") || fail "no chat window with bob"
 magenta_in_chat() {
   import -window "$bobs_chat" "$root/bobs-chat.png" 2>/dev/null && colour_in "$root/bobs-chat.png" '#ff00ff'
 }
-chat_shows_picture() { [ "$(magenta_in_chat)" -ge 3600 ]; }
+chat_shows_picture() { [ "$(magenta_in_chat)" -ge 2000 ]; }
 wait_until grep -q "MainWindow - the picture of bob arrived" "$log" || fail "alice was not told of bob's picture"
 wait_until chat_shows_picture ||
   fail "the chat window with bob does not show his picture ($(magenta_in_chat) pixels; $(grep -F "Chat - the window with bob shows" "$log" | tail -n 1))"
@@ -200,7 +200,7 @@ echo "bob's new picture shows in alice's open chat window with him: ok"
 
 # A click on her own picture opens the picture chooser; OK on her picture,
 # which has turned green meanwhile, and the chat window shows it green.
-xdotool mousemove --window "$bobs_chat" 450 218 click 1
+xdotool mousemove --window "$bobs_chat" 450 231 click 1
 chooser=$(e2e_window '^My Display Picture$') || fail "a click on her own picture opened no chooser"
 convert -size 96x96 xc:'#22aa44' "$own_pictures/Mine.png" || fail "no green picture for alice"
 chooser_open() { xwininfo -id "$chooser" 2>/dev/null | grep -q IsViewable; }
@@ -218,7 +218,7 @@ chooser_open && fail "OK left the picture chooser open"
 green_in_chat() {
   import -window "$bobs_chat" "$root/bobs-chat.png" 2>/dev/null && colour_in "$root/bobs-chat.png" '#22aa44'
 }
-chat_shows_green() { [ "$(green_in_chat)" -ge 3600 ]; }
+chat_shows_green() { [ "$(green_in_chat)" -ge 2000 ]; }
 wait_until chat_shows_green || fail "the chat window does not show her new picture ($(green_in_chat) pixels)"
 echo "a click on her own picture: the chooser, and the chat window shows the picture chosen: ok"
 

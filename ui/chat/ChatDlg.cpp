@@ -33,7 +33,9 @@ constexpr int kNudgeAmplitude = 7;
 constexpr int kInputTop = kContentHeight - look::kMargin - kInputHeight;
 constexpr int kRight = CChatDlg::kWidth - look::kMargin;
 constexpr int kButtonLeft = kRight - kButtonWidth;
-static_assert(CChatDlg::kPictureSize == kButtonWidth, "the picture stands in the button column");
+// The pictures stand in the middle of the button column, at the size the
+// default picture is drawn (never stretched).
+constexpr int kPictureLeft = kButtonLeft + (kButtonWidth - CChatDlg::kPictureSize) / 2;
 
 // Where each control stands at the window's first size (pixels).
 RECT PlaceOf(int id) {
@@ -41,10 +43,11 @@ RECT PlaceOf(int id) {
         case CChatDlg::kTranscript:
             return RECT{look::kMargin, look::kMargin, kButtonLeft - look::kRelatedGap, kInputTop - look::kMargin};
         case CChatDlg::kParticipantPicture:
-            return RECT{kButtonLeft, look::kMargin, kRight, look::kMargin + CChatDlg::kPictureSize};
+            return RECT{kPictureLeft, look::kMargin, kPictureLeft + CChatDlg::kPictureSize,
+                        look::kMargin + CChatDlg::kPictureSize};
         case CChatDlg::kOwnPicture: {
             const int bottom = kInputTop - look::kMargin;
-            return RECT{kButtonLeft, bottom - CChatDlg::kPictureSize, kRight, bottom};
+            return RECT{kPictureLeft, bottom - CChatDlg::kPictureSize, kPictureLeft + CChatDlg::kPictureSize, bottom};
         }
         case CChatDlg::kInput:
             return RECT{look::kMargin, kInputTop, kButtonLeft - look::kRelatedGap, kInputTop + kInputHeight};
@@ -202,7 +205,7 @@ HWND CChatDlg::CreateItem(const DialogItem& item, const RECT&) {
     }
     if (item.id == kParticipantPicture || item.id == kOwnPicture) {
         ui::controls::CGdiImageCtrl& picture = item.id == kOwnPicture ? m_ownPicture : m_participantPicture;
-        if (!picture.Create(m_hWnd, rect, item.id, item.style | WS_BORDER)) return nullptr;
+        if (!picture.Create(m_hWnd, rect, item.id, item.style)) return nullptr;
         return picture.m_hWnd;
     }
     return CDialog::CreateItem(item, rect);

@@ -117,7 +117,7 @@ public:
     static constexpr uint32_t kOwnPictureTipText = 679;  // "Your display picture"
     // The participant's picture, square, at the top of the button column;
     // the user's own above the Send button.
-    static constexpr int kPictureSize = 75;
+    static constexpr int kPictureSize = 50;
     // Size at 100 %, the status bar included.
     static constexpr int kWidth = 500;
     static constexpr int kHeight = 375 + 22;
