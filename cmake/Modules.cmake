@@ -266,7 +266,7 @@ talmo_module(ui/calls DEPS talmo::ui_controls talmo::ui_skin talmo::ui_shell tal
 # libxslt is loaded when the first history is shown, not linked)
 find_library(TALMO_XSLT_LIBRARY xslt REQUIRED)
 find_library(TALMO_XML2_LIBRARY xml2 REQUIRED)
-talmo_module(ui/chat DEPS talmo::chat talmo::ui_skin talmo::platform_gdi ${CMAKE_DL_LIBS}
+talmo_module(ui/chat DEPS talmo::chat talmo::contacts talmo::ui_skin talmo::platform_gdi ${CMAKE_DL_LIBS}
                            talmo::ui_calls talmo::ui_controls talmo::ui_shell talmo::account talmo::settings
                            talmo::protocol_signaling talmo::platform_win talmo::platform_win_dialogs
                            talmo::kernel_session talmo::p2p talmo::protocol_crypto talmo::framework_core

@@ -492,10 +492,10 @@ void CComposition::SetPictureWindow(platform::win::HWND window, platform::win::U
 
 void CComposition::StopKernel() { m_kernel.reset(); }
 
-bool CComposition::StartShell(const CShellCallbacks& callbacks) {
+bool CComposition::StartShell(IShellOwner& owner) {
     if (m_shell) return true;
     auto shell = std::make_unique<CShellWiring>();
-    if (!shell->Start(callbacks, m_errorText)) return false;
+    if (!shell->Start(owner, m_errorText)) return false;
     m_shell = std::move(shell);
     return true;
 }

@@ -135,7 +135,7 @@ public:
 
     // The application shell, once the framework runs (ShellWiring.h);
     // stopped before the framework's shut-down, without the framework lock.
-    bool StartShell(const CShellCallbacks& callbacks);
+    bool StartShell(IShellOwner& owner);
     void StopShell();
     // The main window's hand-over target (ShellWiring.h); null clears it.
     void SetHandOverTarget(ui::shell::IHandOverTarget* window);

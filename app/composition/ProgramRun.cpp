@@ -541,15 +541,26 @@ bool StartFramework(CComposition& composition) {
     return false;
 }
 
+namespace {
+
+// The shell's lines go to the program's output; its request to end stops
+// the program's loop.
+class CProgramShellOwner final : public IShellOwner {
+public:
+    void Say(const std::string& line) override { ::Talmo::App::Say("%s: %s\n", g_prefix.c_str(), line.c_str()); }
+    void Exit(int exitCode, const std::string& reason) override {
+        win::CStopRequest::GetInstance().Request(exitCode, reason);
+    }
+};
+
+}  // namespace
+
 void StartShellAndKernel(CComposition& composition, ui::mainwindow::IKernelNotifyReceiver& receiver) {
     CLogTraceFacade& log = CLogTraceFacade::GetInstance();
-    // The hand-over from second starts and the user's other programs.
-    CShellCallbacks callbacks;
-    callbacks.say = [](const std::string& line) { Say("%s: %s\n", g_prefix.c_str(), line.c_str()); };
-    callbacks.exit = [](int exitCode, const std::string& reason) {
-        win::CStopRequest::GetInstance().Request(exitCode, reason);
-    };
-    if (!composition.StartShell(callbacks)) {
+    // The hand-over from second starts and the user's other programs; the
+    // shell is stopped before the program ends.
+    static CProgramShellOwner owner;
+    if (!composition.StartShell(owner)) {
         log.LogFormat("talmo - The shell did not start: %s", composition.GetErrorText().c_str());
         Say("%s: the shell did not start: %s\n", g_prefix.c_str(), composition.GetErrorText().c_str());
     }

@@ -30,7 +30,7 @@ namespace win = platform::win;
 class CShellWiring::CTarget final : public ui::shell::IHandOverTarget,
                                     public ui::shell::SecondApplicationStartDetector::ISecondApplicationStartDetector {
 public:
-    explicit CTarget(CShellCallbacks callbacks) : m_callbacks(std::move(callbacks)) {}
+    explicit CTarget(IShellOwner& owner) : m_owner(owner) {}
 
     // The main window's own, once it exists; null: reported here.
     void SetMainWindow(ui::shell::IHandOverTarget* window) {
@@ -76,7 +76,7 @@ public:
     void ReportRefusedHandOver(const std::string& line) override { Report(line); }
     void ExitApplication(int exitCode, const std::string& reason) override {
         Report(platform::text::Format("asked to end (%d): %s", exitCode, reason.c_str()));
-        if (m_callbacks.exit) m_callbacks.exit(exitCode, reason);
+        m_owner.Exit(exitCode, reason);
     }
     void OnSecondApplicationStart(ui::shell::SecondApplicationStartDetector::CDetector*, uintptr_t) override {
         Report("the program was started again");
@@ -87,10 +87,10 @@ public:
 private:
     void Report(const std::string& line) {
         CLogTraceFacade::GetInstance().LogFormat("Shell - %s", line.c_str());
-        if (m_callbacks.say) m_callbacks.say(line);
+        m_owner.Say(line);
     }
 
-    const CShellCallbacks m_callbacks;
+    IShellOwner& m_owner;
     std::mutex m_mutex;
     std::string m_dialText;  // guarded by m_mutex
     mutable platform::Mutex m_windowMutex;
@@ -143,9 +143,9 @@ CShellWiring::CShellWiring() = default;
 
 CShellWiring::~CShellWiring() { Stop(); }
 
-bool CShellWiring::Start(const CShellCallbacks& callbacks, std::string& error) {
+bool CShellWiring::Start(IShellOwner& owner, std::string& error) {
     CLogTraceFacade& log = CLogTraceFacade::GetInstance();
-    m_target = std::make_unique<CTarget>(callbacks);
+    m_target = std::make_unique<CTarget>(owner);
     m_window = std::make_unique<CHandOverWindow>(*m_target);
     if (!m_window->Start()) {
         error = "the hand-over window could not be made";

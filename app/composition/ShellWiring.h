@@ -13,7 +13,6 @@
 //   firewall     the exception (not available here: logged)
 //   trace file   deleted when it has grown beyond 250 MB
 //   statistics   the start counted
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,11 +25,14 @@ class IHandOverTarget;
 
 namespace Talmo::App {
 
-struct CShellCallbacks {
+// What the shell asks of the program that runs it.
+class IShellOwner {
+public:
+    virtual ~IShellOwner() = default;
     // A line for the program's output.
-    std::function<void(const std::string& line)> say;
+    virtual void Say(const std::string& line) = 0;
     // The program is asked to end (exit code, reason).
-    std::function<void(int exitCode, const std::string& reason)> exit;
+    virtual void Exit(int exitCode, const std::string& reason) = 0;
 };
 
 class CShellWiring {
@@ -41,7 +43,8 @@ public:
     CShellWiring& operator=(const CShellWiring&) = delete;
 
     // False with `error` when the hand-over can't be received.
-    bool Start(const CShellCallbacks& callbacks, std::string& error);
+    // `owner` outlives the shell's Stop.
+    bool Start(IShellOwner& owner, std::string& error);
     // Without the framework lock.
     void Stop();
     // The main window's hand-over target (null before it exists and after

@@ -144,6 +144,9 @@ private:
     EState m_state = eClosed;
     CConfigurationStore* m_owner = nullptr;
     Database::Dbs::CDbs::Connection m_connection = nullptr;
+    // The load's block of rows, made with the store and kept while it
+    // lives; only a load writes it, so a program whose configuration lives
+    // elsewhere holds its address space but not its pages.
     std::unique_ptr<CRow[]> m_rows;
     SQLULEN m_rowsFetched = 0;
     std::vector<uint32_t> m_loadBlocks;

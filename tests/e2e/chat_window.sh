@@ -8,7 +8,11 @@
 # sends; while his session stands the window's lamp is green, and its
 # Nudge button shakes the window and puts it back. Then bob chats to alice:
 # her window titled with his name takes it, and her chat history holds both
-# texts as well-formed XML, hers under her display name. The credit
+# texts as well-formed XML, hers under her display name; the display
+# picture he then makes his own reaches her and her open chat window with
+# him shows it in place of the default picture (beside her own, which her
+# settings name; a click on hers opens the picture chooser, whose OK shows
+# the picture chosen). The credit
 # the service sends after the logon is shown on the way.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: chat_window.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -24,6 +28,11 @@ e2e_peers "$service"
 e2e_store_account alice "$tool"
 python3 "$here/set_registry_value.py" "$TALMO_HOME/.config/talmo/user.registry" 'Software\Talmo\Talmo\Privacy' \
   KeepChatHistory 1 || fail "the chat history could not be switched on"
+# Alice's own display picture, a blue one her settings name.
+own_pictures="$TALMO_HOME/.local/share/talmo/alice/My Display Pictures"
+mkdir -p "$own_pictures" && convert -size 96x96 xc:'#3366aa' "$own_pictures/Mine.png" &&
+  python3 "$here/set_registry_value.py" --text "$TALMO_HOME/.config/talmo/user.registry" \
+    'Software\Talmo\Talmo\alice\DisplayPicture' MyDisplayPicture Mine || fail "no own picture for alice"
 
 # Bob, signed on elsewhere, waits for a chat text.
 printf 'bob-test\n' >"$root/bob.pw"
@@ -136,6 +145,14 @@ wait_until led_green || fail "the chat window's lamp is not green while the sess
 [ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/chat.png" "${TALMO_E2E_SHOT%.png}-chat.png"
 echo "the lamp of the established session is green: ok"
 
+# Her own picture stands in the window (at least 45 x 45 pixels of its blue).
+colour_in() {
+  convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:
+}
+[ "$(colour_in "$root/chat.png" '#3366aa')" -ge 2000 ] ||
+  fail "the chat window does not show alice's own picture ($(colour_in "$root/chat.png" '#3366aa') pixels)"
+echo "the chat window shows the user's own picture: ok"
+
 # Nudge shakes the window for a moment and puts it back where it was.
 place() { xwininfo -id "$chat" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'; }
 start=$(place)
@@ -151,8 +168,11 @@ echo "Nudge shakes the chat window and puts it back: ok"
 touch "$root/bob.done"
 wait "$waiter" || fail "bob's wait for the chat: $?"
 
-# Bob chats back: alice's window titled with his name takes it.
-bob --chat alice "Hi Alice, here is Bob" >"$root/bobchat.out" 2>&1 || fail "bob's chat to alice: $?"
+# Bob chats back: alice's window titled with his name takes it. Then he
+# makes a magenta picture his own and serves it to alice's fetch.
+convert -size 96x96 xc:'#ff00ff' "$root/bob-picture.png" || fail "no picture for bob"
+bob --chat alice "Hi Alice, here is Bob" --picture "$root/bob-picture.png" --serve-picture 1 >"$root/bobchat.out" 2>&1 ||
+  fail "bob's chat to alice: $? ($(tail -n 2 "$root/bobchat.out"))"
 wait_until grep -qF "Hi Alice, here is Bob" "$history" || fail "the chat history holds no text of bob"
 grep -qF "Grüße" "$history" || fail "the chat history holds no text of alice"
 xmllint --noout "$history" || fail "the chat history is no well-formed XML"
@@ -164,7 +184,43 @@ find_bob() { xwininfo -root -tree | matches "\"Chat - .*[Bb]ob"; }
 wait_until find_bob ||
   fail "no chat window titled with bob's name (chat windows: $(xwininfo -root -tree | grep -o '"Chat[^"]*"' | tr '\n' ' '); $(grep -E "chat with|P2P session" "$log" | tail -n 8 | tr '\n' ' '))"
 echo "bob chats back: a window with his name, both texts in the history: ok"
-[ -n "${TALMO_E2E_SHOT:-}" ] && import -window "$(e2e_window "^Chat - .*[Bb]ob")" "${TALMO_E2E_SHOT%.png}-reply.png"
+
+# His picture arrived: the chat window with him shows it at its top right
+# (at least 45 x 45 pixels of his magenta).
+bobs_chat=$(e2e_window "^Chat - .*[Bb]ob") || fail "no chat window with bob"
+magenta_in_chat() {
+  import -window "$bobs_chat" "$root/bobs-chat.png" 2>/dev/null && colour_in "$root/bobs-chat.png" '#ff00ff'
+}
+chat_shows_picture() { [ "$(magenta_in_chat)" -ge 2000 ]; }
+wait_until grep -q "MainWindow - the picture of bob arrived" "$log" || fail "alice was not told of bob's picture"
+wait_until chat_shows_picture ||
+  fail "the chat window with bob does not show his picture ($(magenta_in_chat) pixels; $(grep -F "Chat - the window with bob shows" "$log" | tail -n 1))"
+[ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/bobs-chat.png" "${TALMO_E2E_SHOT%.png}-reply.png"
+echo "bob's new picture shows in alice's open chat window with him: ok"
+
+# A click on her own picture opens the picture chooser; OK on her picture,
+# which has turned green meanwhile, and the chat window shows it green.
+xdotool mousemove --window "$bobs_chat" 450 231 click 1
+chooser=$(e2e_window '^My Display Picture$') || fail "a click on her own picture opened no chooser"
+convert -size 96x96 xc:'#22aa44' "$own_pictures/Mine.png" || fail "no green picture for alice"
+chooser_open() { xwininfo -id "$chooser" 2>/dev/null | grep -q IsViewable; }
+chooser_closed() { ! chooser_open; }
+press_ok() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$chooser")"
+  xdotool mousemove --window "$chooser" $((WIDTH - 130)) $((HEIGHT - 25)) click 1
+}
+for _ in 1 2 3 4 5; do
+  press_ok
+  wait_briefly chooser_closed && break
+done
+chooser_open && fail "OK left the picture chooser open"
+green_in_chat() {
+  import -window "$bobs_chat" "$root/bobs-chat.png" 2>/dev/null && colour_in "$root/bobs-chat.png" '#22aa44'
+}
+chat_shows_green() { [ "$(green_in_chat)" -ge 2000 ]; }
+wait_until chat_shows_green || fail "the chat window does not show her new picture ($(green_in_chat) pixels)"
+echo "a click on her own picture: the chooser, and the chat window shows the picture chosen: ok"
 
 # Fifteen times the three texts more: longer than the viewer's view.
 python3 - "$history" <<'PY' || fail "the chat history could not be lengthened"

@@ -8,6 +8,7 @@
 #include "platform/win/controls/PlainLook.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "settings/Translator.h"
+#include "ui/calls/ListPictures.h"
 #include "ui/controls/HyperEdit.h"
 #include "ui/controls/WindowTranslation.h"
 #include "ui/shell/Helpers.h"
@@ -32,12 +33,22 @@ constexpr int kNudgeAmplitude = 7;
 constexpr int kInputTop = kContentHeight - look::kMargin - kInputHeight;
 constexpr int kRight = CChatDlg::kWidth - look::kMargin;
 constexpr int kButtonLeft = kRight - kButtonWidth;
+// The pictures stand in the middle of the button column, at the size the
+// default picture is drawn (never stretched).
+constexpr int kPictureLeft = kButtonLeft + (kButtonWidth - CChatDlg::kPictureSize) / 2;
 
 // Where each control stands at the window's first size (pixels).
 RECT PlaceOf(int id) {
     switch (id) {
         case CChatDlg::kTranscript:
-            return RECT{look::kMargin, look::kMargin, kRight, kInputTop - look::kMargin};
+            return RECT{look::kMargin, look::kMargin, kButtonLeft - look::kRelatedGap, kInputTop - look::kMargin};
+        case CChatDlg::kParticipantPicture:
+            return RECT{kPictureLeft, look::kMargin, kPictureLeft + CChatDlg::kPictureSize,
+                        look::kMargin + CChatDlg::kPictureSize};
+        case CChatDlg::kOwnPicture: {
+            const int bottom = kInputTop - look::kMargin;
+            return RECT{kPictureLeft, bottom - CChatDlg::kPictureSize, kPictureLeft + CChatDlg::kPictureSize, bottom};
+        }
         case CChatDlg::kInput:
             return RECT{look::kMargin, kInputTop, kButtonLeft - look::kRelatedGap, kInputTop + kInputHeight};
         case CChatDlg::kSend:
@@ -133,11 +144,18 @@ void RegisterChatDialog() {
     item("Button", "Call", CChatDlg::kCall, BS_PUSHBUTTON | WS_TABSTOP);
     item("Button", "Nudge", CChatDlg::kNudge, BS_PUSHBUTTON | WS_TABSTOP);
     item("Static", "", CChatDlg::kLed, 0);
+    // Both pictures are shown once one is loaded.
+    for (const int id : {CChatDlg::kParticipantPicture, CChatDlg::kOwnPicture}) {
+        item(ui::controls::CGdiImageCtrl::kClassName, "", id, 0);
+        t.items.back().style &= ~WS_VISIBLE;
+    }
     RegisterDialogTemplate(CChatDlg::kTemplateId, t);
     PutDefaultText(CChatDlg::kLastReceivedText, "Last message received at %s on %s");
     PutDefaultText(CChatDlg::kWritingText, "%s is writing a message.");
     PutDefaultText(CChatDlg::kNotSentMark, "(not sent)");
     PutDefaultText(CChatDlg::kNotSentText, "Not sent: %s");
+    PutDefaultText(CChatDlg::kPictureTipText, "Display picture for %s");
+    PutDefaultText(CChatDlg::kOwnPictureTipText, "Your display picture");
     PutDefaultText(CChatDlg::kOfflineText, "%s is offline: texts are not delivered until he or she is back.");
 }
 
@@ -185,6 +203,11 @@ HWND CChatDlg::CreateItem(const DialogItem& item, const RECT&) {
         m_led.SetShadow(false);
         return m_led.m_hWnd;
     }
+    if (item.id == kParticipantPicture || item.id == kOwnPicture) {
+        ui::controls::CGdiImageCtrl& picture = item.id == kOwnPicture ? m_ownPicture : m_participantPicture;
+        if (!picture.Create(m_hWnd, rect, item.id, item.style)) return nullptr;
+        return picture.m_hWnd;
+    }
     return CDialog::CreateItem(item, rect);
 }
 
@@ -213,6 +236,8 @@ BOOL CChatDlg::OnInitDialog() {
     m_layout.SetItemFlagsById(kSend, follow, follow, false);
     m_layout.SetItemFlagsById(kCall, follow, follow, false);
     m_layout.SetItemFlagsById(kNudge, follow, follow, false);
+    m_layout.SetItemFlagsById(kParticipantPicture, follow, CResizeLayout::kKeepNear | CResizeLayout::kKeepSize, false);
+    m_layout.SetItemFlagsById(kOwnPicture, follow, follow, false);
     m_layout.SetItemFlagsById(kLed, CResizeLayout::kKeepNear | CResizeLayout::kKeepSize, follow, false);
     m_nudger = std::make_unique<ui::controls::CNudger>(m_hWnd);
     if (m_support) ShowWindow(GetDlgItem(kCall), SW_HIDE);
@@ -223,7 +248,13 @@ BOOL CChatDlg::OnInitDialog() {
         else if (participant->sessionCallId >= 0 && participant->userName.empty())
             m_host.GetRemoteUserName(participant->sessionCallId, participant->userName);
     }
+    if (!m_support) {
+        m_ownPicture.SetToolTip(kOwnPictureTipText, true);
+        m_ownPicture.SetHandCursor(true);
+        LoadMyPicture();
+    }
     UpdateTitle();
+    for (const auto& participant : m_participants) LoadContactPicture(participant->userName);
     SetLed(false, false);
     SendDlgItemMessage(m_hWnd, kInput, EM_LIMITTEXT, kInputLimit, 0);
     return 1;
@@ -240,6 +271,47 @@ void CChatDlg::UpdateTitle() {
         title += ShownName(m_participants[i]->userName, {});
     }
     SetWindowText(m_hWnd, title);
+}
+
+void CChatDlg::OnContactChanged(const std::string& user) {
+    if (HasParticipant(user)) LoadContactPicture(user);
+}
+
+namespace {
+
+// Shows `picture` (when `loaded`) fitted into the control, else the default
+// picture; true for the picture itself.
+bool ShowPicture(ui::controls::CGdiImageCtrl& control, ui::controls::CGdiImage& picture, bool loaded) {
+    loaded = loaded && picture.ResizeCropped(CChatDlg::kPictureSize, CChatDlg::kPictureSize);
+    if (!loaded) {
+        picture.Release();
+        ui::calls::LoadDefaultCallPicture(picture);
+    }
+    control.SetImage(picture);
+    InvalidateRect(control.m_hWnd, nullptr, 0);
+    ShowWindow(control.m_hWnd, SW_SHOW);
+    return loaded;
+}
+
+const char* Shown(bool own) { return own ? "the display picture" : "the default picture"; }
+
+}  // namespace
+
+void CChatDlg::LoadContactPicture(const std::string& user) {
+    if (m_support || user.empty() || m_participantPicture.m_hWnd == nullptr) return;
+    ui::controls::CGdiImage picture;
+    const bool own = ShowPicture(m_participantPicture, picture, m_host.LoadContactPicture(user, picture));
+    m_participantPicture.SetToolTipText(ui::shell::FormatTranslatedString(kPictureTipText, user.c_str()).c_str(), true);
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("Chat - the window with %s shows %s of %s",
+                                                                user.c_str(), Shown(own), user.c_str());
+}
+
+void CChatDlg::LoadMyPicture() {
+    if (m_support || m_ownPicture.m_hWnd == nullptr) return;
+    ui::controls::CGdiImage picture;
+    const bool own = ShowPicture(m_ownPicture, picture, m_host.LoadOwnPicture(picture));
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("Chat - the window \"%s\" shows %s of the user",
+                                                                GetWindowText(m_hWnd).c_str(), Shown(own));
 }
 
 bool CChatDlg::OpenSession(TSessionInfo& participant) {
@@ -612,6 +684,10 @@ bool CChatDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         Nudge();
         return true;
     }
+    if (id == kOwnPicture && code == BN_CLICKED) {
+        m_host.ChooseOwnPicture();
+        return true;
+    }
     return CDialog::OnCommand(wParam, lParam);
 }
 
@@ -678,6 +754,12 @@ LRESULT CChatDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case kConnectionStateMessage:
             OnConnectionState(static_cast<int32_t>(wParam));
+            return 0;
+        case kContactChangedMessage:
+            if (lParam != 0) OnContactChanged(*reinterpret_cast<const std::string*>(lParam));
+            return 0;
+        case kOwnPictureChangedMessage:
+            LoadMyPicture();
             return 0;
         default:
             break;

@@ -22,6 +22,7 @@
 
 #include "p2p/P2PSession.h"
 #include "platform/win/dialogs/Dialog.h"
+#include "ui/controls/GdiImageCtrl.h"
 #include "ui/controls/LedCtrl.h"
 #include "ui/controls/Nudger.h"
 #include "ui/controls/ResizeLayout.h"
@@ -46,6 +47,12 @@ public:
     virtual std::string GetOwnDisplayName() = 0;
     // The product's name, for the support label.
     virtual std::string GetProductName() = 0;
+    // The display picture received from `user`; false when none is kept.
+    virtual bool LoadContactPicture(const std::string& user, ui::controls::CGdiImage& image) = 0;
+    // The user's own display picture; false when none is chosen or kept.
+    virtual bool LoadOwnPicture(ui::controls::CGdiImage& image) = 0;
+    // The user clicked his own picture: he may choose another.
+    virtual void ChooseOwnPicture() = 0;
     // The history writer (writes only while the user keeps chat history).
     virtual CChatHistoryFile& GetHistoryWriter() = 0;
     // Opens a session of `purpose` to `user` whose notifications go to the
@@ -87,6 +94,13 @@ public:
     static constexpr platform::win::UINT_PTR kTypingTimer = 1;
     static constexpr platform::win::UINT kTypingTimeout = 5000;
     static constexpr platform::win::UINT kConnectionStateMessage = platform::win::WM_APP;
+    // Handed on by the main window when a contact changed (his picture
+    // arrived): lParam the contact's user name (a std::string, the
+    // sender's), wParam unused.
+    static constexpr platform::win::UINT kContactChangedMessage = platform::win::WM_APP + 19;
+    // Sent by the main window after the user chose another picture of his
+    // own (both parameters 0).
+    static constexpr platform::win::UINT kOwnPictureChangedMessage = platform::win::WM_APP + 20;
     static constexpr int kInputLimit = 512;
     static constexpr platform::gdi::COLORREF kLedReady = platform::gdi::RGB(0x2E, 0x9E, 0x5B);
     static constexpr platform::gdi::COLORREF kLedNotReady = platform::gdi::RGB(0xC0, 0x39, 0x2B);
@@ -94,11 +108,16 @@ public:
     static constexpr int32_t kSupportPurpose = CP2PSession::purposeSupportChat;
     static constexpr int32_t kLoggedOn = 7;
     // Texts from the string table.
-    static constexpr uint32_t kLastReceivedText = 198;  // "Last message received at %s on %s"
-    static constexpr uint32_t kWritingText = 271;       // "%s is writing a message."
-    static constexpr uint32_t kNotSentMark = 64001;     // "(not sent)"
-    static constexpr uint32_t kNotSentText = 64002;     // "Not sent: %s"
-    static constexpr uint32_t kOfflineText = 64003;     // "%s is offline: ..."
+    static constexpr uint32_t kLastReceivedText = 198;   // "Last message received at %s on %s"
+    static constexpr uint32_t kWritingText = 271;        // "%s is writing a message."
+    static constexpr uint32_t kNotSentMark = 64001;      // "(not sent)"
+    static constexpr uint32_t kNotSentText = 64002;      // "Not sent: %s"
+    static constexpr uint32_t kOfflineText = 64003;      // "%s is offline: ..."
+    static constexpr uint32_t kPictureTipText = 680;     // "Display picture for %s"
+    static constexpr uint32_t kOwnPictureTipText = 679;  // "Your display picture"
+    // The participant's picture, square, at the top of the button column;
+    // the user's own above the Send button.
+    static constexpr int kPictureSize = 50;
     // Size at 100 %, the status bar included.
     static constexpr int kWidth = 500;
     static constexpr int kHeight = 375 + 22;
@@ -148,11 +167,19 @@ public:
         bool canChat = false;          // its chat flag
     };
     void OnContactStatusChange(const std::string& user, const TContactStatus& status);
+    // Shows the picture `user` has sent (the default one while none is
+    // kept); nothing in a support chat.
+    void LoadContactPicture(const std::string& user);
+    // Shows the user's own picture (the default one while he has none);
+    // nothing in a support chat.
+    void LoadMyPicture();
 
     bool IsSupport() const { return m_support; }
     bool IsChatEnabled() const { return m_chatEnabled; }
     bool IsLedGreen() const { return m_ledGreen; }
     const ui::controls::CLedCtrl& GetLed() const { return m_led; }
+    const ui::controls::CGdiImageCtrl& GetParticipantPicture() const { return m_participantPicture; }
+    const ui::controls::CGdiImageCtrl& GetOwnPicture() const { return m_ownPicture; }
     bool IsNudging() const { return m_nudger != nullptr && m_nudger->IsNudging(); }
     const std::string& GetTranscript() const { return m_transcriptText; }
     const std::string& GetStatusText() const { return m_statusText; }
@@ -190,6 +217,8 @@ private:
     void MarkNotSent(const std::string& text);
     void DropPending(TSessionInfo& participant);
     void OnParticipantOffline(TSessionInfo& participant);
+    // A contact changed: a participant of that name is shown afresh.
+    void OnContactChanged(const std::string& user);
     void OnChatText(int32_t callId, const std::string& otherUser, const std::string& otherName,
                     const std::string& text);
     void OnChatInfo(const std::string& otherName, bool typing);
@@ -218,6 +247,8 @@ private:
     std::string m_statusText;
     std::unique_ptr<ui::controls::CHyperEdit> m_transcript;
     ui::controls::CLedCtrl m_led;
+    ui::controls::CGdiImageCtrl m_participantPicture;
+    ui::controls::CGdiImageCtrl m_ownPicture;
     std::unique_ptr<ui::controls::CNudger> m_nudger;
 };
 

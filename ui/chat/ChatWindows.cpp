@@ -2,11 +2,15 @@
 
 #include <ctime>
 
+#include "account/profile/DisplayPictureSessions.h"
+#include "contacts/Contact.h"
 #include "framework/core/sync/Synchronization.h"
 #include "kernel/session/Kernel.h"
 #include "p2p/P2PSession.h"
 #include "protocol/crypto/ProductInfo.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "settings/SettingsStore.h"
+#include "ui/shell/Helpers.h"
 
 namespace ui::chat {
 
@@ -16,6 +20,8 @@ using Tav::Ng::Synchronization::CFrameworkLock;
 namespace {
 
 constexpr int32_t kChatData = 101;
+// The main window's "Change Display Picture..." command.
+constexpr WPARAM kChangeDisplayPictureCommand = 33153;
 
 }  // namespace
 
@@ -25,6 +31,21 @@ CKernelChatHost::CKernelChatHost(CKernel& kernel, CChatHistoryFile& history, HWN
     : m_kernel(kernel), m_history(history), m_notifyWindow(notifyWindow), m_notifyMessage(notifyMessage) {}
 
 std::string CKernelChatHost::GetProductName() { return ::GetProductName(); }
+
+bool CKernelChatHost::LoadContactPicture(const std::string& user, ui::controls::CGdiImage& image) {
+    const std::string path = GetContactDisplayPicturePath(user);
+    return !path.empty() && image.LoadFromFile(path, true);
+}
+
+void CKernelChatHost::ChooseOwnPicture() { PostMessage(m_notifyWindow, WM_COMMAND, kChangeDisplayPictureCommand, 0); }
+
+bool CKernelChatHost::LoadOwnPicture(ui::controls::CGdiImage& image) {
+    std::string folder;
+    if (!ui::shell::GetUserDataSubFolder(GetOwnUserName(), "My Display Pictures", folder)) return false;
+    const std::string path =
+        ::account::OwnPicturePath(folder, ::settings::CSettingsQuennix::GetInstance().GetMyDisplayPicture());
+    return !path.empty() && image.LoadFromFile(path, true);
+}
 
 bool CKernelChatHost::StartSession(int32_t purpose, const std::string& user, int32_t& callId) {
     callId = -1;

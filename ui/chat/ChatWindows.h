@@ -8,8 +8,9 @@
 //   - ShowChatDialog(user) when the user asks to chat with someone;
 //   - OnSessionNotify(...) for every WM_P2PSESSION_NOTIFY (it takes the
 //     chat sessions, purposes 3 and 7, and leaves the others);
-//   - SendToAllWindows(...) for WM_KERNEL_NOTIFY, WM_CONTACT_CHANGED and the
-//     picture messages, OnContactStatusChange for code 8;
+//   - SendToAllWindows(...) for WM_KERNEL_NOTIFY, WM_CONTACT_CHANGED (a
+//     contact's picture arrived) and the own picture's message,
+//     OnContactStatusChange for code 8;
 //   - PreTranslateMessage(msg) in its message loop, before dispatching;
 //   - DestroyAllChatDialogs() at shut-down.
 #include <cstdint>
@@ -35,6 +36,12 @@ public:
     // The own user name stands for the display name.
     std::string GetOwnDisplayName() override { return GetOwnUserName(); }
     std::string GetProductName() override;
+    // The picture kept in the user's cache of received display pictures.
+    bool LoadContactPicture(const std::string& user, ui::controls::CGdiImage& image) override;
+    // The picture the settings name in the user's "My Display Pictures".
+    bool LoadOwnPicture(ui::controls::CGdiImage& image) override;
+    // The main window's Change Display Picture command.
+    void ChooseOwnPicture() override;
     CChatHistoryFile& GetHistoryWriter() override { return m_history; }
     bool StartSession(int32_t purpose, const std::string& user, int32_t& callId) override;
     bool SendSessionMessage(int32_t callId, CVoipSignalingMessageV2& message) override;
@@ -78,6 +85,11 @@ public:
     std::string GetOwnUserName() override { return m_host.GetOwnUserName(); }
     std::string GetOwnDisplayName() override { return m_host.GetOwnDisplayName(); }
     std::string GetProductName() override { return m_host.GetProductName(); }
+    bool LoadContactPicture(const std::string& user, ui::controls::CGdiImage& image) override {
+        return m_host.LoadContactPicture(user, image);
+    }
+    bool LoadOwnPicture(ui::controls::CGdiImage& image) override { return m_host.LoadOwnPicture(image); }
+    void ChooseOwnPicture() override { m_host.ChooseOwnPicture(); }
     CChatHistoryFile& GetHistoryWriter() override { return m_host.GetHistoryWriter(); }
     bool StartSession(int32_t purpose, const std::string& user, int32_t& callId) override {
         return m_host.StartSession(purpose, user, callId);

@@ -19,6 +19,9 @@ namespace ui::mainwindow {
 namespace win = platform::win;
 using Tav::Ng::LogTrace::CLogTraceFacade;
 
+static_assert(WM_CONTACT_CHANGED == ui::chat::CChatDlg::kContactChangedMessage,
+              "the chat windows take the contact changes the main window hands on");
+
 CMainWindowChats::CMainWindowChats(ui::chat::CChatWindowList* chats, IMainWindowChatsHost& host)
     : m_chats(chats), m_host(host) {}
 

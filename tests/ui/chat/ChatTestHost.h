@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chat/ChatHistoryFile.h"
+#include "platform/gdi/Gdi.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
 #include "ui/chat/ChatDlg.h"
 
@@ -33,6 +34,22 @@ public:
     std::string GetOwnUserName() override { return "alice"; }
     std::string GetOwnDisplayName() override { return "Alice Adams"; }
     std::string GetProductName() override { return "Talmo"; }
+    // A picture of one colour (0xAARRGGBB) for each user in `pictures`.
+    bool LoadContactPicture(const std::string& user, ui::controls::CGdiImage& image) override {
+        picturesLoaded.push_back(user);
+        return Picture(user, image);
+    }
+    bool LoadOwnPicture(ui::controls::CGdiImage& image) override { return Picture("", image); }
+    void ChooseOwnPicture() override { ++choosers; }
+    bool Picture(const std::string& user, ui::controls::CGdiImage& image) {
+        const auto found = pictures.find(user);
+        if (found == pictures.end()) return false;
+        const std::vector<uint32_t> pixels(96 * 96, found->second);
+        platform::gdi::HBITMAP bitmap = platform::gdi::CreateBitmapFromPixels(96, 96, pixels.data());
+        const bool loaded = image.LoadFromHBitmap(bitmap);
+        platform::gdi::DeleteObject(bitmap);
+        return loaded;
+    }
     CChatHistoryFile& GetHistoryWriter() override { return m_history; }
     bool StartSession(int32_t purpose, const std::string& user, int32_t& callId) override {
         started.push_back(std::to_string(purpose) + " " + user);
@@ -70,6 +87,9 @@ public:
     int32_t nextCallId = 10;
     std::map<int32_t, std::string> peers;
     std::map<int32_t, std::string> displayNames;
+    std::map<std::string, uint32_t> pictures;  // "" for the user's own
+    std::vector<std::string> picturesLoaded;
+    int choosers = 0;
     std::map<int32_t, bool> ready;
     std::vector<std::string> started;
     std::vector<TSent> sent;

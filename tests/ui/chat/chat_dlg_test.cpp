@@ -339,6 +339,70 @@ TEST_F(ChatWindow, TheSupportLabelStandsBesideThePeersRealName) {
     EXPECT_NE(history.find("mallory (Talmo Support staff)"), std::string::npos);
 }
 
+// The colour at the centre of a picture (the participant's or the user's
+// own) as the window shows it.
+uint32_t PictureCentre(CChatDlg& dlg, int id = CChatDlg::kParticipantPicture) {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    POINT centre{CChatDlg::kPictureSize / 2, CChatDlg::kPictureSize / 2};
+    MapWindowPoints(dlg.GetDlgItem(id), dlg.m_hWnd, &centre, 1);
+    HBITMAP shown = RenderWindow(dlg.m_hWnd);
+    const uint32_t pixel = platform::gdi::GetBitmapPixel(shown, centre.x, centre.y);
+    platform::gdi::DeleteObject(shown);
+    return pixel & 0xFFFFFFu;
+}
+
+// The participant's picture: the default one until his own is kept, his
+// own once the main window hands on that he changed; a change of someone
+// else, or one without a name, leaves it. The user's own picture follows
+// his choice as the main window tells it. A support chat shows neither.
+TEST_F(ChatWindow, ThePicturesFollowTheirChanges) {
+    ui::chat::CChatWindowList list(m_host);
+    CChatDlg* toBob = list.ShowChatDialog("bob");
+    ASSERT_NE(toBob, nullptr);
+    const HWND picture = toBob->GetDlgItem(CChatDlg::kParticipantPicture);
+    EXPECT_TRUE(IsWindowVisible(picture));
+    const uint32_t standard = PictureCentre(*toBob);
+    EXPECT_NE(standard, 0xFF00FFu);
+    EXPECT_EQ(PictureCentre(*toBob, CChatDlg::kOwnPicture), standard);
+
+    m_host.pictures["bob"] = 0xFFFF00FFu;
+    const std::string carol = "carol";
+    const std::string bob = "bob";
+    EXPECT_EQ(list.SendToAllWindows(CChatDlg::kContactChangedMessage, 0, reinterpret_cast<LPARAM>(&carol)), 1u);
+    list.SendToAllWindows(CChatDlg::kContactChangedMessage, 0, 0);
+    EXPECT_EQ(PictureCentre(*toBob), standard);
+    list.SendToAllWindows(CChatDlg::kContactChangedMessage, 0, reinterpret_cast<LPARAM>(&bob));
+    EXPECT_EQ(PictureCentre(*toBob), 0xFF00FFu);
+    EXPECT_EQ(PictureCentre(*toBob, CChatDlg::kOwnPicture), standard);
+    m_host.pictures[""] = 0xFF0000FFu;
+    EXPECT_EQ(list.SendToAllWindows(CChatDlg::kOwnPictureChangedMessage, 0, 0), 1u);
+    EXPECT_EQ(PictureCentre(*toBob, CChatDlg::kOwnPicture), 0x0000FFu);
+    EXPECT_EQ(PictureCentre(*toBob), 0xFF00FFu);
+    // A click on his own picture lets him choose another; one on bob's does not.
+    for (const int id : {CChatDlg::kParticipantPicture, CChatDlg::kOwnPicture}) {
+        const HWND control = toBob->GetDlgItem(id);
+        SendMessage(control, WM_LBUTTONDOWN, 0, MakeLParam(10, 10));
+        SendMessage(control, WM_LBUTTONUP, 0, MakeLParam(10, 10));
+    }
+    EXPECT_EQ(m_host.choosers, 1);
+
+    // Opened after his picture came: shown at once.
+    m_host.pictures["dave"] = 0xFF00C000u;
+    CChatDlg* toDave = list.ShowChatDialog("dave");
+    ASSERT_NE(toDave, nullptr);
+    EXPECT_EQ(PictureCentre(*toDave), 0x00C000u);
+
+    m_host.peers[20] = "bob";
+    CChatDlg support(m_host, int32_t{20}, true);
+    ASSERT_TRUE(support.Create());
+    SendMessage(support.m_hWnd, CChatDlg::kContactChangedMessage, 0, reinterpret_cast<LPARAM>(&bob));
+    SendMessage(support.m_hWnd, CChatDlg::kOwnPictureChangedMessage, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(support.GetDlgItem(CChatDlg::kParticipantPicture)));
+    EXPECT_FALSE(IsWindowVisible(support.GetDlgItem(CChatDlg::kOwnPicture)));
+    list.DestroyAllChatDialogs();
+}
+
 TEST_F(ChatWindow, ClosingEndsTheSessionsAndTellsTheHost) {
     m_host.peers[20] = "bob";
     auto dlg = std::make_unique<CChatDlg>(m_host, int32_t{20}, false);

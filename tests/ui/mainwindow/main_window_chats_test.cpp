@@ -103,9 +103,12 @@ TEST_F(MainWindowChatsTest, AContactChangeReachesThePageAndItsNameIsFreedOnce) {
     } relay;
     relay.router = &m_router;
     ASSERT_TRUE(relay.Create());
+    m_host.picturesLoaded.clear();
     win::SendMessage(relay.m_hWnd, WM_CONTACT_CHANGED, 1, win::MakePayload(std::make_unique<std::string>("bob")));
     win::SendMessage(relay.m_hWnd, WM_CONTACT_CHANGED, 1, 0);  // no name: nothing
     EXPECT_EQ(m_updated, std::vector<std::string>{"bob"});
+    // Bob's chat window took his picture afresh.
+    EXPECT_EQ(m_host.picturesLoaded, std::vector<std::string>{"bob"});
     relay.DestroyWindow();
 }
 

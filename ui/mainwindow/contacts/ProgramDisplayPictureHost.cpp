@@ -1,5 +1,7 @@
 #include "ui/mainwindow/contacts/ProgramDisplayPictureHost.h"
 
+#include <memory>
+
 #include "account/StoredAccount.h"
 #include "account/profile/DisplayPictureSessions.h"
 #include "account/profile/ProfileRequests.h"
@@ -15,13 +17,6 @@ namespace ui::mainwindow {
 
 namespace win = platform::win;
 using Tav::Ng::LogTrace::CLogTraceFacade;
-
-namespace {
-
-// Sent to the chat windows after the own picture changed.
-constexpr win::UINT kMsgDisplayPictureChanged = 0x8000 + 20;
-
-}  // namespace
 
 std::string CProgramDisplayPictureHost::GetStoredUsername() {
     return ::account::CStoredAccount::GetInstance().GetUsername();
@@ -45,7 +40,7 @@ void CProgramDisplayPictureHost::SetMyDisplayPicture(const std::string& name) {
 void CProgramDisplayPictureHost::SaveSettings() { ::settings::CSettingsQuennix::GetInstance().Save(); }
 
 void CProgramDisplayPictureHost::TellChatWindowsPictureChanged() {
-    if (m_chats != nullptr) m_chats->SendToAllWindows(kMsgDisplayPictureChanged, 0, 0);
+    if (m_chats != nullptr) m_chats->SendToAllWindows(ui::chat::CChatDlg::kOwnPictureChangedMessage, 0, 0);
 }
 
 void CProgramDisplayPictureHost::SendDisplayPictureChecksum(uint32_t checksum) {
@@ -81,8 +76,13 @@ bool CProgramDisplayPictureHost::StartPictureTransfer(const std::string& user) {
     return pictures->Fetch(user);
 }
 
+// A contact changed for the main window: it refreshes his item on the
+// contacts page and hands the change on to the chat windows, whose window
+// with him shows the new picture.
 void CProgramDisplayPictureHost::RefreshPicture(const std::string& user) {
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - the picture of %s arrived", user.c_str());
+    if (m_owner != nullptr)
+        win::SendMessage(m_owner, WM_CONTACT_CHANGED, 0, win::MakePayload(std::make_unique<std::string>(user)));
 }
 
 std::string CProgramDisplayPictureHost::GetContactPicturePath(const std::string& user) {

@@ -2,7 +2,8 @@
 // bytes taken, 51200 refused and not announced), names that are no plain
 // file name, the chooser opened once, signed out; other users' pictures
 // fetched only when switched on, online, shown and changed; a received
-// picture refreshed.
+// picture refreshed, and in the program told to the main window as a change
+// of that contact.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "tests/support/Home.h"
 #include "tests/ui/mainwindow/base/RoutedKeys.h"
 #include "ui/mainwindow/contacts/DisplayPictures.h"
+#include "ui/mainwindow/contacts/ProgramDisplayPictureHost.h"
 #include "ui/shell/Helpers.h"
 
 namespace {
@@ -196,6 +198,27 @@ TEST_F(DisplayPicturesTest, AReceivedPictureIsShownEverywhere) {
     EXPECT_EQ(host_.refreshed, std::vector<std::string>{"bob"});
     receiver.DestroyWindow();
     window.DestroyWindow();
+}
+
+// In the program a received picture is a change of that contact for the
+// main window, which hands it on to the contacts page and the chat windows.
+TEST(ProgramDisplayPictureHost, AReceivedPictureIsAContactChangeForTheMainWindow) {
+    struct TMainWindow final : win::CWindow {
+        std::vector<std::string> changed;
+        win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override {
+            if (message != WM_CONTACT_CHANGED) return CWindow::WindowProc(message, wParam, lParam);
+            const std::unique_ptr<std::string> name = win::TakeMessagePayload<std::string>(lParam);
+            changed.push_back(name ? *name : "(none)");
+            return 0;
+        }
+    } main;
+    ASSERT_TRUE(main.Create());
+    CProgramDisplayPictureHost host;
+    host.RefreshPicture("carol");  // before the main window exists: nobody to tell
+    host.SetOwnerWindow(main.m_hWnd);
+    host.RefreshPicture("bob");
+    EXPECT_EQ(main.changed, std::vector<std::string>{"bob"});
+    main.DestroyWindow();
 }
 
 }  // namespace
