@@ -41,8 +41,8 @@ bool CJitterBuffer::Init(ILock* lock, CJitterBufferPlayout* playout, int reserve
     const int bytes[2] = {b20, b30};
     for (int mode = 0; mode < 2; ++mode) {
         const int b = bytes[mode];
-        m_thresholds[mode][0] = int(0.9 * b);
-        m_thresholds[mode][1] = int(1.1 * b);
+        m_thresholds[mode][0] = int(kKeepBelow * b);
+        m_thresholds[mode][1] = int(kKeepAbove * b);
         m_thresholds[mode][2] = int(0.7 * b);
         m_thresholds[mode][3] = 2 * b;
         m_thresholds[mode][4] = int(0.3 * b);
@@ -199,10 +199,11 @@ void CJitterBuffer::PlayoutThread() {
         const uint32_t wait = BeginWait();
         const int result = m_queue.Get(record, wait);
         if (result != CPacketQueue::kOk && result != CPacketQueue::kTimeout) break;
-        // The lock of the pipeline, tried every 5 ms until it is free or the
-        // thread is told to stop; a stopped thread handles nothing more.
+        // The lock of the pipeline, tried every few ms until it is free or
+        // the thread is told to stop; a stopped thread handles nothing more.
         bool stopped = m_stopping.load();
-        while (!stopped && m_lock != nullptr && !m_lock->TryLock()) stopped = m_stopEvent.Wait(5) || m_stopping.load();
+        while (!stopped && m_lock != nullptr && !m_lock->TryLock())
+            stopped = m_stopEvent.Wait(kLockRetryMs) || m_stopping.load();
         if (stopped || m_stopping.load()) {
             if (!stopped && m_lock != nullptr) m_lock->Unlock();
             break;

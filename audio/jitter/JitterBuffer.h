@@ -118,6 +118,16 @@ public:
     // more, all but one frame of it played before the first packet.
     static constexpr int kPrimingExtraMs = 40;
     static constexpr int kPrimingHeldMs = 20;
+    // The playout thread finds the pipeline's lock taken after most
+    // arrivals (their writer holds it while it queues the packet) and tries
+    // again this much later.
+    static constexpr uint32_t kLockRetryMs = 5;
+    // A frame due plays unchanged while the stretch target stays between
+    // these fractions of a frame: while the queued audio lies in the target
+    // range (the minimum delay up to a frame above it, or the delay estimate
+    // when that is higher) or less than a fifth of a frame outside it.
+    static constexpr double kKeepBelow = 0.9;
+    static constexpr double kKeepAbove = 1.1;
     void SetMinimumDelay(int ms) { m_minDelayMs = std::max(ms, 25); }
     int GetMinimumDelay() const { return m_minDelayMs; }
     bool SetPlayoutRecording(bool on, const std::string& fileName) { return m_concealment.SetRecording(on, fileName); }

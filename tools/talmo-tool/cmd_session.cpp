@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -526,17 +527,27 @@ bool Fail(const std::string& what) {
 // speaker. The first frame waits in the jitter buffer for its successor
 // (one frame of look-ahead) and then plays after the start-up silence, which
 // ends at the jitter buffer's target: the speaker's latency and a margin. The
-// speaker's own buffer is part of that target, not added to it.
+// speaker's own buffer is part of that target, not added to it. Once the
+// start-up silence has been worked off, the jitter buffer leaves its level
+// alone up to a frame above the target and a fifth of a frame more, and its
+// thread, woken by an arrival while the writer still holds the pipeline's
+// lock, takes the lock on its next try: the most a settled call adds.
 void ShowMouthToEarBudget() {
+    using VoiceEngine::CJitterBuffer;
     const int capture = int(VoiceEngine::CVoipTransport::kCaptureFrameMs);
     const int encoder = 0;  // each frame is encoded and sent as it comes
     const int playout = int(VoiceEngine::CWmAudio_Play::kMinLatencyMs);
     const int target = playout + VoiceEngine::CVoipTransport::kPlayoutMarginMs;
-    const int lookAhead = VoiceEngine::CJitterBuffer::kPrimingHeldMs;
+    const int lookAhead = CJitterBuffer::kPrimingHeldMs;
+    const int budget = capture + encoder + lookAhead + target;
+    const int restsBelow = target + capture + int(std::lround(2 * (1 - CJitterBuffer::kKeepBelow) * capture));
+    const int lock = int(CJitterBuffer::kLockRetryMs);
     Step(
         "measure: mouth to ear budget %d ms: capture period %d ms, encoder %d ms, jitter buffer target %d ms "
-        "(+ %d ms look-ahead), playout buffer %d ms (within the target)",
-        capture + encoder + lookAhead + target, capture, encoder, target, lookAhead, playout);
+        "(+ %d ms look-ahead), playout buffer %d ms (within the target); at most %d ms once settled: the jitter "
+        "buffer plays frames unchanged while its level is below %d ms, and its thread takes the pipeline's lock on "
+        "a second try %d ms after an arrival",
+        budget, capture, encoder, target, lookAhead, playout, budget + (restsBelow - target) + lock, restsBelow, lock);
 }
 
 // What each stage held the call's audio, as the engine and its devices

@@ -464,7 +464,9 @@ public:
 };
 
 // Above the high level by 0.2 F at every frame: every eighth frame is
-// compressed. Below the low level: every frame is expanded.
+// compressed. Below the low level by 0.2 F: every frame is expanded. Closer
+// to the range than that (the level the measuring tool counts on) frames
+// play unchanged.
 TEST(JitterBufferStretch, CompressionHeldOffExpansionNot) {
     struct Row {
         const char* name;
@@ -472,7 +474,11 @@ TEST(JitterBufferStretch, CompressionHeldOffExpansionNot) {
         uint32_t expansions, compressions;
     } rows[] = {
         {"above high by more than 0.2 F", 1520 + 64 + 16, 0, 78 / 8},
+        {"above high by 0.2 F", 1520 + 64, 0, 78 / 8},
+        {"above high by less than 0.2 F", 1520 + 63, 0, 0},
         {"below low", 1200 - 200, 78, 0},
+        {"below low by 0.2 F", 1200 - 64, 78, 0},
+        {"below low by less than 0.2 F", 1200 - 63, 0, 0},
         {"between", 1360, 0, 0},
     };
     for (const Row& r : rows) {
