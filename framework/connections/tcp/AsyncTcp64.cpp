@@ -86,7 +86,8 @@ public:
         uint8_t* buffer = nullptr;
         std::unique_ptr<uint8_t[]> heap;
         std::unique_ptr<CAsyncTcp64FrameReader> reader;
-        TOperation* nextWrite = nullptr;  // the next write queued or gathered with this one
+        platform::net::TcpSocket* readSocket = nullptr;  // a read's, from its start
+        TOperation* nextWrite = nullptr;                 // the next write queued or gathered with this one
         // The engine's list of the operations in flight.
         bool live = false;
         TOperation* previousLive = nullptr;
@@ -115,6 +116,7 @@ public:
             length = 0;
             buffer = nullptr;
             reader.reset();
+            readSocket = nullptr;
             nextWrite = nullptr;
             live = false;
             previousLive = nullptr;
@@ -215,16 +217,25 @@ public:
         thread_local TThreadCalls calls;
         return calls;
     }
+    // A read starts behind the completions that wait on the port: those may
+    // send to its socket, and the read then takes their messages together
+    // with what is there now instead of taking a part and leaving the rest
+    // to a read of its own.
     static void MakeCalls(std::vector<TSocketCall>& calls) {
         for (const TSocketCall& call : calls) {
             if (call.write && call.buffers == nullptr) continue;
-            if (call.write)
+            if (call.write) {
                 call.socket->AsyncWrite(call.buffers, call.count, &CPrivate::OnCompletion, call.operation);
-            else
-                call.socket->AsyncRead(call.operation->buffer, ReadLength(call.operation), &CPrivate::OnCompletion,
-                                       call.operation);
+            } else {
+                call.operation->readSocket = call.socket;
+                call.operation->owner->m_port.Post(&CPrivate::StartRead, call.operation, 0, 0);
+            }
         }
         calls.clear();
+    }
+    static void StartRead(void* context, int, size_t) {
+        auto* operation = static_cast<TOperation*>(context);
+        operation->readSocket->AsyncRead(operation->buffer, ReadLength(operation), &CPrivate::OnCompletion, operation);
     }
 
     // Stands, in clang's lock analysis, for the lock given to Init.
