@@ -298,6 +298,7 @@ public:
     // wait for the lock.
     platform::net::CompletionPort m_port{platform::net::CompletionPort::Sharing::kStayWithWorker};
     std::map<uint32_t, std::unique_ptr<TConnection>> m_connections GUARDED_BY(m_engineLock);
+    TConnection* m_lastFound GUARDED_BY(m_engineLock) = nullptr;  // of m_connections; null when none
     // The operations in flight, linked through their records.
     TOperation* m_liveOperations GUARDED_BY(m_engineLock) = nullptr;
     // Records of ended operations, ready for new ones.
@@ -342,9 +343,14 @@ public:
         m_shutdownThread = platform::Thread();
     }
 
+    // A read's frames, and the sends they bring, look the same connection
+    // up again and again: the one found last is checked before the table.
     TConnection* Find(uint32_t id) REQUIRES(m_engineLock) {
+        if (m_lastFound != nullptr && m_lastFound->id == id) return m_lastFound;
         const auto found = m_connections.find(id);
-        return found == m_connections.end() ? nullptr : found->second.get();
+        if (found == m_connections.end()) return nullptr;
+        m_lastFound = found->second.get();
+        return m_lastFound;
     }
 
     uint32_t NewId() REQUIRES(m_engineLock) {
@@ -360,6 +366,7 @@ public:
         auto connection = std::make_unique<TConnection>();
         connection->id = reuseId != 0 ? reuseId : NewId();
         TConnection* raw = connection.get();
+        m_lastFound = nullptr;
         m_connections[raw->id] = std::move(connection);
         return raw;
     }
@@ -580,6 +587,7 @@ public:
         // next connection's request.
         const auto peer = m_peers.find(PeerKey(connection));
         if (peer != m_peers.end() && !peer->second.identified && peer->second.requester == id) m_peers.erase(peer);
+        m_lastFound = nullptr;
         m_connections.erase(id);
         if (m_shuttingDown && m_connections.empty()) m_allRemoved.Set();
     }
@@ -1338,6 +1346,7 @@ bool CAsyncTcp64::Shutdown() {
             if (connection->dnsRequest != 0) Tav::Ng::Dns::Release(connection->dnsRequest);
             if (connection->flowControl) p.m_unwrittenQueued += p.m_flowControl.Unregister(id);
         }
+        p.m_lastFound = nullptr;
         p.m_connections.clear();
         for (CPrivate::TOperation* operation = p.m_liveOperations; operation != nullptr;) {
             CPrivate::TOperation* const next = operation->nextLive;
