@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "framework/connections/SendQueue.h"
 #include "framework/connections/dns/DnsQuery.h"
 #include "platform/bytes/Bytes.h"
 #include "platform/text/Format.h"
@@ -19,14 +20,10 @@
 
 // ------------------------------------------------------------------- records
 
-struct CTavAsyncSocket::TSendBuffer {
-    struct TWrite {
-        uint32_t m_length;  // its frame
-        uint32_t m_sendReference;
-        bool m_sendReferencePresent;
-    };
-    std::vector<char> m_bytes;
-    std::vector<TWrite> m_writes;
+// What a connection keeps of each frame it sends besides its length.
+struct CTavAsyncSocket::TSendWrite {
+    uint32_t m_sendReference;
+    bool m_sendReferencePresent;
 };
 
 struct CTavAsyncSocket::TConnection {
@@ -63,8 +60,7 @@ struct CTavAsyncSocket::TConnection {
     // ones before them is in flight; they go out together in the next, as
     // one plain write. The buffer of a write that has been reported comes
     // back as the spare, so that writes allocate nothing once it has grown.
-    TSendBuffer m_pending;
-    TSendBuffer m_spare;
+    Tav::Ng::Connections::CSendQueue<TSendWrite> m_sendQueue;
     TOperation* m_writeBatch = nullptr;  // the write in flight
     // Writes queued or in flight and not yet reported: the send limit
     // counts them.
@@ -87,9 +83,9 @@ struct CTavAsyncSocket::TOperation {
     int m_acceptSlot;
     TConnection* m_connection;
     uint32_t m_bufferLength;
-    char* m_buffer;                        // the inline buffer or the heap one
-    std::unique_ptr<char[]> m_heapBuffer;  // for reads above the inline size
-    TSendBuffer m_sent;                    // a write's frames
+    char* m_buffer;                                        // the inline buffer or the heap one
+    std::unique_ptr<char[]> m_heapBuffer;                  // for reads above the inline size
+    Tav::Ng::Connections::TSendBuffer<TSendWrite> m_sent;  // a write's frames
     TOperation* m_previousLive;
     TOperation* m_nextLive;
     // A read's reassembly, kept from one read to the next; the other
@@ -1303,24 +1299,9 @@ int CTavAsyncSocket::AdmitWrite(const TConnection* connection) const {
 
 bool CTavAsyncSocket::AppendWrite(TConnection* connection, const char* header, size_t headerLength, const void* data,
                                   uint32_t length, const uint32_t* sendReference) {
-    TSendBuffer& pending = connection->m_pending;
-    const size_t at = pending.m_bytes.size();
-    const auto* bytes = static_cast<const char*>(data);
-    try {
-        pending.m_writes.push_back({static_cast<uint32_t>(headerLength + length), sendReference ? *sendReference : 0,
-                                    sendReference != nullptr});
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    try {
-        pending.m_bytes.insert(pending.m_bytes.end(), header, header + headerLength);
-        if (length > 0) pending.m_bytes.insert(pending.m_bytes.end(), bytes, bytes + length);
-    } catch (const std::bad_alloc&) {
-        pending.m_bytes.resize(at);
-        pending.m_writes.pop_back();
-        return false;
-    }
-    return true;
+    const void* const parts[1] = {data};
+    return connection->m_sendQueue.Append({sendReference ? *sendReference : 0, sendReference != nullptr}, header,
+                                          headerLength, parts, &length, length != 0 ? 1 : 0);
 }
 
 void CTavAsyncSocket::QueueWrite(TConnection* connection, TWriteStart* start) {
@@ -1341,19 +1322,18 @@ void CTavAsyncSocket::StartWrites(TConnection* connection, TWriteStart& start) {
     // write completes; it takes the queued frames, and the spare buffer
     // takes the queue's place.
     TOperation* const batch = NewOperation(opWrite, connection);
-    std::swap(batch->m_sent, connection->m_pending);
-    std::swap(connection->m_pending, connection->m_spare);
+    connection->m_sendQueue.Take(batch->m_sent);
     connection->m_writeBatch = batch;
     start.m_socket = connection->m_socket.get();
-    start.m_data = batch->m_sent.m_bytes.data();
-    start.m_length = batch->m_sent.m_bytes.size();
+    start.m_data = reinterpret_cast<const char*>(batch->m_sent.bytes.data());
+    start.m_length = batch->m_sent.bytes.size();
     start.m_batch = batch;
 }
 
 void CTavAsyncSocket::WriteBatchSignal(TConnection* connection, TOperation* batch, int error, size_t bytes,
                                        TWriteStart& next) {
     connection->m_writeBatch = nullptr;
-    if (!connection->m_pending.m_writes.empty()) {
+    if (!connection->m_sendQueue.Empty()) {
         StartWrites(connection, next);
     } else if (connection->m_shutdownAfterWrites) {
         connection->m_shutdownAfterWrites = false;
@@ -1362,16 +1342,12 @@ void CTavAsyncSocket::WriteBatchSignal(TConnection* connection, TOperation* batc
     // Each write is reported on its own, in order: those the transferred
     // bytes cover whole succeeded, the rest carry the error and their part.
     // The batch's record keeps the connection through the reports.
-    TSendBuffer& sent = batch->m_sent;
-    for (const TSendBuffer::TWrite& write : sent.m_writes) {
-        const size_t length = write.m_length;
-        const size_t part = std::min(bytes, length);
-        const bool whole = error == 0 || (part == length && (part != 0 || bytes != 0));
-        bytes -= part;
-        ReportWrite(connection, write.m_length, write.m_sendReference, write.m_sendReferencePresent, whole ? 0 : error,
-                    part);
-    }
-    KeepSendBuffer(connection, sent);
+    Tav::Ng::Connections::CSendQueue<TSendWrite>::Report(
+        batch->m_sent, error, bytes,
+        [&](const TSendWrite& write, uint32_t length, int result, size_t part) NO_THREAD_SAFETY_ANALYSIS {
+            ReportWrite(connection, length, write.m_sendReference, write.m_sendReferencePresent, result, part);
+        });
+    connection->m_sendQueue.Keep(batch->m_sent);
     if (ReleaseOperation(batch) == 0) {
         connection->m_closed = true;
         StopKeepAliveTimer(connection);
@@ -1383,20 +1359,6 @@ void CTavAsyncSocket::WriteBatchSignal(TConnection* connection, TOperation* batc
                 connection->m_closedByWatchdog ? EndByWatchdog : ClosedByLocalOrRemoteParty, connection->m_lastError);
         FreeConnection(connection);
     }
-}
-
-void CTavAsyncSocket::KeepSendBuffer(TConnection* connection, TSendBuffer& buffer) {
-    if (buffer.m_bytes.capacity() > kKeptSendBuffer) return;
-    // The queue may have had to start afresh when the next write took it
-    // before this one was reported.
-    const auto unused = [](const TSendBuffer& candidate) {
-        return candidate.m_bytes.capacity() == 0 && candidate.m_writes.empty();
-    };
-    TSendBuffer& empty = unused(connection->m_pending) ? connection->m_pending : connection->m_spare;
-    if (!unused(empty)) return;
-    buffer.m_bytes.clear();
-    buffer.m_writes.clear();
-    std::swap(empty, buffer);
 }
 
 void CTavAsyncSocket::ReportWrite(TConnection* connection, uint32_t length, uint32_t reference, bool referencePresent,

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/connections/SendQueue.h"
 #include "framework/core/queue/BlockingQueue.h"
 #include "framework/memdbs/MemDbs.h"
 #include "framework/memdbs/MemDbsAllocator.h"
@@ -96,7 +97,7 @@ public:
     static constexpr uint32_t kMaxReadSize = 65536;
     // A connection keeps the buffer of its writes up to this size from one
     // write to the next; a larger one goes once its write is reported.
-    static constexpr size_t kKeptSendBuffer = 65536;
+    static constexpr size_t kKeptSendBuffer = Tav::Ng::Connections::kKeptSendBuffer;
     static constexpr uint32_t kInlineSize = 4096;
     static constexpr uint32_t kMaxBody = 104857600;
     static constexpr size_t kReasonSize = 152;
@@ -278,7 +279,7 @@ protected:
 
 private:
     struct TOperation;
-    struct TSendBuffer;
+    struct TSendWrite;
     class CReadSink;
     class CDns;
     friend class CDns;
@@ -347,9 +348,6 @@ private:
     static void IssueWrite(const TWriteStart& start);
     void WriteBatchSignal(TConnection* connection, TOperation* batch, int error, size_t bytes, TWriteStart& next)
         REQUIRES(m_engineLock);
-    // Gives the buffer of a reported write back to the connection's queue or
-    // spare, whichever has none.
-    static void KeepSendBuffer(TConnection* connection, TSendBuffer& buffer);
     // Reports one write of a batch that has ended (`bytes` of it written).
     void ReportWrite(TConnection* connection, uint32_t length, uint32_t reference, bool referencePresent, int error,
                      size_t bytes) REQUIRES(m_engineLock);

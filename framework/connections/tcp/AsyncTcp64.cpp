@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/connections/Entries.h"
+#include "framework/connections/SendQueue.h"
 #include "framework/connections/SystemReferences.h"
 #include "framework/connections/dns/Dns.h"
 #include "framework/connections/tcp/AsyncTcp64Frames.h"
@@ -63,20 +64,25 @@ public:
 
     struct TConnection;
 
+    // What a connection keeps of each frame it sends besides its length. A
+    // graceful close's disconnect waits among the frames, as an empty one.
+    struct TOperation;
+    struct TSendWrite {
+        bool hasReference = false;
+        uint32_t reference = 0;
+        bool queuedMessage = false;  // a flow-control message sent from the queue
+        uint64_t monitorTime = 0;    // when the write monitor took it
+        TOperation* disconnect = nullptr;
+    };
+
     // One operation in flight. A read keeps its record (and the frame
     // reader in it) from one read to the next.
-    struct TOperation;
     struct TOperationState {
         CPrivate* owner = nullptr;
         EOperation kind = opRead;
         uint32_t id = 0;
         uint32_t listenId = 0;
         uint32_t mode = 0;  // the framing the read follows
-        bool counted = true;
-        bool queuedMessage = false;  // a flow-control message sent from the queue
-        bool hasReference = false;
-        uint32_t reference = 0;
-        uint64_t monitorTime = 0;
         int acceptSlot = -1;
         std::unique_ptr<platform::net::TcpSocket> acceptSocket;
         // A close signal's reason.
@@ -86,7 +92,8 @@ public:
         uint8_t* buffer = nullptr;
         std::unique_ptr<uint8_t[]> heap;
         std::unique_ptr<CAsyncTcp64FrameReader> reader;
-        TOperation* nextWrite = nullptr;  // the next write queued or gathered with this one
+        platform::net::TcpSocket* readSocket = nullptr;  // a read's, from its start
+        TSendBuffer<TSendWrite> sent;                    // a write's frames
         // The engine's list of the operations in flight.
         bool live = false;
         TOperation* previousLive = nullptr;
@@ -101,11 +108,6 @@ public:
             id = 0;
             listenId = 0;
             mode = 0;
-            counted = true;
-            queuedMessage = false;
-            hasReference = false;
-            reference = 0;
-            monitorTime = 0;
             acceptSlot = -1;
             acceptSocket.reset();
             text.clear();
@@ -115,7 +117,8 @@ public:
             length = 0;
             buffer = nullptr;
             reader.reset();
-            nextWrite = nullptr;
+            readSocket = nullptr;
+            if (!sent.Unused()) sent = TSendBuffer<TSendWrite>();
             live = false;
             previousLive = nullptr;
             nextLive = nullptr;
@@ -182,12 +185,10 @@ public:
         int32_t instanceNumber = -1;
         uint32_t flags = 0;
         std::string version;
-        // Writes (and the disconnect behind them) wait here, in order, while
-        // one gathered write of the ones before them is in flight.
-        TOperation* queuedHead = nullptr;
-        TOperation* queuedTail = nullptr;
-        TOperation* writeBatch = nullptr;  // the first of the writes in flight
-        std::vector<platform::net::WriteBuffer> gather;
+        // Frames (and the disconnect behind them) wait here, in order, while
+        // the write of the ones before them is in flight.
+        CSendQueue<TSendWrite> sendQueue;
+        TOperation* writeBatch = nullptr;  // the write in flight
         // A graceful close: the end of stream follows the last write.
         bool shutdownAfterWrites = false;
         // Outstanding operations of every kind.
@@ -198,14 +199,13 @@ public:
     // outermost guard has released it: a completion or a call of the engine
     // does not hold the lock, which every connection shares, through a
     // system call. The operations in flight keep their sockets alive.
-    // A write's buffers are gathered when the engine's lock is released, so
-    // that the frames sent meanwhile go out in the same write.
+    // A write takes its frames when the engine's lock is released, so that
+    // the frames sent meanwhile go out in the same write.
     struct TSocketCall {
         platform::net::TcpSocket* socket = nullptr;
         TOperation* operation = nullptr;
         bool write = false;
-        const platform::net::WriteBuffer* buffers = nullptr;  // a write's, once gathered
-        size_t count = 0;
+        bool taken = false;  // a write's frames are in its record
     };
     struct TThreadCalls {
         uint32_t guards = 0;  // the engine guards this thread is inside
@@ -215,16 +215,26 @@ public:
         thread_local TThreadCalls calls;
         return calls;
     }
+    // A read starts behind the completions that wait on the port: those may
+    // send to its socket, and the read then takes their messages together
+    // with what is there now instead of taking a part and leaving the rest
+    // to a read of its own.
     static void MakeCalls(std::vector<TSocketCall>& calls) {
         for (const TSocketCall& call : calls) {
-            if (call.write && call.buffers == nullptr) continue;
-            if (call.write)
-                call.socket->AsyncWrite(call.buffers, call.count, &CPrivate::OnCompletion, call.operation);
-            else
-                call.socket->AsyncRead(call.operation->buffer, ReadLength(call.operation), &CPrivate::OnCompletion,
-                                       call.operation);
+            if (call.write && !call.taken) continue;
+            if (call.write) {
+                const auto& bytes = call.operation->sent.bytes;
+                call.socket->AsyncWrite(bytes.data(), bytes.size(), &CPrivate::OnCompletion, call.operation);
+            } else {
+                call.operation->readSocket = call.socket;
+                call.operation->owner->m_port.Post(&CPrivate::StartRead, call.operation, 0, 0);
+            }
         }
         calls.clear();
+    }
+    static void StartRead(void* context, int, size_t) {
+        auto* operation = static_cast<TOperation*>(context);
+        operation->readSocket->AsyncRead(operation->buffer, ReadLength(operation), &CPrivate::OnCompletion, operation);
     }
 
     // Stands, in clang's lock analysis, for the lock given to Init.
@@ -288,6 +298,7 @@ public:
     // wait for the lock.
     platform::net::CompletionPort m_port{platform::net::CompletionPort::Sharing::kStayWithWorker};
     std::map<uint32_t, std::unique_ptr<TConnection>> m_connections GUARDED_BY(m_engineLock);
+    TConnection* m_lastFound GUARDED_BY(m_engineLock) = nullptr;  // of m_connections; null when none
     // The operations in flight, linked through their records.
     TOperation* m_liveOperations GUARDED_BY(m_engineLock) = nullptr;
     // Records of ended operations, ready for new ones.
@@ -332,9 +343,14 @@ public:
         m_shutdownThread = platform::Thread();
     }
 
+    // A read's frames, and the sends they bring, look the same connection
+    // up again and again: the one found last is checked before the table.
     TConnection* Find(uint32_t id) REQUIRES(m_engineLock) {
+        if (m_lastFound != nullptr && m_lastFound->id == id) return m_lastFound;
         const auto found = m_connections.find(id);
-        return found == m_connections.end() ? nullptr : found->second.get();
+        if (found == m_connections.end()) return nullptr;
+        m_lastFound = found->second.get();
+        return m_lastFound;
     }
 
     uint32_t NewId() REQUIRES(m_engineLock) {
@@ -350,6 +366,7 @@ public:
         auto connection = std::make_unique<TConnection>();
         connection->id = reuseId != 0 ? reuseId : NewId();
         TConnection* raw = connection.get();
+        m_lastFound = nullptr;
         m_connections[raw->id] = std::move(connection);
         return raw;
     }
@@ -362,16 +379,7 @@ public:
             SetError(error, CConnectionError::ShutdownInProgress, 0);
             return nullptr;
         }
-        if (kind == opWrite && m_writeMonitor && connection->type == ctTavAsyncSocket) {
-            if (connection->monitorState == wmOverrun) {
-                SetError(error, CConnectionError::TcpWriteQueueOverrun, 0);
-                return nullptr;
-            }
-        }
         TOperation* operation = NewOperation();
-        operation->owner = this;
-        operation->kind = kind;
-        operation->id = connection->id;
         operation->length = length;
         if (length > kReadSize) {
             operation->heap.reset(new uint8_t[length]);
@@ -379,10 +387,16 @@ public:
         } else {
             operation->buffer = operation->inlineBuffer;
         }
-        if (kind == opWrite && m_writeMonitor && connection->type == ctTavAsyncSocket) {
-            ++connection->monitorOutstanding;
-            operation->monitorTime = Now();
-        }
+        Track(operation, kind, connection);
+        return operation;
+    }
+
+    // Counts a record in as the connection's operation and links it in
+    // flight.
+    void Track(TOperation* operation, EOperation kind, TConnection* connection) REQUIRES(m_engineLock) {
+        operation->owner = this;
+        operation->kind = kind;
+        operation->id = connection->id;
         if (kind == opRead)
             ++connection->reads;
         else if (kind != opSignal)
@@ -391,7 +405,6 @@ public:
         operation->nextLive = m_liveOperations;
         if (m_liveOperations != nullptr) m_liveOperations->previousLive = operation;
         m_liveOperations = operation;
-        return operation;
     }
 
     // A record from the spares, or a new one.
@@ -441,7 +454,7 @@ public:
             FreeOperation(operation);
             return;
         }
-        if (operation->kind == opWrite || operation->kind == opDisconnect) {
+        if (operation->kind == opWrite) {
             WrittenBatch(connection, operation, error, bytes);
             return;
         }
@@ -509,7 +522,6 @@ public:
             --connection->reads;
         else
             --connection->others;
-        if (operation->kind == opWrite && operation->monitorTime != 0) MonitorWriteReleased(connection, operation);
         if (closing && !connection->closing) {
             connection->closing = true;
             CConnectionError error;
@@ -575,6 +587,7 @@ public:
         // next connection's request.
         const auto peer = m_peers.find(PeerKey(connection));
         if (peer != m_peers.end() && !peer->second.identified && peer->second.requester == id) m_peers.erase(peer);
+        m_lastFound = nullptr;
         m_connections.erase(id);
         if (m_shuttingDown && m_connections.empty()) m_allRemoved.Set();
     }
@@ -619,117 +632,117 @@ public:
         const uint32_t type = connection->type;
         if (type < ctTavAsyncSocket || type > ctRawSocket)
             return SetError(error, CConnectionError::UnknownConnectionType, static_cast<int32_t>(type));
+        if (connection->closing) return SetError(error, CConnectionError::ShutdownInProgress, 0);
+        const bool monitored = m_writeMonitor && type == ctTavAsyncSocket;
+        if (monitored && connection->monitorState == wmOverrun)
+            return SetError(error, CConnectionError::TcpWriteQueueOverrun, 0);
         uint64_t payload = 0;
         for (uint32_t i = 0; i < count; ++i) payload += lengths[i];
-        const uint32_t header = Frames::HeaderSize(type);
-        TOperation* operation = TakeOperation(opWrite, connection, static_cast<uint32_t>(header + payload), error);
-        if (operation == nullptr) return false;
-        Frames::WriteHeader(type, code, static_cast<uint32_t>(payload), operation->buffer);
-        uint32_t at = header;
-        for (uint32_t i = 0; i < count; ++i) {
-            if (lengths[i] != 0) std::memcpy(operation->buffer + at, parts[i], lengths[i]);
-            at += lengths[i];
-        }
-        operation->counted = counted;
-        operation->queuedMessage = queuedMessage;
+        uint8_t header[Frames::kMaxHeaderSize];
+        Frames::WriteHeader(type, code, static_cast<uint32_t>(payload), header);
+        TSendWrite write;
+        write.queuedMessage = queuedMessage;
         if (reference) {
-            operation->hasReference = true;
-            operation->reference = *reference;
+            write.hasReference = true;
+            write.reference = *reference;
         }
+        if (monitored) write.monitorTime = Now();
+        const void* const* bytes = reinterpret_cast<const void* const*>(parts);
+        if (!connection->sendQueue.Append(write, header, Frames::HeaderSize(type), bytes, lengths, count))
+            return SetError(error, CConnectionError::WSASendFailed, ENOMEM);
+        if (monitored) ++connection->monitorOutstanding;
         if (counted) ++connection->sent;
-        QueueWrite(connection, operation);
+        QueueWrite(connection);
         return true;
     }
 
-    // ------------------------------------------------- gathered writes
+    // ------------------------------------------------------------ writes
 
-    void QueueWrite(TConnection* connection, TOperation* operation) REQUIRES(m_engineLock) {
-        operation->nextWrite = nullptr;
-        if (connection->queuedTail)
-            connection->queuedTail->nextWrite = operation;
-        else
-            connection->queuedHead = operation;
-        connection->queuedTail = operation;
+    // A graceful close's disconnect: it completes behind the frames queued
+    // before it.
+    bool QueueDisconnect(TConnection* connection, TOperation* disconnect) REQUIRES(m_engineLock) {
+        TSendWrite write;
+        write.disconnect = disconnect;
+        if (!connection->sendQueue.Append(write, nullptr, 0, nullptr, nullptr, 0)) return false;
+        QueueWrite(connection);
+        return true;
+    }
+
+    void QueueWrite(TConnection* connection) REQUIRES(m_engineLock) {
         if (connection->writeBatch == nullptr) StartWrites(connection);
     }
 
-    // The queued writes go out together once the lock is released: the
-    // batch starts at the head of the queue and takes, when the engine's
-    // outermost guard ends, what has been queued behind it until then.
+    // The queued frames go out together once the lock is released: the
+    // write's record is taken now and keeps the connection; it takes, when
+    // the engine's outermost guard ends, every frame queued until then.
     void StartWrites(TConnection* connection) REQUIRES(m_engineLock) {
-        connection->writeBatch = connection->queuedHead;
-        ThreadCalls().calls.push_back({connection->socket.get(), connection->writeBatch, true, nullptr, 0});
+        TOperation* batch = NewOperation();
+        batch->length = 0;
+        batch->buffer = batch->inlineBuffer;
+        Track(batch, opWrite, connection);
+        connection->writeBatch = batch;
+        ThreadCalls().calls.push_back({connection->socket.get(), batch, true, false});
     }
 
-    // Cuts the batches this engine started from their queues, as many writes
-    // as one gathered write takes.
+    // The writes this engine started take their connections' queued frames.
     void GatherWrites() REQUIRES(m_engineLock) {
-        static constexpr size_t kMaxGather = 64;
         for (TSocketCall& call : ThreadCalls().calls) {
-            if (!call.write || call.buffers != nullptr || call.operation->owner != this) continue;
+            if (!call.write || call.taken || call.operation->owner != this) continue;
             TConnection* connection = Find(call.operation->id);
-            if (connection == nullptr) continue;  // never: the batch keeps its connection
-            TOperation* last = call.operation;
-            connection->gather.clear();
-            connection->gather.push_back({last->buffer, last->length});
-            while (last->nextWrite != nullptr && connection->gather.size() < kMaxGather) {
-                last = last->nextWrite;
-                connection->gather.push_back({last->buffer, last->length});
-            }
-            connection->queuedHead = last->nextWrite;
-            if (connection->queuedHead == nullptr) connection->queuedTail = nullptr;
-            last->nextWrite = nullptr;
-            call.buffers = connection->gather.data();
-            call.count = connection->gather.size();
+            if (connection == nullptr) continue;  // never: the write keeps its connection
+            connection->sendQueue.Take(call.operation->sent);
+            call.taken = true;
         }
     }
 
-    // A gathered write completed: the next one is taken first (its writes
-    // keep the connection through the reports), then each write of this one
+    // A write completed: the next one is taken first (it keeps the
+    // connection through the reports), then each frame of this one
     // completes on its own, in order: those the transferred bytes cover whole
     // succeeded, the rest carry the error and their part.
     void WrittenBatch(TConnection* connection, TOperation* batch, int error, size_t bytes) REQUIRES(m_engineLock) {
         connection->writeBatch = nullptr;
-        if (connection->queuedHead != nullptr) {
+        if (!connection->sendQueue.Empty()) {
             StartWrites(connection);
         } else if (connection->shutdownAfterWrites) {
             connection->shutdownAfterWrites = false;
             if (connection->socket) connection->socket->ShutdownSend(nullptr);
         }
-        for (TOperation* operation = batch; operation != nullptr;) {
-            TOperation* const next = operation->nextWrite;
-            const size_t sent = std::min<size_t>(bytes, operation->length);
-            const bool whole = error == 0 || (sent == operation->length && (sent != 0 || bytes != 0));
-            bytes -= sent;
-            CompleteWrite(operation, whole ? 0 : error, sent);
-            operation = next;
-        }
+        CSendQueue<TSendWrite>::Report(
+            batch->sent, error, bytes,
+            [this, connection](const TSendWrite& write, uint32_t length, int result, size_t part)
+                NO_THREAD_SAFETY_ANALYSIS { CompleteWrite(connection, write, length, result, part); });
+        connection->sendQueue.Keep(batch->sent);
+        Release(batch, false, evClosed, nullptr, CConnectionError::NoError, 0);
     }
 
-    // One write of a gathered write (or the disconnect behind them).
-    void CompleteWrite(TOperation* operation, int error, size_t bytes) REQUIRES(m_engineLock) {
-        TConnection* connection = Find(operation->id);
-        if (connection == nullptr) {
-            FreeOperation(operation);
-            return;
-        }
-        if (operation->kind == opDisconnect) {
+    // One frame of a write (or the disconnect behind them).
+    void CompleteWrite(TConnection* connection, const TSendWrite& write, uint32_t length, int error, size_t bytes)
+        REQUIRES(m_engineLock) {
+        if (write.disconnect != nullptr) {
             if (error == 0) {
                 // The peer has our end of stream; the socket goes now.
                 if (connection->socket) connection->socket->Close();
-                Release(operation, true, evClosed, kDisconnectText, CConnectionError::ClosedByLocalHost, 0);
+                Release(write.disconnect, true, evClosed, kDisconnectText, CConnectionError::ClosedByLocalHost, 0);
             } else {
                 const std::string text = Format("::WorkerThread - DisconnectEx failed with error : %d", error);
-                Release(operation, true, evClosed, text.c_str(), CConnectionError::DisConnectExFailed, error);
+                Release(write.disconnect, true, evClosed, text.c_str(), CConnectionError::DisConnectExFailed, error);
             }
             return;
         }
+        if (write.monitorTime != 0) MonitorWriteReleased(connection, write.monitorTime);
         if (error == 0) {
-            Written(connection, operation, bytes);
+            if (m_sendNotifications && write.hasReference)
+                m_owner.DispatchSendBufferNotification(connection->client, connection->context, connection->id,
+                                                       connection->port, static_cast<uint32_t>(bytes), write.reference);
             return;
         }
-        if (operation->queuedMessage) LostQueuedMessage(connection, operation->length, error);
-        Release(operation, true, evClosed, nullptr, CConnectionError::ClosedByRemoteHost, error);
+        if (write.queuedMessage) LostQueuedMessage(connection, length, error);
+        if (!connection->closing) {
+            connection->closing = true;
+            CConnectionError end;
+            end.Set(CConnectionError::ClosedByRemoteHost, error);
+            if (!connection->hasEndText) SetEnd(connection, nullptr, end);
+        }
     }
 
     // A control frame on a type 1 connection (not counted).
@@ -841,10 +854,11 @@ public:
 
     // ---------------------------------------------------- write monitor
 
-    void MonitorWriteReleased(TConnection* connection, TOperation* operation) REQUIRES(m_engineLock) {
+    // A monitored frame taken at `taken` has ended.
+    void MonitorWriteReleased(TConnection* connection, uint64_t taken) REQUIRES(m_engineLock) {
         if (connection->monitorOutstanding > 0) --connection->monitorOutstanding;
         const uint64_t now = Now();
-        const uint64_t elapsed = now - operation->monitorTime;
+        const uint64_t elapsed = now - taken;
         switch (connection->monitorState) {
             case wmNormal:
                 if (elapsed > 1500) {
@@ -1018,14 +1032,6 @@ public:
             CloseSockets(connection);
             Release(operation, true, evClosed, kReadClosedText, CConnectionError::ClosedByLocalOrRemoteHost, 0);
         }
-    }
-
-    void Written(TConnection* connection, TOperation* operation, size_t bytes) REQUIRES(m_engineLock) {
-        if (m_sendNotifications && operation->hasReference)
-            m_owner.DispatchSendBufferNotification(connection->client, connection->context, connection->id,
-                                                   connection->port, static_cast<uint32_t>(bytes),
-                                                   operation->reference);
-        Release(operation, false, evClosed, nullptr, CConnectionError::NoError, 0);
     }
 
     // --------------------------------------------------------- connecting
@@ -1340,6 +1346,7 @@ bool CAsyncTcp64::Shutdown() {
             if (connection->dnsRequest != 0) Tav::Ng::Dns::Release(connection->dnsRequest);
             if (connection->flowControl) p.m_unwrittenQueued += p.m_flowControl.Unregister(id);
         }
+        p.m_lastFound = nullptr;
         p.m_connections.clear();
         for (CPrivate::TOperation* operation = p.m_liveOperations; operation != nullptr;) {
             CPrivate::TOperation* const next = operation->nextLive;
@@ -1548,8 +1555,12 @@ bool CAsyncTcp64::CloseConnection(uint32_t id, CConnectionError* error) {
     }
     // The disconnect completes behind the writes already started (writes go
     // out in order), and the end of stream follows the last of them.
-    operation->length = 0;
-    p.QueueWrite(connection, operation);
+    if (!p.QueueDisconnect(connection, operation)) {
+        // No memory to queue it: the close goes at once.
+        CPrivate::CloseSockets(connection);
+        p.Release(operation, true, CPrivate::evClosed, kImmediateCloseText, CConnectionError::NoError, 0);
+        return SetError(error, CConnectionError::WSASendFailed, ENOMEM);
+    }
     connection->shutdownAfterWrites = true;
     // The end is this close, whichever of the connection's operations ends
     // last (the peer may answer the end of stream with its own first).

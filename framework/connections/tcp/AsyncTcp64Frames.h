@@ -37,6 +37,7 @@ inline constexpr uint32_t kMaxPayload = 104857600;
 // Header bytes in front of the payload: 5 for type 1, 4 for type 2, 0 for
 // type 3 (0 too for any other type).
 uint32_t HeaderSize(uint32_t type);
+inline constexpr uint32_t kMaxHeaderSize = 5;
 // Writes the header of a frame of `type` with a payload of `length` into
 // `out` (HeaderSize bytes); `code` is type 1's code byte.
 void WriteHeader(uint32_t type, uint8_t code, uint32_t length, uint8_t* out);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "TestPeers.h"
+#include "framework/connections/SendQueue.h"
 #include "framework/connections/SystemReferences.h"
 #include "framework/connections/tcp/FlowControl.h"
 #include "framework/connections/tcp/LinkIdentificationMessage.h"
@@ -282,6 +283,47 @@ TEST(Tcp64Engine, FramesSentFromACallbackGoOutInOrder) {
             ASSERT_TRUE(client.recorder.Wait("closed", id));
         }
         client.recorder.SetHook(nullptr);
+    }
+}
+
+// Each completion report sends the next message from inside its callback,
+// while the write it reports is still being reported: the messages, some
+// larger than the buffer a connection keeps between writes, come out whole
+// and in order, and each reports its own frame.
+TEST(Tcp64Engine, SendsFromCompletionReportsKeepTheirOrder) {
+    constexpr uint32_t kCount = 120;
+    const auto message = [](uint32_t reference) {
+        const size_t size = reference % 7 == 3 ? Tav::Ng::Connections::kKeptSendBuffer + 1000 : 10 + reference;
+        return std::string(size, static_cast<char>('a' + reference % 26));
+    };
+    std::string expected;
+    for (uint32_t reference = 0; reference < kCount; ++reference)
+        expected += Header(static_cast<uint32_t>(message(reference).size())) + message(reference);
+    RawListener peer;
+    Engine client(0, true);
+    uint32_t id = 0;
+    ASSERT_TRUE(
+        client.engine.Connect(&client.recorder, nullptr, "127.0.0.1", peer.Port(), id, 2, false, nullptr, nullptr));
+    RawSocket socket = peer.Accept();
+    ASSERT_TRUE(client.recorder.Wait("connected", id));
+    client.recorder.SetHook([&](const Event& e) {
+        if (e.kind != "sent" || e.other + 1 >= kCount) return;
+        const uint32_t next = e.other + 1;
+        EXPECT_TRUE(client.Send(e.id, message(next), &next));
+    });
+    const uint32_t first = 0;
+    ASSERT_TRUE(client.Send(id, message(first), &first));
+    const std::string received = socket.Receive(expected.size(), 30000);
+    ASSERT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
+    ASSERT_TRUE(client.recorder.WaitCount("sent", kCount));
+    client.recorder.SetHook(nullptr);
+    uint32_t reference = 0;
+    for (const Event& e : client.recorder.All()) {
+        if (e.kind != "sent") continue;
+        EXPECT_EQ(e.other, reference);
+        EXPECT_EQ(e.length, message(reference).size() + 4);
+        ++reference;
     }
 }
 

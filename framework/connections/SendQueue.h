@@ -1,0 +1,115 @@
+#pragma once
+// CSendQueue: the frames one connection sends, framed one after the other in
+// one contiguous buffer, for the socket engine and the TCP engine alike.
+//
+// While a write is in flight the frames sent meanwhile wait in the queue's
+// pending buffer; the next write takes them all at once (Take) and goes out
+// as one plain write. Each frame still ends on its own, in order, with its
+// part of the bytes that went out (Report). A buffer whose write has been
+// reported comes back to the queue (Keep), so that sending allocates nothing
+// once the buffers have grown. `TWrite` is what the owner keeps of each
+// frame besides its length. Not thread-safe: the owner's lock guards it.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace Tav::Ng::Connections {
+
+// A buffer up to this size is kept from one write to the next; a larger one
+// goes once its write has been reported.
+inline constexpr size_t kKeptSendBuffer = 65536;
+
+template <class TWrite>
+struct TSendBuffer {
+    struct TEntry {
+        uint32_t length;  // of the frame, header included
+        TWrite write;
+    };
+    std::vector<uint8_t> bytes;
+    std::vector<TEntry> entries;
+
+    bool Unused() const { return bytes.capacity() == 0 && entries.empty(); }
+};
+
+template <class TWrite>
+class CSendQueue {
+public:
+    using Buffer = TSendBuffer<TWrite>;
+
+    bool Empty() const { return m_pending.entries.empty(); }
+
+    // Appends one frame: its header, then the payload's parts. False, with
+    // nothing appended, when there is no memory for it.
+    bool Append(const TWrite& write, const void* header, size_t headerLength, const void* const* parts,
+                const uint32_t* lengths, uint32_t count) {
+        size_t length = headerLength;
+        for (uint32_t i = 0; i < count; ++i) length += lengths[i];
+        const size_t at = m_pending.bytes.size();
+        try {
+            m_pending.entries.push_back({static_cast<uint32_t>(length), write});
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        // Appended part by part: a buffer made longer first would fill the
+        // new bytes with zeros before the copy.
+        try {
+            AppendBytes(header, headerLength);
+            for (uint32_t i = 0; i < count; ++i) AppendBytes(parts[i], lengths[i]);
+        } catch (const std::bad_alloc&) {
+            m_pending.bytes.resize(at);
+            m_pending.entries.pop_back();
+            return false;
+        }
+        return true;
+    }
+
+    // The queued frames move to `inFlight`, an unused buffer, for the next
+    // write; the spare takes their place.
+    void Take(Buffer& inFlight) {
+        std::swap(inFlight, m_pending);
+        std::swap(m_pending, m_spare);
+    }
+
+    // The buffer of a write whose frames have all been reported comes back,
+    // emptied, unless it has grown beyond the kept size. (The next write may
+    // have taken the queue before this one's reports, leaving it to start
+    // afresh.)
+    void Keep(Buffer& done) {
+        if (done.bytes.capacity() > kKeptSendBuffer) return;
+        Buffer& empty = m_pending.Unused() ? m_pending : m_spare;
+        if (!empty.Unused()) return;
+        done.bytes.clear();
+        done.entries.clear();
+        std::swap(empty, done);
+    }
+
+    // Calls report(write, length, error, bytes) for each frame of a write
+    // that ended with `error` after `bytes` went out, in order: the frames
+    // those bytes cover whole succeeded, the rest carry the error and their
+    // part (an empty frame is whole only before bytes that went out after
+    // it).
+    template <class FReport>
+    static void Report(const Buffer& done, int error, size_t bytes, FReport&& report) {
+        for (const typename Buffer::TEntry& entry : done.entries) {
+            const size_t part = std::min<size_t>(bytes, entry.length);
+            const bool whole = error == 0 || (part == entry.length && (part != 0 || bytes != 0));
+            bytes -= part;
+            report(entry.write, entry.length, whole ? 0 : error, part);
+        }
+    }
+
+private:
+    void AppendBytes(const void* data, size_t length) {
+        if (length == 0) return;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        m_pending.bytes.insert(m_pending.bytes.end(), bytes, bytes + length);
+    }
+
+    Buffer m_pending;
+    Buffer m_spare;
+};
+
+}  // namespace Tav::Ng::Connections
