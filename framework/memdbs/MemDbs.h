@@ -302,8 +302,18 @@ private:
     static Record* HighestRecord(void* p);
     // The first level in [from, to) where the new key's digit differs from
     // the stored record's, -1 when there is none; the new key's digits are
-    // kept in m_digits.
+    // kept in m_digits unless the key class finds the level from the bits.
     int32_t FirstDifference(ArgType key, Record* stored, int32_t from, int32_t to);
+    static constexpr bool kHasFastDifference = requires(const StoreType& stored, ArgType key) {
+        TKeyClass::PlainFirstDifference(stored, key, 0, 0);
+    };
+    // The new key's digit of a level that FirstDifference passed.
+    uint32_t NewKeyDigit(ArgType key, int32_t level) {
+        if constexpr (kHasFastDifference) {
+            if (m_bPlainDigits) return KeyClass::PlainDigit(key, level);
+        }
+        return m_digits[static_cast<size_t>(level)];
+    }
     // Replaces the content of `slot` (a record or a sequence node of another
     // key) by a chain of new nodes from level `start` down to `diff`, whose
     // last node holds the old content and the free slot for the new key.
@@ -315,6 +325,10 @@ private:
     Record* Find(ArgType key);
     // Takes the record at the end of the noted path out of the trie.
     void Detach(int32_t depth);
+    // Whether Detach of the record at the end of the noted path (outside
+    // mode 2) frees the path's first node: the record's removal leaves one
+    // other record below that node and no node with another child between.
+    bool LiftLeavesStart(int32_t depth) const;
     Record* RemoveLeaf(ArgType key);
     // The record nearest to the key above it (upward) or below it, or the
     // key's own record with orEqual; null when there is none.
@@ -585,6 +599,9 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::HighestRecord(void* p) {
 
 template <class K, class V>
 int32_t CMemDbs<K, V>::FirstDifference(ArgType key, Record* stored, int32_t from, int32_t to) {
+    if constexpr (kHasFastDifference) {
+        if (m_bPlainDigits) return K::PlainFirstDifference(stored->P().m_key, key, from, to);
+    }
     for (int32_t level = from; level < to; ++level) {
         const uint32_t d = Digit(key, level);
         m_digits[static_cast<size_t>(level)] = d;
@@ -601,12 +618,12 @@ typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::Split(ArgType key, void*& slot
     if (start == m_nJumpLevel && JumpActive()) m_jump[JumpIndex(key)] = node;
     for (int32_t level = start; level < diff; ++level) {
         Node* next = NewNode(level + 1 == diff ? 2u : 1u);
-        node->m_apSlots[m_digits[static_cast<size_t>(level)]] = next;
+        node->m_apSlots[NewKeyDigit(key, level)] = next;
         node = next;
         if (level + 1 == m_nJumpLevel && JumpActive()) m_jump[JumpIndex(key)] = node;
     }
     node->m_apSlots[StoredDigit(stored, diff)] = old;
-    return {SlotKind::Free, node, m_digits[static_cast<size_t>(diff)], nullptr};
+    return {SlotKind::Free, node, NewKeyDigit(key, diff), nullptr};
 }
 
 template <class K, class V>
@@ -790,12 +807,27 @@ void CMemDbs<K, V>::Detach(int32_t depth) {
 }
 
 template <class K, class V>
+bool CMemDbs<K, V>::LiftLeavesStart(int32_t depth) const {
+    const Node* parent = m_path[static_cast<size_t>(depth)].m_pNode;
+    if (Count(parent) != 2) return false;
+    // The parent's other child must be a record, to be lifted.
+    const uint32_t gone = m_path[static_cast<size_t>(depth)].m_dwDigit;
+    for (uint32_t i = 0; i < kMaxFanout; ++i) {
+        if (i != gone && parent->m_apSlots[i] != nullptr && !IsRecord(parent->m_apSlots[i])) return false;
+    }
+    for (int32_t j = depth - 1; j >= 0; --j) {
+        if (Count(m_path[static_cast<size_t>(j)].m_pNode) != 1) return false;
+    }
+    return true;
+}
+
+template <class K, class V>
 typename CMemDbs<K, V>::Record* CMemDbs<K, V>::RemoveLeaf(ArgType key) {
     int32_t depth = 0;
     Record* r = Walk(key, depth);
     // A lift past the node where the walk started needs the path from the
-    // root; a node with three children or more stays and takes the lift.
-    if (r && m_bWalkFromJump && Count(m_path[0].m_pNode) <= 2) r = Walk(key, depth, true);
+    // root.
+    if (r && m_bWalkFromJump && LiftLeavesStart(depth)) r = Walk(key, depth, true);
     if (r) Detach(depth);
     return r;
 }

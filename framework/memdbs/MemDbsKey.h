@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // The base of every key class: TKey is the key type, TArg the type in which a
@@ -167,6 +168,17 @@ public:
     }
     static uint32_t PlainStoredDigit(const T& stored, int32_t level) { return PlainDigit(stored, level); }
     static bool PlainEqual(const T& stored, T key) { return stored == key; }
+    // The first level in [from, to) whose digits of the two keys differ,
+    // -1 when there is none.
+    static int32_t PlainFirstDifference(const T& stored, T key, int32_t from, int32_t to) {
+        constexpr uint32_t kBits = sizeof(T) * 8;
+        if (from >= to || 2 * static_cast<uint32_t>(from) >= kBits) return -1;
+        // The differing bits, the top level's first, without the levels above `from`.
+        const uint64_t diff = ((Ordered(stored) ^ Ordered(key)) << (64 - kBits)) << (2 * static_cast<uint32_t>(from));
+        if (diff == 0) return -1;
+        const int32_t level = from + static_cast<int32_t>(__builtin_clzll(diff) / 2);
+        return level < to ? level : -1;
+    }
 
     void Setup() final { this->BuildLevels(kParts, 32); }
     uint32_t GetDigit(T key, int32_t level) override { return this->Cut(Word(key, this->PartOf(level)), level); }
@@ -276,10 +288,11 @@ inline void Pieces(size_t n, Piece piece) {
     if (i < n) piece(i, std::integral_constant<size_t, 1>{});
 }
 
-inline bool SameBytes(const char* a, const char* b, size_t n) {
-    if (n > 32) return std::memcmp(a, b, n) == 0;
+// The pieces of a text of N bytes, fixed at compile time.
+template <size_t N>
+inline bool SameFixed(const char* a, const char* b) {
     uint64_t diff = 0;
-    Pieces(n, [&](size_t at, auto width) {
+    Pieces(N, [&](size_t at, auto width) {
         uint64_t x[2] = {0, 0};
         uint64_t y[2] = {0, 0};
         std::memcpy(x, a + at, width);
@@ -289,17 +302,45 @@ inline bool SameBytes(const char* a, const char* b, size_t n) {
     return diff == 0;
 }
 
-// The two ranges do not overlap.
-inline void CopyBytes(char* to, const char* from, size_t n) {
-    if (n > 32) {
-        std::memcpy(to, from, n);
-        return;
-    }
-    Pieces(n, [&](size_t at, auto width) {
+template <size_t N>
+inline void CopyFixed(char* to, const char* from) {
+    Pieces(N, [&](size_t at, auto width) {
         uint64_t x[2];
         std::memcpy(x, from + at, width);
         std::memcpy(to + at, x, width);
     });
+}
+
+// Short texts take one jump on their length to pieces fixed for it: a walk
+// hands out keys of a few lengths, so the jump is foreseen.
+constexpr size_t kShortText = 32;
+
+template <size_t... N>
+inline bool SameShort(const char* a, const char* b, size_t n, std::index_sequence<N...>) {
+    using Same = bool (*)(const char*, const char*);
+    static constexpr Same kSame[] = {&SameFixed<N>...};
+    return kSame[n](a, b);
+}
+
+template <size_t... N>
+inline void CopyShort(char* to, const char* from, size_t n, std::index_sequence<N...>) {
+    using Copy = void (*)(char*, const char*);
+    static constexpr Copy kCopy[] = {&CopyFixed<N>...};
+    kCopy[n](to, from);
+}
+
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+    if (n > kShortText) return std::memcmp(a, b, n) == 0;
+    return SameShort(a, b, n, std::make_index_sequence<kShortText + 1>{});
+}
+
+// The two ranges do not overlap.
+inline void CopyBytes(char* to, const char* from, size_t n) {
+    if (n > kShortText) {
+        std::memcpy(to, from, n);
+        return;
+    }
+    CopyShort(to, from, n, std::make_index_sequence<kShortText + 1>{});
 }
 }  // namespace MemDbsText
 

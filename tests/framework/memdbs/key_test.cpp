@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -54,6 +55,23 @@ void ExpectPlainDigitsMatch(const std::vector<typename K::KeyType>& values) {
             stored.push_back(K::PlainStoredDigit(value, level));
         EXPECT_EQ(stored, tables);
         EXPECT_TRUE(K::PlainEqual(value, value));
+    }
+    // Where two keys part, found from their bits, is where their digits part.
+    if constexpr (requires { K::PlainFirstDifference(values[0], values[0], 0, 0); }) {
+        const int32_t levels = key.GetLevelCount();
+        for (const auto& a : values) {
+            for (const auto& b : values) {
+                for (int32_t from = 0; from <= levels; ++from) {
+                    for (const int32_t to : {from, std::min(from + 3, levels), levels}) {
+                        int32_t expected = -1;
+                        for (int32_t level = from; level < to && expected < 0; ++level) {
+                            if (K::PlainDigit(a, level) != K::PlainDigit(b, level)) expected = level;
+                        }
+                        EXPECT_EQ(K::PlainFirstDifference(a, b, from, to), expected) << from << " to " << to;
+                    }
+                }
+            }
+        }
     }
 }
 

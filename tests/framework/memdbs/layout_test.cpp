@@ -118,6 +118,45 @@ TEST(TableLayout, RemovalsAndInsertsBetweenSizesKeepTheJumpTable) {
     EXPECT_TRUE(table.Lookup(5, value));
 }
 
+// A removal below a node of the jump table whose last record must be lifted
+// past that node, or must stay below it. The table holds a few hundred
+// records under the top digit 0, so that the jump table (level 3) is in use,
+// and the cases' keys under the top digit 3.
+TEST(TableLayout, LiftsPastAndBelowTheJumpTablesNodes) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned> keys;
+        unsigned removed;
+        bool liftedToRoot;
+    };
+    const std::vector<Case> cases = {
+        {"two records in the jump node", {0xC0000000u, 0xC1000000u}, 0xC0000000u, true},
+        {"a record and a node in the jump node", {0xC0000000u, 0xC1000000u, 0xC1000001u}, 0xC0000000u, false},
+        {"a chain through the jump node", {0xC0000010u, 0xC0000011u}, 0xC0000011u, true},
+        {"a chain that parts above the jump node", {0xC0000010u, 0xC0000011u, 0xD0000000u}, 0xC0000010u, false},
+        {"a chain that parts below the jump node", {0xC0000010u, 0xC0000011u, 0xC0100000u}, 0xC0000011u, false},
+        {"a record beside the chain in the jump node", {0xC0000010u, 0xC0000011u, 0xC1000000u}, 0xC0000010u, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LayoutTable table(1);
+        std::mt19937 rng(5);
+        for (int i = 0; i < 300; ++i) {
+            const unsigned k = static_cast<unsigned>(rng()) & 0x3FFFFFFFu;
+            table.Add(k, k);
+        }
+        for (unsigned k : c.keys) ASSERT_TRUE(table.Add(k, k));
+        ASSERT_EQ(LayoutPeer::JumpLevel(table), 3);
+        ASSERT_TRUE(table.Remove(c.removed));
+        EXPECT_EQ(LayoutPeer::Check(table), "");
+        EXPECT_EQ(LayoutPeer::RootHoldsRecord(table, 3), c.liftedToRoot);
+        for (unsigned k : c.keys) {
+            uint32_t value = 0;
+            EXPECT_EQ(table.Lookup(k, value), k != c.removed) << std::hex << k;
+        }
+    }
+}
+
 // Text keys: the jump table's digits come from the first characters, which
 // most keys here share in part ("ab..." and "Ab..." are one key).
 TEST(TableLayout, JumpTableOverTextKeys) {
