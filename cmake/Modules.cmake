@@ -5,7 +5,7 @@ talmo_module(platform/text)
 talmo_module(platform/time)
 talmo_module(platform/bytes)
 # Per-user files rewritten whole (temporary file, sync, rename).
-talmo_module(platform/files)
+talmo_module(platform/files DEPS ${CMAKE_DL_LIBS})
 # The user's folders (configuration, data, state, desktop, runtime).
 talmo_module(platform/paths)
 talmo_module(platform/sync DEPS talmo::platform_time)
@@ -111,7 +111,7 @@ find_library(TALMO_BCG729_LIBRARY bcg729 REQUIRED)
 # The program does not link them: audio/codecs/CodecLibraries.cpp loads each
 # when a codec first needs it (an idle client uses none). Their headers only;
 # the codecs' own tests and benchmark compare with them and link them.
-talmo_module(audio/codecs DEPS talmo::framework_core talmo::framework_xml talmo::platform_time ${CMAKE_DL_LIBS} HOT)
+talmo_module(audio/codecs DEPS talmo::framework_core talmo::framework_xml talmo::platform_time talmo::platform_files HOT)
 target_include_directories(talmo_audio_codecs SYSTEM PUBLIC ${TALMO_AUDIO_LIBS_INCLUDE_DIRS})
 set(TALMO_CODEC_LIBRARIES PkgConfig::TALMO_AUDIO_LIBS ${TALMO_BCG729_LIBRARY})
 if(TARGET talmo_audio_codecs_tests)
