@@ -17,8 +17,8 @@ find_library(TALMO_GIF_LIBRARY gif REQUIRED)
 # libtiff is not linked: the picture decoder loads it at the first TIFF; the
 # tests that make TIFF files link it.
 find_library(TALMO_TIFF_LIBRARY tiff REQUIRED)
-talmo_module(platform/gdi DEPS talmo::platform_text talmo::platform_bytes PkgConfig::TALMO_GDI_LIBS ${TALMO_GIF_LIBRARY}
-                               ${CMAKE_DL_LIBS} HOT)
+talmo_module(platform/gdi DEPS talmo::platform_text talmo::platform_bytes talmo::platform_files PkgConfig::TALMO_GDI_LIBS
+                               ${TALMO_GIF_LIBRARY} HOT)
 pkg_check_modules(TALMO_X11_LIBS REQUIRED IMPORTED_TARGET x11 xext xtst xscrnsaver xrandr)
 talmo_module(platform/win DEPS talmo::platform_paths talmo::platform_sync talmo::platform_thread talmo::platform_time talmo::platform_gdi talmo::platform_text PkgConfig::TALMO_X11_LIBS
                          EXCLUDE platform/win/dialogs HOT)
@@ -41,7 +41,7 @@ talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_
 
 # (libcurl is loaded by the first web request, not linked: its headers only)
 talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::framework_messaging talmo::platform_net
-                                        OpenSSL::Crypto OpenSSL::SSL resolv ${CMAKE_DL_LIBS}
+                                        OpenSSL::Crypto OpenSSL::SSL resolv talmo::platform_files
                                    EXCLUDE framework/connections/configured)
 target_include_directories(talmo_framework_connections PUBLIC $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
 if(TALMO_TESTS AND TARGET talmo_framework_connections_tests)
@@ -87,12 +87,22 @@ if(TALMO_TESTS AND TARGET talmo_framework_management_tests)
   add_dependencies(talmo_framework_management_tests talmo_management_peer)
 endif()
 # Message Queuing output over AMQP (librabbitmq).
+# (librabbitmq is loaded when a queue is first opened, not linked; the tests'
+# broker calls it itself.)
 find_library(TALMO_RABBITMQ_LIBRARY rabbitmq REQUIRED)
 talmo_module(framework/mq DEPS talmo::framework_configuration talmo::framework_connections talmo::framework_core
-                               talmo::platform_text ${TALMO_RABBITMQ_LIBRARY} OpenSSL::Crypto)
-# Database access over unixODBC: connections, pools, queries, the CONFIG table store.
+                               talmo::platform_text talmo::platform_files OpenSSL::Crypto)
+if(TALMO_TESTS AND TARGET talmo_framework_mq_tests)
+  target_link_libraries(talmo_framework_mq_tests PRIVATE ${TALMO_RABBITMQ_LIBRARY})
+endif()
+# Database access over unixODBC: connections, pools, queries, the CONFIG table store
+# (the driver manager is loaded when a database is first opened, not linked;
+# the tests that call it themselves link it).
 talmo_module(framework/database DEPS talmo::framework_configuration talmo::framework_connections talmo::framework_core
-                                     odbc ${CMAKE_DL_LIBS})
+                                     talmo::platform_files ${CMAKE_DL_LIBS})
+if(TALMO_TESTS AND TARGET talmo_framework_database_tests)
+  target_link_libraries(talmo_framework_database_tests PRIVATE odbc)
+endif()
 
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)
@@ -444,3 +454,7 @@ talmo_module(app/composition DEPS talmo::framework_configuration talmo::framewor
                                   talmo::platform_win_dialogs talmo::platform_power talmo::audio_devices
                                   talmo::platform_files
                TEST_PCH tests/app/composition/call_support.h)
+if(TALMO_TESTS AND TARGET talmo_app_composition_tests)
+  # The database composition test calls the driver manager itself.
+  target_link_libraries(talmo_app_composition_tests PRIVATE odbc)
+endif()
