@@ -137,15 +137,24 @@ foreach(dsp talmo_audio_codecs talmo_audio_dsp)
 endforeach()
 talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo::platform_thread talmo::platform_sync HOT)
 # Audio devices: endpoints on PulseAudio or wave files, capture, playout.
-# (the library alone: its pkg-config flags would change the shared test header)
+# (the library alone: its pkg-config flags would change the shared test header;
+# libasound is loaded when an ALSA device is first listed or opened, not linked)
 find_library(TALMO_PULSE_LIBRARY pulse REQUIRED)
 find_library(TALMO_ASOUND_LIBRARY asound REQUIRED)
 talmo_module(audio/devices DEPS talmo::audio_jitter talmo::audio_codecs talmo::framework_core talmo::platform_text
-                                talmo::platform_thread talmo::platform_sync ${TALMO_PULSE_LIBRARY}
-                                ${TALMO_ASOUND_LIBRARY} HOT)
+                                talmo::platform_thread talmo::platform_sync talmo::platform_files
+                                ${TALMO_PULSE_LIBRARY} HOT)
+function(talmo_link_alsa_tests target)
+  # The tests' ALSA configuration checks call libasound themselves.
+  if(TALMO_TESTS AND TARGET ${target})
+    target_link_libraries(${target} PRIVATE ${TALMO_ASOUND_LIBRARY})
+  endif()
+endfunction()
+talmo_link_alsa_tests(talmo_audio_devices_tests)
 # The voice engine: conference streams, event thread, pipeline and facade.
 talmo_module(audio/engine DEPS talmo::audio_devices talmo::audio_jitter talmo::audio_dsp talmo::audio_codecs talmo::framework_core
                                talmo::platform_thread talmo::platform_sync HOT)
+talmo_link_alsa_tests(talmo_audio_engine_tests)
 # The program's own sounds, the sound player and recorder, the audio device
 # list by name and the audio test (no window; the kernel and the calls use it).
 talmo_module(audio/sounds DEPS talmo::audio_engine talmo::audio_devices talmo::audio_codecs talmo::framework_core
