@@ -5,7 +5,7 @@ talmo_module(platform/text)
 talmo_module(platform/time)
 talmo_module(platform/bytes)
 # Per-user files rewritten whole (temporary file, sync, rename).
-talmo_module(platform/files)
+talmo_module(platform/files DEPS ${CMAKE_DL_LIBS})
 # The user's folders (configuration, data, state, desktop, runtime).
 talmo_module(platform/paths)
 talmo_module(platform/sync DEPS talmo::platform_time)
@@ -17,8 +17,8 @@ find_library(TALMO_GIF_LIBRARY gif REQUIRED)
 # libtiff is not linked: the picture decoder loads it at the first TIFF; the
 # tests that make TIFF files link it.
 find_library(TALMO_TIFF_LIBRARY tiff REQUIRED)
-talmo_module(platform/gdi DEPS talmo::platform_text talmo::platform_bytes PkgConfig::TALMO_GDI_LIBS ${TALMO_GIF_LIBRARY}
-                               ${CMAKE_DL_LIBS} HOT)
+talmo_module(platform/gdi DEPS talmo::platform_text talmo::platform_bytes talmo::platform_files PkgConfig::TALMO_GDI_LIBS
+                               ${TALMO_GIF_LIBRARY} HOT)
 pkg_check_modules(TALMO_X11_LIBS REQUIRED IMPORTED_TARGET x11 xext xtst xscrnsaver xrandr)
 talmo_module(platform/win DEPS talmo::platform_paths talmo::platform_sync talmo::platform_thread talmo::platform_time talmo::platform_gdi talmo::platform_text PkgConfig::TALMO_X11_LIBS
                          EXCLUDE platform/win/dialogs HOT)
@@ -41,7 +41,7 @@ talmo_module(framework/configuration DEPS talmo::framework_core talmo::platform_
 
 # (libcurl is loaded by the first web request, not linked: its headers only)
 talmo_module(framework/connections DEPS talmo::framework_core talmo::framework_memdbs talmo::framework_messaging talmo::platform_net
-                                        OpenSSL::Crypto OpenSSL::SSL resolv ${CMAKE_DL_LIBS}
+                                        OpenSSL::Crypto OpenSSL::SSL resolv talmo::platform_files
                                    EXCLUDE framework/connections/configured)
 target_include_directories(talmo_framework_connections PUBLIC $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
 if(TALMO_TESTS AND TARGET talmo_framework_connections_tests)
@@ -87,12 +87,22 @@ if(TALMO_TESTS AND TARGET talmo_framework_management_tests)
   add_dependencies(talmo_framework_management_tests talmo_management_peer)
 endif()
 # Message Queuing output over AMQP (librabbitmq).
+# (librabbitmq is loaded when a queue is first opened, not linked; the tests'
+# broker calls it itself.)
 find_library(TALMO_RABBITMQ_LIBRARY rabbitmq REQUIRED)
 talmo_module(framework/mq DEPS talmo::framework_configuration talmo::framework_connections talmo::framework_core
-                               talmo::platform_text ${TALMO_RABBITMQ_LIBRARY} OpenSSL::Crypto)
-# Database access over unixODBC: connections, pools, queries, the CONFIG table store.
+                               talmo::platform_text talmo::platform_files OpenSSL::Crypto)
+if(TALMO_TESTS AND TARGET talmo_framework_mq_tests)
+  target_link_libraries(talmo_framework_mq_tests PRIVATE ${TALMO_RABBITMQ_LIBRARY})
+endif()
+# Database access over unixODBC: connections, pools, queries, the CONFIG table store
+# (the driver manager is loaded when a database is first opened, not linked;
+# the tests that call it themselves link it).
 talmo_module(framework/database DEPS talmo::framework_configuration talmo::framework_connections talmo::framework_core
-                                     odbc ${CMAKE_DL_LIBS})
+                                     talmo::platform_files ${CMAKE_DL_LIBS})
+if(TALMO_TESTS AND TARGET talmo_framework_database_tests)
+  target_link_libraries(talmo_framework_database_tests PRIVATE odbc)
+endif()
 
 # Protocol.
 talmo_module(protocol/signaling DEPS talmo::platform_time talmo::platform_bytes)
@@ -111,7 +121,7 @@ find_library(TALMO_BCG729_LIBRARY bcg729 REQUIRED)
 # The program does not link them: audio/codecs/CodecLibraries.cpp loads each
 # when a codec first needs it (an idle client uses none). Their headers only;
 # the codecs' own tests and benchmark compare with them and link them.
-talmo_module(audio/codecs DEPS talmo::framework_core talmo::framework_xml talmo::platform_time ${CMAKE_DL_LIBS} HOT)
+talmo_module(audio/codecs DEPS talmo::framework_core talmo::framework_xml talmo::platform_time talmo::platform_files HOT)
 target_include_directories(talmo_audio_codecs SYSTEM PUBLIC ${TALMO_AUDIO_LIBS_INCLUDE_DIRS})
 set(TALMO_CODEC_LIBRARIES PkgConfig::TALMO_AUDIO_LIBS ${TALMO_BCG729_LIBRARY})
 if(TARGET talmo_audio_codecs_tests)
@@ -127,15 +137,24 @@ foreach(dsp talmo_audio_codecs talmo_audio_dsp)
 endforeach()
 talmo_module(audio/jitter DEPS talmo::audio_codecs talmo::framework_memdbs talmo::platform_thread talmo::platform_sync HOT)
 # Audio devices: endpoints on PulseAudio or wave files, capture, playout.
-# (the library alone: its pkg-config flags would change the shared test header)
+# (the library alone: its pkg-config flags would change the shared test header;
+# libasound is loaded when an ALSA device is first listed or opened, not linked)
 find_library(TALMO_PULSE_LIBRARY pulse REQUIRED)
 find_library(TALMO_ASOUND_LIBRARY asound REQUIRED)
 talmo_module(audio/devices DEPS talmo::audio_jitter talmo::audio_codecs talmo::framework_core talmo::platform_text
-                                talmo::platform_thread talmo::platform_sync ${TALMO_PULSE_LIBRARY}
-                                ${TALMO_ASOUND_LIBRARY} HOT)
+                                talmo::platform_thread talmo::platform_sync talmo::platform_files
+                                ${TALMO_PULSE_LIBRARY} HOT)
+function(talmo_link_alsa_tests target)
+  # The tests' ALSA configuration checks call libasound themselves.
+  if(TALMO_TESTS AND TARGET ${target})
+    target_link_libraries(${target} PRIVATE ${TALMO_ASOUND_LIBRARY})
+  endif()
+endfunction()
+talmo_link_alsa_tests(talmo_audio_devices_tests)
 # The voice engine: conference streams, event thread, pipeline and facade.
 talmo_module(audio/engine DEPS talmo::audio_devices talmo::audio_jitter talmo::audio_dsp talmo::audio_codecs talmo::framework_core
                                talmo::platform_thread talmo::platform_sync HOT)
+talmo_link_alsa_tests(talmo_audio_engine_tests)
 # The program's own sounds, the sound player and recorder, the audio device
 # list by name and the audio test (no window; the kernel and the calls use it).
 talmo_module(audio/sounds DEPS talmo::audio_engine talmo::audio_devices talmo::audio_codecs talmo::framework_core
@@ -444,3 +463,7 @@ talmo_module(app/composition DEPS talmo::framework_configuration talmo::framewor
                                   talmo::platform_win_dialogs talmo::platform_power talmo::audio_devices
                                   talmo::platform_files
                TEST_PCH tests/app/composition/call_support.h)
+if(TALMO_TESTS AND TARGET talmo_app_composition_tests)
+  # The database composition test calls the driver manager itself.
+  target_link_libraries(talmo_app_composition_tests PRIVATE odbc)
+endif()

@@ -13,8 +13,6 @@
 #include <spandsp.h>
 #include <speex/speex.h>
 
-#include <string>
-
 namespace VoiceEngine::CodecLibraries {
 
 struct TSpandsp {
@@ -80,9 +78,5 @@ const TSpeex* Speex();
 const TBcg729* Bcg729();
 const TOpus* Opus();
 const TFftw* Fftw();
-
-// Opens a shared library by its name; null, with the reason in `error`
-// (naming the library), when it cannot be loaded.
-void* Open(const char* library, std::string& error);
 
 }  // namespace VoiceEngine::CodecLibraries

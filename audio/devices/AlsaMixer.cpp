@@ -10,11 +10,10 @@
 // it: "PCM" the wave line (which ALSA names so), a "Mic..." element the
 // microphone's monitoring line. Values are read afresh from the card, so a
 // change another program made is seen.
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "audio/devices/AlsaLibrary.h"
 #include "audio/devices/AlsaWave.h"
 #include "audio/devices/WaveInMixer.h"
 
@@ -35,23 +34,24 @@ public:
     enum Kind : uint32_t { kVolume = 1, kMute = 2, kSelector = 3, kSwitch = 4 };
 
     explicit CAlsaMixerDevice(snd_mixer_t* mixer) : m_mixer(mixer) {
-        for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer); e != nullptr; e = snd_mixer_elem_next(e)) {
-            if (!snd_mixer_selem_is_active(e)) continue;
+        for (snd_mixer_elem_t* e = Alsa()->snd_mixer_first_elem(mixer); e != nullptr;
+             e = Alsa()->snd_mixer_elem_next(e)) {
+            if (!Alsa()->snd_mixer_selem_is_active(e)) continue;
             m_elements.push_back(e);
         }
         for (uint32_t i = 0; i < m_elements.size(); ++i) {
             snd_mixer_elem_t* e = m_elements[i];
-            const std::string name = snd_mixer_selem_get_name(e);
-            if (snd_mixer_selem_is_enum_capture(e)) {
+            const std::string name = Alsa()->snd_mixer_selem_get_name(e);
+            if (Alsa()->snd_mixer_selem_is_enum_capture(e)) {
                 m_destinationControls.push_back({i * 8 + kSelector, ControlType::Mux, name,
-                                                 uint32_t(std::max(0, snd_mixer_selem_get_enum_items(e)))});
+                                                 uint32_t(std::max(0, Alsa()->snd_mixer_selem_get_enum_items(e)))});
             } else if (name == "Capture") {
-                if (snd_mixer_selem_has_capture_volume(e))
+                if (Alsa()->snd_mixer_selem_has_capture_volume(e))
                     m_destinationControls.push_back({i * 8 + kVolume, ControlType::Volume, name, 0});
-                if (snd_mixer_selem_has_capture_switch(e))
+                if (Alsa()->snd_mixer_selem_has_capture_switch(e))
                     m_destinationControls.push_back({i * 8 + kMute, ControlType::Mute, name, 0});
-            } else if (snd_mixer_selem_has_capture_volume(e) ||
-                       (snd_mixer_selem_has_capture_switch(e) && !IsSwitchOnly(e))) {
+            } else if (Alsa()->snd_mixer_selem_has_capture_volume(e) ||
+                       (Alsa()->snd_mixer_selem_has_capture_switch(e) && !IsSwitchOnly(e))) {
                 m_sources.push_back(i);
             }
         }
@@ -59,18 +59,18 @@ public:
         // the source line whose name they begin with, else to the destination.
         for (uint32_t i = 0; i < m_elements.size(); ++i) {
             snd_mixer_elem_t* e = m_elements[i];
-            if (!IsSwitchOnly(e) || snd_mixer_selem_is_enum_capture(e)) continue;
-            const std::string name = snd_mixer_selem_get_name(e);
+            if (!IsSwitchOnly(e) || Alsa()->snd_mixer_selem_is_enum_capture(e)) continue;
+            const std::string name = Alsa()->snd_mixer_selem_get_name(e);
             if (name == "Capture") continue;
             uint32_t owner = kDestinationId;
             for (const uint32_t s : m_sources) {
-                const std::string source = snd_mixer_selem_get_name(m_elements[s]);
+                const std::string source = Alsa()->snd_mixer_selem_get_name(m_elements[s]);
                 if (name != source && NameBeginsWithNoCase(name, source)) owner = s + 1;
             }
             m_switches.push_back({owner, {i * 8 + kSwitch, ControlType::Switch, name, 0}});
         }
     }
-    ~CAlsaMixerDevice() override { snd_mixer_close(m_mixer); }
+    ~CAlsaMixerDevice() override { Alsa()->snd_mixer_close(m_mixer); }
 
     int GetDestination(Line& line) override {
         line.id = kDestinationId;
@@ -91,7 +91,7 @@ public:
             std::find(m_sources.begin(), m_sources.end(), id - 1) == m_sources.end())
             return kErrorNoLine;
         line.id = id;
-        line.name = snd_mixer_selem_get_name(m_elements[id - 1]);
+        line.name = Alsa()->snd_mixer_selem_get_name(m_elements[id - 1]);
         line.type = NameBeginsWithNoCase(line.name, "Mic") ? LineType::Microphone : LineType::Other;
         line.connections = 0;
         std::vector<Control> controls;
@@ -110,10 +110,10 @@ public:
             controls = m_destinationControls;
         } else if (lineId >= 1 && lineId <= m_elements.size()) {
             snd_mixer_elem_t* e = m_elements[lineId - 1];
-            const std::string name = snd_mixer_selem_get_name(e);
-            if (snd_mixer_selem_has_capture_volume(e))
+            const std::string name = Alsa()->snd_mixer_selem_get_name(e);
+            if (Alsa()->snd_mixer_selem_has_capture_volume(e))
                 controls.push_back({(lineId - 1) * 8 + kVolume, ControlType::Volume, name, 0});
-            if (snd_mixer_selem_has_capture_switch(e))
+            if (Alsa()->snd_mixer_selem_has_capture_switch(e))
                 controls.push_back({(lineId - 1) * 8 + kMute, ControlType::Mute, name, 0});
         } else {
             return kErrorNoLine;
@@ -126,15 +126,16 @@ public:
         snd_mixer_elem_t* e = Element(controlId, kSelector);
         if (e == nullptr) return kErrorNoLine;
         items.clear();
-        const int count = snd_mixer_selem_get_enum_items(e);
+        const int count = Alsa()->snd_mixer_selem_get_enum_items(e);
         for (int i = 0; i < count; ++i) {
             char text[64] = {};
-            if (snd_mixer_selem_get_enum_item_name(e, unsigned(i), sizeof text - 1, text) < 0) return kErrorDevice;
+            if (Alsa()->snd_mixer_selem_get_enum_item_name(e, unsigned(i), sizeof text - 1, text) < 0)
+                return kErrorDevice;
             Item item;
             item.text = text;
             // The item's line is the source element of the same name.
             for (const uint32_t s : m_sources)
-                if (item.text == snd_mixer_selem_get_name(m_elements[s])) item.lineId = s + 1;
+                if (item.text == Alsa()->snd_mixer_selem_get_name(m_elements[s])) item.lineId = s + 1;
             items.push_back(item);
         }
         return 0;
@@ -147,31 +148,31 @@ public:
         switch (controlId % 8) {
             case kVolume: {
                 long min = 0, max = 0, value = 0;
-                if (snd_mixer_selem_get_capture_volume_range(e, &min, &max) < 0 ||
-                    snd_mixer_selem_get_capture_volume(e, channel, &value) < 0)
+                if (Alsa()->snd_mixer_selem_get_capture_volume_range(e, &min, &max) < 0 ||
+                    Alsa()->snd_mixer_selem_get_capture_volume(e, channel, &value) < 0)
                     return kErrorDevice;
                 values.push_back(max > min ? uint32_t((value - min) * 65535 / (max - min)) : 0);
                 return 0;
             }
             case kMute: {
                 int on = 0;
-                if (snd_mixer_selem_get_capture_switch(e, channel, &on) < 0) return kErrorDevice;
+                if (Alsa()->snd_mixer_selem_get_capture_switch(e, channel, &on) < 0) return kErrorDevice;
                 values.push_back(on ? 0 : 1);
                 return 0;
             }
             case kSwitch: {
                 int on = 0;
-                const int result = snd_mixer_selem_has_capture_switch(e)
-                                       ? snd_mixer_selem_get_capture_switch(e, channel, &on)
-                                       : snd_mixer_selem_get_playback_switch(e, channel, &on);
+                const int result = Alsa()->snd_mixer_selem_has_capture_switch(e)
+                                       ? Alsa()->snd_mixer_selem_get_capture_switch(e, channel, &on)
+                                       : Alsa()->snd_mixer_selem_get_playback_switch(e, channel, &on);
                 if (result < 0) return kErrorDevice;
                 values.push_back(on ? 1 : 0);
                 return 0;
             }
             case kSelector: {
                 unsigned item = 0;
-                if (snd_mixer_selem_get_enum_item(e, SND_MIXER_SCHN_FRONT_LEFT, &item) < 0) return kErrorDevice;
-                values.assign(size_t(std::max(0, snd_mixer_selem_get_enum_items(e))), 0);
+                if (Alsa()->snd_mixer_selem_get_enum_item(e, SND_MIXER_SCHN_FRONT_LEFT, &item) < 0) return kErrorDevice;
+                values.assign(size_t(std::max(0, Alsa()->snd_mixer_selem_get_enum_items(e))), 0);
                 if (item < values.size()) values[item] = 1;
                 return 0;
             }
@@ -185,30 +186,30 @@ public:
         switch (controlId % 8) {
             case kVolume: {
                 long min = 0, max = 0;
-                if (snd_mixer_selem_get_capture_volume_range(e, &min, &max) < 0) return kErrorDevice;
+                if (Alsa()->snd_mixer_selem_get_capture_volume_range(e, &min, &max) < 0) return kErrorDevice;
                 const long value =
                     min + long((int64_t(std::min<uint32_t>(values[0], 65535)) * (max - min) + 32767) / 65535);
-                return snd_mixer_selem_set_capture_volume_all(e, value) < 0 ? kErrorDevice : 0;
+                return Alsa()->snd_mixer_selem_set_capture_volume_all(e, value) < 0 ? kErrorDevice : 0;
             }
             case kMute:
-                return snd_mixer_selem_set_capture_switch_all(e, values[0] == 1 ? 0 : 1) < 0 ? kErrorDevice : 0;
+                return Alsa()->snd_mixer_selem_set_capture_switch_all(e, values[0] == 1 ? 0 : 1) < 0 ? kErrorDevice : 0;
             case kSwitch: {
                 const int on = values[0] != 0 ? 1 : 0;
-                const int result = snd_mixer_selem_has_capture_switch(e)
-                                       ? snd_mixer_selem_set_capture_switch_all(e, on)
-                                       : snd_mixer_selem_set_playback_switch_all(e, on);
+                const int result = Alsa()->snd_mixer_selem_has_capture_switch(e)
+                                       ? Alsa()->snd_mixer_selem_set_capture_switch_all(e, on)
+                                       : Alsa()->snd_mixer_selem_set_playback_switch_all(e, on);
                 return result < 0 ? kErrorDevice : 0;
             }
             case kSelector: {
-                const int count = snd_mixer_selem_get_enum_items(e);
+                const int count = Alsa()->snd_mixer_selem_get_enum_items(e);
                 if (count <= 0 || values.size() != size_t(count)) return kErrorDevice;
                 const auto one = std::find(values.begin(), values.end(), 1u);
                 if (one == values.end()) return kErrorDevice;
                 const unsigned item = unsigned(one - values.begin());
                 for (int c = 0; c <= int(SND_MIXER_SCHN_LAST); ++c)
-                    if (snd_mixer_selem_has_capture_channel(e, snd_mixer_selem_channel_id_t(c)))
-                        snd_mixer_selem_set_enum_item(e, snd_mixer_selem_channel_id_t(c), item);
-                return snd_mixer_selem_set_enum_item(e, SND_MIXER_SCHN_FRONT_LEFT, item) < 0 ? kErrorDevice : 0;
+                    if (Alsa()->snd_mixer_selem_has_capture_channel(e, snd_mixer_selem_channel_id_t(c)))
+                        Alsa()->snd_mixer_selem_set_enum_item(e, snd_mixer_selem_channel_id_t(c), item);
+                return Alsa()->snd_mixer_selem_set_enum_item(e, SND_MIXER_SCHN_FRONT_LEFT, item) < 0 ? kErrorDevice : 0;
             }
             default:
                 return kErrorNoLine;
@@ -217,8 +218,8 @@ public:
 
 private:
     static bool IsSwitchOnly(snd_mixer_elem_t* e) {
-        return !snd_mixer_selem_has_capture_volume(e) && !snd_mixer_selem_has_playback_volume(e) &&
-               (snd_mixer_selem_has_capture_switch(e) || snd_mixer_selem_has_playback_switch(e));
+        return !Alsa()->snd_mixer_selem_has_capture_volume(e) && !Alsa()->snd_mixer_selem_has_playback_volume(e) &&
+               (Alsa()->snd_mixer_selem_has_capture_switch(e) || Alsa()->snd_mixer_selem_has_playback_switch(e));
     }
     snd_mixer_elem_t* Element(uint32_t controlId, uint32_t kind) const {
         const uint32_t index = controlId / 8;
@@ -239,11 +240,12 @@ public:
     enum Kind : uint32_t { kVolume = 1, kMute = 2 };
 
     explicit CAlsaPlaybackMixerDevice(snd_mixer_t* mixer) : m_mixer(mixer) {
-        for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer); e != nullptr; e = snd_mixer_elem_next(e)) {
-            if (!snd_mixer_selem_is_active(e) || !snd_mixer_selem_has_playback_volume(e) ||
-                !snd_mixer_selem_has_playback_switch(e))
+        for (snd_mixer_elem_t* e = Alsa()->snd_mixer_first_elem(mixer); e != nullptr;
+             e = Alsa()->snd_mixer_elem_next(e)) {
+            if (!Alsa()->snd_mixer_selem_is_active(e) || !Alsa()->snd_mixer_selem_has_playback_volume(e) ||
+                !Alsa()->snd_mixer_selem_has_playback_switch(e))
                 continue;
-            const std::string name = snd_mixer_selem_get_name(e);
+            const std::string name = Alsa()->snd_mixer_selem_get_name(e);
             if (name == "Master" && m_destination < 0)
                 m_destination = int64_t(m_elements.size());
             else
@@ -251,7 +253,7 @@ public:
             m_elements.push_back(e);
         }
     }
-    ~CAlsaPlaybackMixerDevice() override { snd_mixer_close(m_mixer); }
+    ~CAlsaPlaybackMixerDevice() override { Alsa()->snd_mixer_close(m_mixer); }
 
     bool HasDestination() const { return m_destination >= 0; }
 
@@ -264,7 +266,7 @@ public:
     }
     int GetLineById(uint32_t id, Line& line) override {
         if (id == 0 || id > m_elements.size()) return kErrorNoLine;
-        const std::string name = snd_mixer_selem_get_name(m_elements[id - 1]);
+        const std::string name = Alsa()->snd_mixer_selem_get_name(m_elements[id - 1]);
         line.id = id;
         line.controls = 2;
         line.connections = 0;
@@ -288,7 +290,7 @@ public:
     int GetControls(uint32_t lineId, std::vector<Control>& controls) override {
         controls.clear();
         if (lineId == 0 || lineId > m_elements.size()) return kErrorNoLine;
-        const std::string name = snd_mixer_selem_get_name(m_elements[lineId - 1]);
+        const std::string name = Alsa()->snd_mixer_selem_get_name(m_elements[lineId - 1]);
         controls.push_back({(lineId - 1) * 8 + kVolume, ControlType::Volume, name, 0});
         controls.push_back({(lineId - 1) * 8 + kMute, ControlType::Mute, name, 0});
         return 0;
@@ -297,19 +299,19 @@ public:
     int GetValues(uint32_t controlId, std::vector<uint32_t>& values) override {
         snd_mixer_elem_t* e = Element(controlId);
         if (e == nullptr) return kErrorNoLine;
-        snd_mixer_handle_events(m_mixer);  // what others changed meanwhile
+        Alsa()->snd_mixer_handle_events(m_mixer);  // what others changed meanwhile
         const auto channel = SND_MIXER_SCHN_FRONT_LEFT;
         values.clear();
         if (controlId % 8 == kVolume) {
             long min = 0, max = 0, value = 0;
-            if (snd_mixer_selem_get_playback_volume_range(e, &min, &max) < 0 ||
-                snd_mixer_selem_get_playback_volume(e, channel, &value) < 0)
+            if (Alsa()->snd_mixer_selem_get_playback_volume_range(e, &min, &max) < 0 ||
+                Alsa()->snd_mixer_selem_get_playback_volume(e, channel, &value) < 0)
                 return kErrorDevice;
             values.push_back(max > min ? uint32_t((value - min) * 65535 / (max - min)) : 0);
             return 0;
         }
         int on = 0;
-        if (snd_mixer_selem_get_playback_switch(e, channel, &on) < 0) return kErrorDevice;
+        if (Alsa()->snd_mixer_selem_get_playback_switch(e, channel, &on) < 0) return kErrorDevice;
         values.push_back(on ? 0 : 1);
         return 0;
     }
@@ -318,12 +320,12 @@ public:
         if (e == nullptr || values.empty()) return kErrorNoLine;
         if (controlId % 8 == kVolume) {
             long min = 0, max = 0;
-            if (snd_mixer_selem_get_playback_volume_range(e, &min, &max) < 0) return kErrorDevice;
+            if (Alsa()->snd_mixer_selem_get_playback_volume_range(e, &min, &max) < 0) return kErrorDevice;
             const long value =
                 min + long((int64_t(std::min<uint32_t>(values[0], 65535)) * (max - min) + 32767) / 65535);
-            return snd_mixer_selem_set_playback_volume_all(e, value) < 0 ? kErrorDevice : 0;
+            return Alsa()->snd_mixer_selem_set_playback_volume_all(e, value) < 0 ? kErrorDevice : 0;
         }
-        return snd_mixer_selem_set_playback_switch_all(e, values[0] == 1 ? 0 : 1) < 0 ? kErrorDevice : 0;
+        return Alsa()->snd_mixer_selem_set_playback_switch_all(e, values[0] == 1 ? 0 : 1) < 0 ? kErrorDevice : 0;
     }
 
 private:
@@ -362,13 +364,14 @@ std::vector<std::string> ControlNames(const std::string& pcmName) {
 // The loaded simple mixer of the first control device of `pcmName` that
 // opens (null when none does).
 snd_mixer_t* OpenCardMixer(const std::string& pcmName) {
+    if (Alsa() == nullptr) return nullptr;
     for (const std::string& name : ControlNames(pcmName)) {
         snd_mixer_t* mixer = nullptr;
-        if (snd_mixer_open(&mixer, 0) < 0) return nullptr;
-        if (snd_mixer_attach(mixer, name.c_str()) == 0 && snd_mixer_selem_register(mixer, nullptr, nullptr) == 0 &&
-            snd_mixer_load(mixer) == 0)
+        if (Alsa()->snd_mixer_open(&mixer, 0) < 0) return nullptr;
+        if (Alsa()->snd_mixer_attach(mixer, name.c_str()) == 0 &&
+            Alsa()->snd_mixer_selem_register(mixer, nullptr, nullptr) == 0 && Alsa()->snd_mixer_load(mixer) == 0)
             return mixer;
-        snd_mixer_close(mixer);
+        Alsa()->snd_mixer_close(mixer);
     }
     return nullptr;
 }

@@ -1,11 +1,11 @@
 #include "audio/devices/AlsaWave.h"
 
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "audio/devices/AlsaLibrary.h"
 #include "platform/text/Case.h"
 
 namespace VoiceEngine {
@@ -17,32 +17,33 @@ snd_pcm_t* Pcm(void* handle) { return static_cast<snd_pcm_t*>(handle); }
 // Opens `name` for 16-bit mono at `rate`, the ring holding `ringMs`.
 EWaveResult OpenPcm(const std::string& name, snd_pcm_stream_t stream, uint32_t rate, uint32_t ringMs, snd_pcm_t*& out) {
     out = nullptr;
+    if (Alsa() == nullptr) return EWaveResult::BadDevice;
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, name.c_str(), stream, SND_PCM_NONBLOCK) < 0) return EWaveResult::BadDevice;
-    snd_pcm_hw_params_t* hw = nullptr;
-    snd_pcm_hw_params_alloca(&hw);
+    if (Alsa()->snd_pcm_open(&pcm, name.c_str(), stream, SND_PCM_NONBLOCK) < 0) return EWaveResult::BadDevice;
+    std::vector<char> hwBytes(Alsa()->snd_pcm_hw_params_sizeof());
+    auto* hw = reinterpret_cast<snd_pcm_hw_params_t*>(hwBytes.data());
     unsigned int exact = rate;
     snd_pcm_uframes_t period = rate / 50;  // 20 ms
     snd_pcm_uframes_t ring = snd_pcm_uframes_t(rate) * ringMs / 1000;
     int dir = 0;
-    bool ok = snd_pcm_hw_params_any(pcm, hw) >= 0 &&
-              snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
-              snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE) >= 0 &&
-              snd_pcm_hw_params_set_channels(pcm, hw, 1) >= 0 &&
-              snd_pcm_hw_params_set_rate_near(pcm, hw, &exact, &dir) >= 0 && exact == rate;
+    bool ok = Alsa()->snd_pcm_hw_params_any(pcm, hw) >= 0 &&
+              Alsa()->snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
+              Alsa()->snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE) >= 0 &&
+              Alsa()->snd_pcm_hw_params_set_channels(pcm, hw, 1) >= 0 &&
+              Alsa()->snd_pcm_hw_params_set_rate_near(pcm, hw, &exact, &dir) >= 0 && exact == rate;
     if (ok) {
-        snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
-        snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &ring);
-        ok = snd_pcm_hw_params(pcm, hw) >= 0;
+        Alsa()->snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
+        Alsa()->snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &ring);
+        ok = Alsa()->snd_pcm_hw_params(pcm, hw) >= 0;
     }
     if (ok) {
-        snd_pcm_sw_params_t* sw = nullptr;
-        snd_pcm_sw_params_alloca(&sw);
-        ok = snd_pcm_sw_params_current(pcm, sw) >= 0 && snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) >= 0 &&
-             snd_pcm_sw_params(pcm, sw) >= 0;
+        std::vector<char> swBytes(Alsa()->snd_pcm_sw_params_sizeof());
+        auto* sw = reinterpret_cast<snd_pcm_sw_params_t*>(swBytes.data());
+        ok = Alsa()->snd_pcm_sw_params_current(pcm, sw) >= 0 &&
+             Alsa()->snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) >= 0 && Alsa()->snd_pcm_sw_params(pcm, sw) >= 0;
     }
     if (!ok) {
-        snd_pcm_close(pcm);
+        Alsa()->snd_pcm_close(pcm);
         return EWaveResult::BadFormat;
     }
     out = pcm;
@@ -59,12 +60,13 @@ std::vector<WaveDeviceInfo> ListWaveDevices(bool capture) {
     std::vector<WaveDeviceInfo> list{{"default", "default"}};
     // The configuration may have changed since the last look (a new device,
     // another user configuration).
-    snd_config_update();
+    if (Alsa() == nullptr) return list;
+    Alsa()->snd_config_update();
     void** hints = nullptr;
-    if (snd_device_name_hint(-1, "pcm", &hints) < 0) return list;
+    if (Alsa()->snd_device_name_hint(-1, "pcm", &hints) < 0) return list;
     for (void** hint = hints; *hint != nullptr; ++hint) {
-        char* name = snd_device_name_get_hint(*hint, "NAME");
-        char* io = snd_device_name_get_hint(*hint, "IOID");
+        char* name = Alsa()->snd_device_name_get_hint(*hint, "NAME");
+        char* io = Alsa()->snd_device_name_get_hint(*hint, "IOID");
         const bool fits = io == nullptr || std::strcmp(io, capture ? "Input" : "Output") == 0;
         if (name != nullptr && fits && std::strcmp(name, "null") != 0 && !IsListed(list, name)) {
             WaveDeviceInfo info;
@@ -75,7 +77,7 @@ std::vector<WaveDeviceInfo> ListWaveDevices(bool capture) {
         free(name);
         free(io);
     }
-    snd_device_name_free_hint(hints);
+    Alsa()->snd_device_name_free_hint(hints);
     return list;
 }
 
@@ -140,7 +142,7 @@ EWaveResult CAlsaWaveIn::Open(int32_t device, uint32_t rate, WaveCallback callba
     if (runThread) {
         m_threadRunning = m_thread.Start([this] { DriverThread(); });
         if (!m_threadRunning) {
-            snd_pcm_close(pcm);
+            Alsa()->snd_pcm_close(pcm);
             m_pcm = nullptr;
             return EWaveResult::NoMemory;
         }
@@ -161,8 +163,8 @@ EWaveResult CAlsaWaveIn::AddBuffer(uint32_t index, uint8_t* data, uint32_t bytes
 
 EWaveResult CAlsaWaveIn::Start() {
     if (m_pcm == nullptr) return EWaveResult::InvalidHandle;
-    const int state = snd_pcm_state(Pcm(m_pcm));
-    if (state != SND_PCM_STATE_RUNNING && snd_pcm_start(Pcm(m_pcm)) < 0) return EWaveResult::Error;
+    const int state = Alsa()->snd_pcm_state(Pcm(m_pcm));
+    if (state != SND_PCM_STATE_RUNNING && Alsa()->snd_pcm_start(Pcm(m_pcm)) < 0) return EWaveResult::Error;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_started = true;
     m_changed.notify_all();
@@ -186,19 +188,19 @@ bool CAlsaWaveIn::FillFront(int waitMs) {
     snd_pcm_t* pcm = Pcm(m_pcm);
     while (buffer.recorded < buffer.bytes) {
         const snd_pcm_sframes_t got =
-            snd_pcm_readi(pcm, buffer.data + buffer.recorded, (buffer.bytes - buffer.recorded) / 2);
+            Alsa()->snd_pcm_readi(pcm, buffer.data + buffer.recorded, (buffer.bytes - buffer.recorded) / 2);
         if (got > 0) {
             buffer.recorded += uint32_t(got) * 2;
             continue;
         }
         if (got == -EAGAIN || got == 0) {
             // Nothing yet: wait for the device, once, then report back.
-            if (waitMs <= 0 || snd_pcm_wait(pcm, waitMs) <= 0) break;
+            if (waitMs <= 0 || Alsa()->snd_pcm_wait(pcm, waitMs) <= 0) break;
             waitMs = 0;
             continue;
         }
         // An overrun (or a suspended device): start again where it stands.
-        if (snd_pcm_recover(pcm, int(got), 1) < 0 || snd_pcm_start(pcm) < 0) {
+        if (Alsa()->snd_pcm_recover(pcm, int(got), 1) < 0 || Alsa()->snd_pcm_start(pcm) < 0) {
             m_failed = true;
             break;
         }
@@ -253,8 +255,8 @@ EWaveResult CAlsaWaveIn::Reset() {
         m_started = false;
         queued.swap(m_queue);
     }
-    snd_pcm_drop(Pcm(m_pcm));
-    snd_pcm_prepare(Pcm(m_pcm));
+    Alsa()->snd_pcm_drop(Pcm(m_pcm));
+    Alsa()->snd_pcm_prepare(Pcm(m_pcm));
     for (const uint32_t index : queued) HandBack(index);
     return EWaveResult::Ok;
 }
@@ -271,7 +273,7 @@ EWaveResult CAlsaWaveIn::Close() {
         m_thread.Join();
         m_threadRunning = false;
     }
-    snd_pcm_close(Pcm(m_pcm));
+    Alsa()->snd_pcm_close(Pcm(m_pcm));
     m_pcm = nullptr;
     if (m_callback != nullptr) m_callback(m_instance, EWaveMessage::Close, 0);
     m_callback = nullptr;
@@ -309,7 +311,7 @@ EWaveResult CAlsaWaveOut::Write(uint32_t index, const uint8_t* data, uint32_t by
         snd_pcm_uframes_t left = bytes / 2;
         int waits = 0;
         while (left > 0) {
-            const snd_pcm_sframes_t put = snd_pcm_writei(pcm, data, left);
+            const snd_pcm_sframes_t put = Alsa()->snd_pcm_writei(pcm, data, left);
             if (put > 0) {
                 data += put * 2;
                 left -= snd_pcm_uframes_t(put);
@@ -318,11 +320,11 @@ EWaveResult CAlsaWaveOut::Write(uint32_t index, const uint8_t* data, uint32_t by
             }
             if (put == -EAGAIN || put == 0) {
                 // The ring is full: wait for room, at most a few times.
-                if (++waits > 5 || snd_pcm_wait(pcm, 100) < 0) break;
+                if (++waits > 5 || Alsa()->snd_pcm_wait(pcm, 100) < 0) break;
                 continue;
             }
             // Ran dry (everything written was heard) or suspended: go on from here.
-            if (snd_pcm_recover(pcm, int(put), 1) < 0) return EWaveResult::Error;
+            if (Alsa()->snd_pcm_recover(pcm, int(put), 1) < 0) return EWaveResult::Error;
         }
         if (left > 0) return EWaveResult::Error;
     }
@@ -334,14 +336,15 @@ EWaveResult CAlsaWaveOut::GetPosition(uint32_t& bytes) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_pcm == nullptr) return EWaveResult::InvalidHandle;
     snd_pcm_sframes_t delay = 0;
-    const int state = snd_pcm_state(Pcm(m_pcm));
+    const int state = Alsa()->snd_pcm_state(Pcm(m_pcm));
     if (state == SND_PCM_STATE_RUNNING || state == SND_PCM_STATE_DRAINING) {
-        if (snd_pcm_delay(Pcm(m_pcm), &delay) < 0) delay = 0;
+        if (Alsa()->snd_pcm_delay(Pcm(m_pcm), &delay) < 0) delay = 0;
     } else if (state == SND_PCM_STATE_PREPARED) {
         // Not started: everything written is still waiting.
-        snd_pcm_sframes_t avail = snd_pcm_avail(Pcm(m_pcm));
+        snd_pcm_sframes_t avail = Alsa()->snd_pcm_avail(Pcm(m_pcm));
         snd_pcm_uframes_t ring = 0, period = 0;
-        if (avail >= 0 && snd_pcm_get_params(Pcm(m_pcm), &ring, &period) == 0) delay = snd_pcm_sframes_t(ring) - avail;
+        if (avail >= 0 && Alsa()->snd_pcm_get_params(Pcm(m_pcm), &ring, &period) == 0)
+            delay = snd_pcm_sframes_t(ring) - avail;
     }
     delay = std::clamp<snd_pcm_sframes_t>(delay, 0, snd_pcm_sframes_t(m_framesWritten));
     bytes = uint32_t((m_framesWritten - uint64_t(delay)) * 2);
@@ -351,15 +354,16 @@ EWaveResult CAlsaWaveOut::GetPosition(uint32_t& bytes) {
 EWaveResult CAlsaWaveOut::Restart() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_pcm == nullptr) return EWaveResult::InvalidHandle;
-    if (snd_pcm_state(Pcm(m_pcm)) == SND_PCM_STATE_PREPARED && m_framesWritten > 0) snd_pcm_start(Pcm(m_pcm));
+    if (Alsa()->snd_pcm_state(Pcm(m_pcm)) == SND_PCM_STATE_PREPARED && m_framesWritten > 0)
+        Alsa()->snd_pcm_start(Pcm(m_pcm));
     return EWaveResult::Ok;
 }
 
 EWaveResult CAlsaWaveOut::Reset() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_pcm == nullptr) return EWaveResult::InvalidHandle;
-    snd_pcm_drop(Pcm(m_pcm));
-    snd_pcm_prepare(Pcm(m_pcm));
+    Alsa()->snd_pcm_drop(Pcm(m_pcm));
+    Alsa()->snd_pcm_prepare(Pcm(m_pcm));
     m_framesWritten = 0;
     return EWaveResult::Ok;
 }
@@ -369,9 +373,9 @@ EWaveResult CAlsaWaveOut::Close() {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_pcm == nullptr) return EWaveResult::InvalidHandle;
         // What is still in the ring is played out before the device goes.
-        snd_pcm_nonblock(Pcm(m_pcm), 0);
-        snd_pcm_drain(Pcm(m_pcm));
-        snd_pcm_close(Pcm(m_pcm));
+        Alsa()->snd_pcm_nonblock(Pcm(m_pcm), 0);
+        Alsa()->snd_pcm_drain(Pcm(m_pcm));
+        Alsa()->snd_pcm_close(Pcm(m_pcm));
         m_pcm = nullptr;
     }
     if (m_callback != nullptr) m_callback(m_instance, EWaveMessage::Close, 0);

@@ -6,10 +6,12 @@
 #include "framework/connections/SystemReferences.h"
 #include "framework/core/threads/ThreadPool.h"
 #include "framework/database/OdbcDiagnostics.h"
+#include "framework/database/OdbcLibrary.h"
 #include "platform/text/Format.h"
 
 namespace Tav::Ng::Database::Dbs {
 
+using Database::Odbc;
 using Synchronization::CFrameworkLock;
 
 namespace _Private {
@@ -97,26 +99,30 @@ int16_t CConnection::OpenSequence(const CEventRecord& record, std::string& error
                                   int32_t& native) {
     COdbcError error;
     errorText.clear();
+    if (Odbc() == nullptr) {
+        errorText = Database::OdbcLoadError();
+        return SQL_ERROR;
+    }
     KeepInstallerLoaded();
     PassFrameworkLock();
-    SQLRETURN result = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_environment);
+    SQLRETURN result = Odbc()->SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_environment);
     if (!Succeeded(result)) {
         m_environment = SQL_NULL_HENV;
         errorText = "Unable to allocate environment handle";
         return result;
     }
     PassFrameworkLock();
-    result =
-        SQLSetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER);
+    result = Odbc()->SQLSetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                                   SQL_IS_INTEGER);
     if (!Succeeded(result)) {
         errorText = "Unable to set environment attribute";
         return result;
     }
     PassFrameworkLock();
-    result = SQLAllocHandle(SQL_HANDLE_DBC, m_environment, &m_connection);
+    result = Odbc()->SQLAllocHandle(SQL_HANDLE_DBC, m_environment, &m_connection);
     if (!Succeeded(result)) {
         ReadDiagnostics(SQL_HANDLE_ENV, m_environment, error);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
+        Odbc()->SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
         m_environment = SQL_NULL_HENV;
         m_connection = SQL_NULL_HDBC;
         errorText = error.text;
@@ -125,16 +131,16 @@ int16_t CConnection::OpenSequence(const CEventRecord& record, std::string& error
         return result;
     }
     PassFrameworkLock();
-    result = SQLConnect(m_connection, (SQLCHAR*)record.dataSource.c_str(), SQL_NTS, (SQLCHAR*)record.userName.c_str(),
-                        SQL_NTS, (SQLCHAR*)record.password.c_str(), SQL_NTS);
+    result = Odbc()->SQLConnect(m_connection, (SQLCHAR*)record.dataSource.c_str(), SQL_NTS,
+                                (SQLCHAR*)record.userName.c_str(), SQL_NTS, (SQLCHAR*)record.password.c_str(), SQL_NTS);
     if (!Succeeded(result)) {
         ReadDiagnostics(SQL_HANDLE_DBC, m_connection, error);
         errorText = error.text;
         sqlState = error.sqlState;
         native = error.nativeError;
-        SQLDisconnect(m_connection);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
+        Odbc()->SQLDisconnect(m_connection);
+        Odbc()->SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
+        Odbc()->SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
         m_connection = SQL_NULL_HDBC;
         m_environment = SQL_NULL_HENV;
     }
@@ -145,10 +151,10 @@ int16_t CConnection::Disconnect(std::string& errorText, std::string& sqlState, i
     int16_t result = SQL_ERROR;
     if (m_connection != SQL_NULL_HDBC) {
         if (m_statement != SQL_NULL_HSTMT) {
-            SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
+            Odbc()->SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
             m_statement = SQL_NULL_HSTMT;
         }
-        result = SQLDisconnect(m_connection);
+        result = Odbc()->SQLDisconnect(m_connection);
         if (!Succeeded(result)) {
             COdbcError error;
             ReadDiagnostics(SQL_HANDLE_DBC, m_connection, error);
@@ -156,11 +162,11 @@ int16_t CConnection::Disconnect(std::string& errorText, std::string& sqlState, i
             sqlState = error.sqlState;
             native = error.nativeError;
         }
-        SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
+        Odbc()->SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
         m_connection = SQL_NULL_HDBC;
     }
     if (m_environment != SQL_NULL_HENV) {
-        SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
+        Odbc()->SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
         m_environment = SQL_NULL_HENV;
     }
     return result;
@@ -216,15 +222,15 @@ bool CConnection::Handle(const CEventRecord& record) {
             m_state = eStateIdle;
             return false;
         case eEventExecute:
-            result = SQLExecute(m_statement);
+            result = Odbc()->SQLExecute(m_statement);
             break;
         case eEventExecuteDirect:
             if (record.sql.empty()) {
-                result = SQLExecDirect(m_statement, (SQLCHAR*)m_sql.c_str(), SQL_NTS);
+                result = Odbc()->SQLExecDirect(m_statement, (SQLCHAR*)m_sql.c_str(), SQL_NTS);
             } else {
-                if (m_statement != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
+                if (m_statement != SQL_NULL_HSTMT) Odbc()->SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
                 m_statement = SQL_NULL_HSTMT;
-                result = SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &m_statement);
+                result = Odbc()->SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &m_statement);
                 if (!Succeeded(result)) {
                     m_statement = SQL_NULL_HSTMT;
                     ReadDiagnostics(SQL_HANDLE_DBC, m_connection, error);
@@ -232,18 +238,18 @@ bool CConnection::Handle(const CEventRecord& record) {
                     return true;
                 }
                 diagnosticsHandle = m_statement;
-                result = SQLExecDirect(m_statement, (SQLCHAR*)record.sql.c_str(), SQL_NTS);
+                result = Odbc()->SQLExecDirect(m_statement, (SQLCHAR*)record.sql.c_str(), SQL_NTS);
             }
             break;
         case eEventFetchNext:
-            result = SQLFetchScroll(m_statement, SQL_FETCH_NEXT, 0);
+            result = Odbc()->SQLFetchScroll(m_statement, SQL_FETCH_NEXT, 0);
             break;
         case eEventMoreResults:
-            result = SQLMoreResults(m_statement);
+            result = Odbc()->SQLMoreResults(m_statement);
             break;
         case eEventNeedMoreData: {
             SQLPOINTER value = nullptr;
-            result = SQLParamData(m_statement, &value);
+            result = Odbc()->SQLParamData(m_statement, &value);
             if (result != SQL_NEED_DATA) {
                 Report(record.context, result, std::string(),
                        platform::text::Format("The SQLParamData did not return the expected SQL_NEED_DATA but %u",
@@ -255,17 +261,18 @@ bool CConnection::Handle(const CEventRecord& record) {
             const auto* data = static_cast<const uint8_t*>(value);
             uint32_t length = 0;
             std::memcpy(&length, data - sizeof length, sizeof length);
-            result = SQLPutData(m_statement, const_cast<uint8_t*>(data), static_cast<SQLLEN>(length));
-            if (Succeeded(result)) result = SQLParamData(m_statement, &value);
+            result = Odbc()->SQLPutData(m_statement, const_cast<uint8_t*>(data), static_cast<SQLLEN>(length));
+            if (Succeeded(result)) result = Odbc()->SQLParamData(m_statement, &value);
             break;
         }
         case eEventCloseStatement:
-            result = SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
+            result = Odbc()->SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
             if (Succeeded(result)) m_statement = SQL_NULL_HSTMT;
             break;
         case eEventCommit:
         case eEventRollback:
-            result = SQLEndTran(SQL_HANDLE_DBC, m_connection, record.event == eEventCommit ? SQL_COMMIT : SQL_ROLLBACK);
+            result = Odbc()->SQLEndTran(SQL_HANDLE_DBC, m_connection,
+                                        record.event == eEventCommit ? SQL_COMMIT : SQL_ROLLBACK);
             diagnosticsType = SQL_HANDLE_DBC;
             diagnosticsHandle = m_connection;
             break;
@@ -288,14 +295,14 @@ bool CConnection::Handle(const CEventRecord& record) {
 
 int16_t CConnection::Prepare(const std::string& sql, std::string* errorText, std::string* sqlState) {
     m_sql = sql;
-    if (m_statement != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
+    if (m_statement != SQL_NULL_HSTMT) Odbc()->SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
     m_statement = SQL_NULL_HSTMT;
-    SQLRETURN result = SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &m_statement);
+    SQLRETURN result = Odbc()->SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &m_statement);
     SQLSMALLINT type = SQL_HANDLE_DBC;
     SQLHANDLE handle = m_connection;
     if (Succeeded(result)) {
         // Prepared here so that parameters can be bound before it runs.
-        result = SQLPrepare(m_statement, (SQLCHAR*)sql.c_str(), SQL_NTS);
+        result = Odbc()->SQLPrepare(m_statement, (SQLCHAR*)sql.c_str(), SQL_NTS);
         type = SQL_HANDLE_STMT;
         handle = m_statement;
     } else {
@@ -421,7 +428,8 @@ int16_t CDbs::BindColumn(Connection connection, uint16_t column, int16_t targetT
                          SQLLEN* indicator, std::string* errorText, std::string* sqlState) {
     CFrameworkLock lock;
     if (!Usable(connection)) return SQL_ERROR;
-    const SQLRETURN result = SQLBindCol(connection->Statement(), column, targetType, buffer, bufferLength, indicator);
+    const SQLRETURN result =
+        Odbc()->SQLBindCol(connection->Statement(), column, targetType, buffer, bufferLength, indicator);
     if (result != SQL_SUCCESS) {
         COdbcError error;
         ReadDiagnostics(SQL_HANDLE_STMT, connection->Statement(), error);
@@ -440,7 +448,7 @@ int16_t CDbs::GetColumnText(Connection connection, uint16_t column, std::string&
     char piece[4096];
     for (;;) {
         SQLLEN length = 0;
-        const SQLRETURN result = SQLGetData(statement, column, SQL_C_CHAR, piece, sizeof piece, &length);
+        const SQLRETURN result = Odbc()->SQLGetData(statement, column, SQL_C_CHAR, piece, sizeof piece, &length);
         if (result == SQL_NO_DATA) return SQL_SUCCESS;
         if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO) break;
         if (length == SQL_NULL_DATA) return SQL_SUCCESS;
@@ -459,8 +467,8 @@ int16_t CDbs::BindParameter(Connection connection, uint16_t number, int16_t valu
                             std::string* errorText, std::string* sqlState) {
     CFrameworkLock lock;
     if (!Usable(connection)) return SQL_ERROR;
-    const SQLRETURN result = SQLBindParameter(connection->Statement(), number, SQL_PARAM_INPUT, valueType, sqlType,
-                                              columnSize, 0, value, bufferLength, indicator);
+    const SQLRETURN result = Odbc()->SQLBindParameter(connection->Statement(), number, SQL_PARAM_INPUT, valueType,
+                                                      sqlType, columnSize, 0, value, bufferLength, indicator);
     if (result != SQL_SUCCESS) {
         COdbcError error;
         ReadDiagnostics(SQL_HANDLE_STMT, connection->Statement(), error);
@@ -473,9 +481,9 @@ int16_t CDbs::BindParameter(Connection connection, uint16_t number, int16_t valu
 int16_t CDbs::SetAutocommit(Connection connection, bool on, std::string* errorText, std::string* sqlState) {
     CFrameworkLock lock;
     if (!Usable(connection)) return SQL_ERROR;
-    const SQLRETURN result =
-        SQLSetConnectAttr(connection->ConnectionHandle(), SQL_ATTR_AUTOCOMMIT,
-                          reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
+    const SQLRETURN result = Odbc()->SQLSetConnectAttr(
+        connection->ConnectionHandle(), SQL_ATTR_AUTOCOMMIT,
+        reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
     if (result != SQL_SUCCESS) {
         COdbcError error;
         ReadDiagnostics(SQL_HANDLE_DBC, connection->ConnectionHandle(), error);
@@ -490,12 +498,12 @@ int16_t CDbs::SetBlockFetch(Connection connection, uint32_t rowsPerFetch, uint32
     CFrameworkLock lock;
     if (!Usable(connection)) return SQL_ERROR;
     SQLHSTMT statement = connection->Statement();
-    SQLRETURN result = SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE,
-                                      reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(rowsPerFetch)), 0);
+    SQLRETURN result = Odbc()->SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE,
+                                              reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(rowsPerFetch)), 0);
     if (result == SQL_SUCCESS)
-        result = SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE,
-                                reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(rowSize)), 0);
-    if (result == SQL_SUCCESS) result = SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, rowsFetched, 0);
+        result = Odbc()->SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE,
+                                        reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(rowSize)), 0);
+    if (result == SQL_SUCCESS) result = Odbc()->SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, rowsFetched, 0);
     if (result != SQL_SUCCESS) {
         COdbcError error;
         ReadDiagnostics(SQL_HANDLE_STMT, statement, error);

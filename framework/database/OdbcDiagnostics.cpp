@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "framework/database/OdbcLibrary.h"
 #include "platform/text/Format.h"
 
 namespace Tav::Ng::Database {
@@ -17,8 +18,8 @@ void ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, COdbcError& error
     SQLCHAR message[512] = {};
     SQLSMALLINT length = 0;
     const SQLRETURN result = handle == SQL_NULL_HANDLE ? SQL_ERROR
-                                                       : SQLGetDiagRec(handleType, handle, 1, state, &native, message,
-                                                                       sizeof message, &length);
+                                                       : Odbc()->SQLGetDiagRec(handleType, handle, 1, state, &native,
+                                                                               message, sizeof message, &length);
     if (Succeeded(result)) {
         std::string text(reinterpret_cast<const char*>(message));
         if (text.size() > 1 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);

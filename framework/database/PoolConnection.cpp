@@ -1,9 +1,11 @@
 #include "framework/connections/SystemReferences.h"
 #include "framework/core/threads/ThreadPool.h"
+#include "framework/database/OdbcLibrary.h"
 #include "framework/database/PoolPrivate.h"
 
 namespace Tav::Ng::DbsV2 {
 
+using Database::Odbc;
 using Synchronization::CFrameworkLock;
 using CConnection = ConnectionPool::Private::CDatabaseConnection;
 using CInstance = ConnectionPool::Private::CConnectionPoolInstance;
@@ -16,36 +18,40 @@ using Database::Succeeded;
 
 int16_t TOdbcAccess::Connect(const std::string& dataSource, const std::string& userName, const std::string& password,
                              COdbcError* error) {
+    if (Odbc() == nullptr) {
+        if (error) *error = {Database::OdbcLoadError(), {}, 0};
+        return SQL_ERROR;
+    }
     Database::KeepInstallerLoaded();
-    SQLRETURN result = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_environment);
+    SQLRETURN result = Odbc()->SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_environment);
     if (!Succeeded(result)) {
         m_environment = SQL_NULL_HENV;
         if (error) *error = {"Unable to allocate environment handle", {}, 0};
         return result;
     }
-    result =
-        SQLSetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER);
+    result = Odbc()->SQLSetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                                   SQL_IS_INTEGER);
     if (!Succeeded(result)) {
         if (error) *error = {"Unable to set environment attribute", {}, 0};
-        SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
+        Odbc()->SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
         m_environment = SQL_NULL_HENV;
         return result;
     }
-    result = SQLAllocHandle(SQL_HANDLE_DBC, m_environment, &m_connection);
+    result = Odbc()->SQLAllocHandle(SQL_HANDLE_DBC, m_environment, &m_connection);
     if (!Succeeded(result)) {
         if (error) ReadDiagnostics(SQL_HANDLE_ENV, m_environment, *error);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
+        Odbc()->SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
         m_environment = SQL_NULL_HENV;
         m_connection = SQL_NULL_HDBC;
         return result;
     }
-    result = SQLConnect(m_connection, (SQLCHAR*)dataSource.c_str(), SQL_NTS, (SQLCHAR*)userName.c_str(), SQL_NTS,
-                        (SQLCHAR*)password.c_str(), SQL_NTS);
+    result = Odbc()->SQLConnect(m_connection, (SQLCHAR*)dataSource.c_str(), SQL_NTS, (SQLCHAR*)userName.c_str(),
+                                SQL_NTS, (SQLCHAR*)password.c_str(), SQL_NTS);
     if (result != SQL_SUCCESS && error) ReadDiagnostics(SQL_HANDLE_DBC, m_connection, *error);
     if (!Succeeded(result)) {
-        SQLDisconnect(m_connection);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
+        Odbc()->SQLDisconnect(m_connection);
+        Odbc()->SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
+        Odbc()->SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
         m_connection = SQL_NULL_HDBC;
         m_environment = SQL_NULL_HENV;
     }
@@ -55,22 +61,22 @@ int16_t TOdbcAccess::Connect(const std::string& dataSource, const std::string& u
 int16_t TOdbcAccess::Disconnect(COdbcError* error) {
     int16_t result = SQL_ERROR;
     if (m_connection != SQL_NULL_HDBC) {
-        result = SQLDisconnect(m_connection);
+        result = Odbc()->SQLDisconnect(m_connection);
         if (result != SQL_SUCCESS && error) ReadDiagnostics(SQL_HANDLE_DBC, m_connection, *error);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
+        Odbc()->SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
         m_connection = SQL_NULL_HDBC;
     }
     if (m_environment != SQL_NULL_HENV) {
-        SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
+        Odbc()->SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
         m_environment = SQL_NULL_HENV;
     }
     return result;
 }
 
 int16_t TOdbcAccess::AllocateStatement(SQLHSTMT& statement, COdbcError* error) {
-    if (statement != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    if (statement != SQL_NULL_HSTMT) Odbc()->SQLFreeHandle(SQL_HANDLE_STMT, statement);
     statement = SQL_NULL_HSTMT;
-    const SQLRETURN result = SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &statement);
+    const SQLRETURN result = Odbc()->SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &statement);
     if (!Succeeded(result)) statement = SQL_NULL_HSTMT;
     if (result != SQL_SUCCESS && error) ReadDiagnostics(SQL_HANDLE_DBC, m_connection, *error);
     return result;
@@ -79,28 +85,28 @@ int16_t TOdbcAccess::AllocateStatement(SQLHSTMT& statement, COdbcError* error) {
 int16_t TOdbcAccess::Prepare(SQLHSTMT& statement, const std::string& sql, COdbcError* error) {
     SQLRETURN result = AllocateStatement(statement, error);
     if (!Succeeded(result)) return result;
-    result = SQLPrepare(statement, (SQLCHAR*)sql.c_str(), SQL_NTS);
+    result = Odbc()->SQLPrepare(statement, (SQLCHAR*)sql.c_str(), SQL_NTS);
     if (result != SQL_SUCCESS) StatementError(statement, error);
     return result;
 }
 
 int16_t TOdbcAccess::SetAutocommit(bool on, COdbcError* error) {
-    const SQLRETURN result =
-        SQLSetConnectAttr(m_connection, SQL_ATTR_AUTOCOMMIT,
-                          reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
+    const SQLRETURN result = Odbc()->SQLSetConnectAttr(
+        m_connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
+        SQL_IS_UINTEGER);
     if (result != SQL_SUCCESS && error) ReadDiagnostics(SQL_HANDLE_DBC, m_connection, *error);
     return result;
 }
 
 int16_t TOdbcAccess::EndTransaction(bool commit, COdbcError* error) {
-    const SQLRETURN result = SQLEndTran(SQL_HANDLE_DBC, m_connection, commit ? SQL_COMMIT : SQL_ROLLBACK);
+    const SQLRETURN result = Odbc()->SQLEndTran(SQL_HANDLE_DBC, m_connection, commit ? SQL_COMMIT : SQL_ROLLBACK);
     if (result != SQL_SUCCESS && error) ReadDiagnostics(SQL_HANDLE_DBC, m_connection, *error);
     return result;
 }
 
 int16_t TOdbcAccess::Cancel(SQLHSTMT statement) {
     if (statement == SQL_NULL_HSTMT) return SQL_ERROR;
-    return SQLCancel(statement);
+    return Odbc()->SQLCancel(statement);
 }
 
 void TOdbcAccess::StatementError(SQLHSTMT statement, COdbcError* error) {

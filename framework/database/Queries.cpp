@@ -2,10 +2,12 @@
 
 #include "framework/connections/SystemReferences.h"
 #include "framework/core/threads/ThreadPool.h"
+#include "framework/database/OdbcLibrary.h"
 #include "framework/database/PoolPrivate.h"
 
 namespace Tav::Ng::DbsV2 {
 
+using Database::Odbc;
 using Synchronization::CFrameworkLock;
 using CConnection = ConnectionPool::Private::CDatabaseConnection;
 using CInstance = ConnectionPool::Private::CConnectionPoolInstance;
@@ -205,7 +207,7 @@ void CQueryInstance::CloseStatement() {
     if (statement == SQL_NULL_HSTMT) return;
     if (cancelled) m_cancelDone.Wait(platform::kInfinite);
     PassFrameworkLock();
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    Odbc()->SQLFreeHandle(SQL_HANDLE_STMT, statement);
 }
 
 int16_t CQueryInstance::SupplyData(COdbcError& error) {
@@ -215,7 +217,7 @@ int16_t CQueryInstance::SupplyData(COdbcError& error) {
         statement = m_statement;
     }
     SQLPOINTER value = nullptr;
-    SQLRETURN result = SQLParamData(statement, &value);
+    SQLRETURN result = Odbc()->SQLParamData(statement, &value);
     if (result != SQL_NEED_DATA) {
         error = {"The SQLParamData did not return the expected SQL_NEED_DATA but " +
                      std::to_string(static_cast<unsigned>(static_cast<uint16_t>(result))),
@@ -228,12 +230,12 @@ int16_t CQueryInstance::SupplyData(COdbcError& error) {
         error = {"Could not find binding for parameter", {}, 0};
         return result;
     }
-    result = SQLPutData(statement, found->second->data.data(), found->second->lengthIndicator);
+    result = Odbc()->SQLPutData(statement, found->second->data.data(), found->second->lengthIndicator);
     if (!Succeeded(result)) {
         TOdbcAccess::StatementError(statement, &error);
         return result;
     }
-    result = SQLParamData(statement, &value);
+    result = Odbc()->SQLParamData(statement, &value);
     if (result != SQL_SUCCESS) TOdbcAccess::StatementError(statement, &error);
     return result;
 }
@@ -249,11 +251,12 @@ int16_t CQueryInstance::PrepareAndExecute(COdbcError& error, bool& prepared) {
     if (!prepared) return result;
     for (const auto& p : m_parameters) {
         if (IsBinary(*p)) {
-            result = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(p->number), SQL_PARAM_INPUT, p->valueType,
-                                      p->sqlType, 0, 0, p->data.data(), 0, &p->lengthIndicator);
+            result = Odbc()->SQLBindParameter(statement, static_cast<SQLUSMALLINT>(p->number), SQL_PARAM_INPUT,
+                                              p->valueType, p->sqlType, 0, 0, p->data.data(), 0, &p->lengthIndicator);
         } else {
-            result = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(p->number), SQL_PARAM_INPUT, p->valueType,
-                                      p->sqlType, p->columnSize, p->decimalDigits, p->data.data(), 0, nullptr);
+            result =
+                Odbc()->SQLBindParameter(statement, static_cast<SQLUSMALLINT>(p->number), SQL_PARAM_INPUT, p->valueType,
+                                         p->sqlType, p->columnSize, p->decimalDigits, p->data.data(), 0, nullptr);
             if (!Succeeded(result)) break;
         }
     }
@@ -341,7 +344,7 @@ void CReaderQuery::Execute(uint32_t attempt, bool& retry) {
     if (Succeeded(result)) {
         for (const TColumnBinding& column : m_columns) {
             uint8_t* row = rows.data();
-            result = SQLBindCol(
+            result = Odbc()->SQLBindCol(
                 statement, column.column, column.valueType, row + column.valueOffset, column.bufferLength,
                 column.hasIndicator ? reinterpret_cast<SQLLEN*>(row + 4 * column.indicatorPosition) : nullptr);
             if (!Succeeded(result)) break;
@@ -349,16 +352,16 @@ void CReaderQuery::Execute(uint32_t attempt, bool& retry) {
         if (!Succeeded(result)) TOdbcAccess::StatementError(statement, &error);
     }
     if (Succeeded(result)) {
-        result = SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE,
-                                reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(m_rowsPerFetch)), 0);
+        result = Odbc()->SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE,
+                                        reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(m_rowsPerFetch)), 0);
         if (Succeeded(result))
-            result = SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE,
-                                    reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(rowSize)), 0);
-        if (Succeeded(result)) result = SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, rowsFetched, 0);
+            result = Odbc()->SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE,
+                                            reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(rowSize)), 0);
+        if (Succeeded(result)) result = Odbc()->SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, rowsFetched, 0);
         if (!Succeeded(result)) TOdbcAccess::StatementError(statement, &error);
     }
     if (Succeeded(result)) {
-        result = SQLExecute(statement);
+        result = Odbc()->SQLExecute(statement);
         if (result != SQL_SUCCESS && result != SQL_NEED_DATA) TOdbcAccess::StatementError(statement, &error);
         while (result == SQL_NEED_DATA) result = SupplyData(error);
     }
@@ -368,7 +371,7 @@ void CReaderQuery::Execute(uint32_t attempt, bool& retry) {
                 CFrameworkLock lock;
                 if (m_cancelled) break;
             }
-            result = SQLFetchScroll(statement, SQL_FETCH_NEXT, 0);
+            result = Odbc()->SQLFetchScroll(statement, SQL_FETCH_NEXT, 0);
             if (result != SQL_SUCCESS && result != SQL_NO_DATA) TOdbcAccess::StatementError(statement, &error);
             if (!Succeeded(result) && result != SQL_NO_DATA) break;
             const uint32_t count = result == SQL_NO_DATA ? 0 : static_cast<uint32_t>(*rowsFetched);
@@ -411,12 +414,12 @@ void CNonQuery::Execute(uint32_t attempt, bool& retry) {
         statement = m_statement;
     }
     if (Succeeded(result)) {
-        result = SQLExecute(statement);
+        result = Odbc()->SQLExecute(statement);
         if (result != SQL_SUCCESS && result != SQL_NEED_DATA && result != SQL_NO_DATA)
             TOdbcAccess::StatementError(statement, &error);
         while (result == SQL_NEED_DATA) result = SupplyData(error);
         if (Succeeded(result)) {
-            result = SQLRowCount(statement, &rowCount);
+            result = Odbc()->SQLRowCount(statement, &rowCount);
             if (result != SQL_SUCCESS) TOdbcAccess::StatementError(statement, &error);
         } else if (result == SQL_NO_DATA) {
             rowCount = 0;

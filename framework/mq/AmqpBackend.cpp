@@ -11,10 +11,52 @@
 #include <vector>
 
 #include "framework/core/startup/Tav.h"
+#include "platform/files/SharedLibrary.h"
 
 namespace Tav::Ng::Connections::MQ {
 
 namespace {
+
+// librabbitmq, loaded when a queue is first opened instead of being linked
+// (null when the library cannot be loaded: then no queue service is there).
+#define TALMO_AMQP_FUNCTIONS(X)       \
+    X(amqp_basic_publish)             \
+    X(amqp_channel_open)              \
+    X(amqp_confirm_select)            \
+    X(amqp_connection_close)          \
+    X(amqp_cstring_bytes)             \
+    X(amqp_destroy_connection)        \
+    X(amqp_get_rpc_reply)             \
+    X(amqp_login)                     \
+    X(amqp_new_connection)            \
+    X(amqp_queue_declare)             \
+    X(amqp_set_handshake_timeout)     \
+    X(amqp_set_rpc_timeout)           \
+    X(amqp_simple_wait_frame_noblock) \
+    X(amqp_socket_open_noblock)       \
+    X(amqp_tcp_socket_new)
+
+struct TAmqp {
+#define TALMO_AMQP_FUNCTION(name) decltype(&::name) name;
+    TALMO_AMQP_FUNCTIONS(TALMO_AMQP_FUNCTION)
+#undef TALMO_AMQP_FUNCTION
+};
+
+const TAmqp* Amqp() {
+    static const TAmqp* const amqp =
+        platform::files::LoadLibrary<TAmqp>("librabbitmq.so.4", "The message queuing library",
+                                            [](platform::files::CLibraryFunctions& f, TAmqp& t) {
+#define TALMO_AMQP_FUNCTION(name) f(#name, t.name);
+                                                TALMO_AMQP_FUNCTIONS(TALMO_AMQP_FUNCTION)
+#undef TALMO_AMQP_FUNCTION
+                                            })
+            .functions.release();
+    return amqp;
+}
+
+// The library's empty values (its own are data the loader would have to find).
+constexpr amqp_bytes_t kEmptyBytes{0, nullptr};
+constexpr amqp_table_t kEmptyTable{0, nullptr};
 
 constexpr int kDefaultPort = 5672;
 constexpr amqp_channel_t kChannel = 1;
@@ -52,8 +94,8 @@ struct CAmqpQueue {
 
     ~CAmqpQueue() {
         if (connection == nullptr) return;
-        if (!broken) amqp_connection_close(connection, AMQP_REPLY_SUCCESS);
-        amqp_destroy_connection(connection);
+        if (!broken) Amqp()->amqp_connection_close(connection, AMQP_REPLY_SUCCESS);
+        Amqp()->amqp_destroy_connection(connection);
     }
 };
 
@@ -67,44 +109,45 @@ HRESULT_MQ Connect(const std::string& formatName, bool passive, std::unique_ptr<
     int port = 0;
     if (!ParseFormatName(formatName, address, queue) || !SplitAddress(address, host, port) || queue.size() > 255)
         return MQ_ERROR_ILLEGAL_FORMATNAME;
+    if (Amqp() == nullptr) return MQ_ERROR_SERVICE_NOT_AVAILABLE;
     auto link = std::make_unique<CAmqpQueue>();
     link->queue = queue;
-    link->connection = amqp_new_connection();
+    link->connection = Amqp()->amqp_new_connection();
     if (link->connection == nullptr) return MQ_ERROR;
-    amqp_socket_t* socket = amqp_tcp_socket_new(link->connection);
+    amqp_socket_t* socket = Amqp()->amqp_tcp_socket_new(link->connection);
     if (socket == nullptr) return MQ_ERROR;
     timeval timeout = ToTimeval(CAmqpBackend::kConnectTimeoutMs);
-    if (amqp_socket_open_noblock(socket, host.c_str(), port, &timeout) != AMQP_STATUS_OK) {
+    if (Amqp()->amqp_socket_open_noblock(socket, host.c_str(), port, &timeout) != AMQP_STATUS_OK) {
         link->broken = true;
         return MQ_ERROR_SERVICE_NOT_AVAILABLE;
     }
-    amqp_set_handshake_timeout(link->connection, &timeout);
-    amqp_set_rpc_timeout(link->connection, &timeout);
+    Amqp()->amqp_set_handshake_timeout(link->connection, &timeout);
+    Amqp()->amqp_set_rpc_timeout(link->connection, &timeout);
     CTav* tav = CTav::GetInstance();
     const std::string user = tav->GetStartupParameter("mquser", "guest");
     const std::string password = tav->GetStartupParameter("mqpassword", "guest");
     const std::string virtualHost = tav->GetStartupParameter("mqvirtualhost", "/");
-    if (!IsNormal(amqp_login(link->connection, virtualHost.c_str(), 0, 131072, 0, AMQP_SASL_METHOD_PLAIN, user.c_str(),
-                             password.c_str()))) {
+    if (!IsNormal(Amqp()->amqp_login(link->connection, virtualHost.c_str(), 0, 131072, 0, AMQP_SASL_METHOD_PLAIN,
+                                     user.c_str(), password.c_str()))) {
         link->broken = true;
         return MQ_ERROR_ACCESS_DENIED;
     }
-    amqp_channel_open(link->connection, kChannel);
-    if (!IsNormal(amqp_get_rpc_reply(link->connection))) {
+    Amqp()->amqp_channel_open(link->connection, kChannel);
+    if (!IsNormal(Amqp()->amqp_get_rpc_reply(link->connection))) {
         link->broken = true;
         return MQ_ERROR;
     }
     if (!passive) {
-        amqp_confirm_select(link->connection, kChannel);
-        if (!IsNormal(amqp_get_rpc_reply(link->connection))) {
+        Amqp()->amqp_confirm_select(link->connection, kChannel);
+        if (!IsNormal(Amqp()->amqp_get_rpc_reply(link->connection))) {
             link->broken = true;
             return MQ_ERROR;
         }
     }
-    amqp_queue_declare_ok_t* declared =
-        amqp_queue_declare(link->connection, kChannel, amqp_cstring_bytes(queue.c_str()), passive ? 1 : 0,
-                           /*durable*/ 1, /*exclusive*/ 0, /*auto_delete*/ 0, amqp_empty_table);
-    if (declared == nullptr || !IsNormal(amqp_get_rpc_reply(link->connection))) {
+    amqp_queue_declare_ok_t* declared = Amqp()->amqp_queue_declare(
+        link->connection, kChannel, Amqp()->amqp_cstring_bytes(queue.c_str()), passive ? 1 : 0,
+        /*durable*/ 1, /*exclusive*/ 0, /*auto_delete*/ 0, kEmptyTable);
+    if (declared == nullptr || !IsNormal(Amqp()->amqp_get_rpc_reply(link->connection))) {
         // A refused declaration closes the channel; the connection is let go.
         link->broken = true;
         return MQ_ERROR_QUEUE_NOT_FOUND;
@@ -127,7 +170,7 @@ HRESULT_MQ WaitForConfirm(CAmqpQueue& link, uint64_t tag) {
         }
         timeval timeout = ToTimeval(static_cast<uint32_t>(left));
         amqp_frame_t frame{};
-        const int status = amqp_simple_wait_frame_noblock(link.connection, &frame, &timeout);
+        const int status = Amqp()->amqp_simple_wait_frame_noblock(link.connection, &frame, &timeout);
         if (status == AMQP_STATUS_TIMEOUT) continue;
         if (status != AMQP_STATUS_OK) {
             link.broken = true;
@@ -208,21 +251,21 @@ HRESULT_MQ CAmqpBackend::SendMessage(QUEUEHANDLE handle, const CMQMessage& messa
 
     amqp_basic_properties_t properties{};
     properties._flags = AMQP_BASIC_CONTENT_TYPE_FLAG | AMQP_BASIC_DELIVERY_MODE_FLAG | AMQP_BASIC_MESSAGE_ID_FLAG;
-    properties.content_type = amqp_cstring_bytes("application/octet-stream");
+    properties.content_type = Amqp()->amqp_cstring_bytes("application/octet-stream");
     properties.delivery_mode = AMQP_DELIVERY_PERSISTENT;
-    properties.message_id = amqp_cstring_bytes(message.GetMessageId().c_str());
+    properties.message_id = Amqp()->amqp_cstring_bytes(message.GetMessageId().c_str());
     amqp_table_entry_t entries[2]{};
     int count = 0;
     std::string label;
     if (const CMQMessage::CProperty* property = message.Find(PROPID_M_LABEL)) {
         label.assign(property->bytes.begin(), property->bytes.end());
-        entries[count].key = amqp_cstring_bytes("label");
+        entries[count].key = Amqp()->amqp_cstring_bytes("label");
         entries[count].value.kind = AMQP_FIELD_KIND_UTF8;
         entries[count].value.value.bytes = amqp_bytes_t{label.size(), label.data()};
         ++count;
     }
     if (const CMQMessage::CProperty* property = message.Find(PROPID_M_APPSPECIFIC)) {
-        entries[count].key = amqp_cstring_bytes("appspecific");
+        entries[count].key = Amqp()->amqp_cstring_bytes("appspecific");
         entries[count].value.kind = AMQP_FIELD_KIND_U32;
         entries[count].value.value.u32 = property->number;
         ++count;
@@ -237,9 +280,9 @@ HRESULT_MQ CAmqpBackend::SendMessage(QUEUEHANDLE handle, const CMQMessage& messa
         body.len = property->bytes.size();
         body.bytes = const_cast<uint8_t*>(property->bytes.data());
     }
-    const int status = amqp_basic_publish(link->connection, kChannel, amqp_empty_bytes,
-                                          amqp_cstring_bytes(link->queue.c_str()), /*mandatory*/ 1,
-                                          /*immediate*/ 0, &properties, body);
+    const int status = Amqp()->amqp_basic_publish(link->connection, kChannel, kEmptyBytes,
+                                                  Amqp()->amqp_cstring_bytes(link->queue.c_str()), /*mandatory*/ 1,
+                                                  /*immediate*/ 0, &properties, body);
     if (status != AMQP_STATUS_OK) {
         link->broken = true;
         return MQ_ERROR_SERVICE_NOT_AVAILABLE;

@@ -1,6 +1,5 @@
 #include "platform/gdi/ImageCodec.h"
 
-#include <dlfcn.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <setjmp.h>
@@ -12,6 +11,7 @@
 #include <memory>
 
 #include "platform/bytes/Bytes.h"
+#include "platform/files/SharedLibrary.h"
 #include "platform/gdi/GdiInternal.h"
 #include "platform/text/Format.h"
 
@@ -487,42 +487,19 @@ struct TTiff {
     decltype(&TIFFReadRGBAImageOriented) readRgbaImage;
 };
 
-template <typename TFunction>
-bool TakeTiff(void* library, const char* name, TFunction& function, std::string& error) {
-    function = reinterpret_cast<TFunction>(::dlsym(library, name));
-    if (function == nullptr) error = std::string("the TIFF library lacks ") + name;
-    return function != nullptr;
-}
-
-struct TLoadedTiff {
-    std::unique_ptr<TTiff> functions;  // null when the load failed
-    std::string error;
-};
+using TLoadedTiff = platform::files::TLoadedLibrary<TTiff>;
 
 TLoadedTiff LoadTiff() {
-    constexpr const char* kLibrary = "libtiff.so.6";
-    TLoadedTiff loaded;
-    void* const library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* why = ::dlerror();
-        loaded.error = std::string("the TIFF library cannot be loaded: ") + (why != nullptr ? why : kLibrary);
-        return loaded;
-    }
-    auto t = std::make_unique<TTiff>();
-    std::string& e = loaded.error;
-    if (TakeTiff(library, "TIFFOpenOptionsAlloc", t->openOptionsAlloc, e) &&
-        TakeTiff(library, "TIFFOpenOptionsSetErrorHandlerExtR", t->openOptionsSetErrorHandler, e) &&
-        TakeTiff(library, "TIFFOpenOptionsSetWarningHandlerExtR", t->openOptionsSetWarningHandler, e) &&
-        TakeTiff(library, "TIFFOpenOptionsFree", t->openOptionsFree, e) &&
-        TakeTiff(library, "TIFFClientOpenExt", t->clientOpen, e) && TakeTiff(library, "TIFFClose", t->close, e) &&
-        TakeTiff(library, "TIFFGetField", t->getField, e) &&
-        TakeTiff(library, "TIFFGetFieldDefaulted", t->getFieldDefaulted, e) &&
-        TakeTiff(library, "TIFFNumberOfStrips", t->numberOfStrips, e) &&
-        TakeTiff(library, "TIFFGetStrileOffset", t->strileOffset, e) &&
-        TakeTiff(library, "TIFFGetStrileByteCount", t->strileByteCount, e) &&
-        TakeTiff(library, "TIFFReadRGBAImageOriented", t->readRgbaImage, e))
-        loaded.functions = std::move(t);
-    return loaded;
+    return platform::files::LoadLibrary<TTiff>(
+        "libtiff.so.6", "the TIFF library", [](platform::files::CLibraryFunctions& f, TTiff& t) {
+            f("TIFFOpenOptionsAlloc", t.openOptionsAlloc)("TIFFOpenOptionsSetErrorHandlerExtR",
+                                                          t.openOptionsSetErrorHandler)(
+                "TIFFOpenOptionsSetWarningHandlerExtR", t.openOptionsSetWarningHandler)(
+                "TIFFOpenOptionsFree", t.openOptionsFree)("TIFFClientOpenExt", t.clientOpen)("TIFFClose", t.close)(
+                "TIFFGetField", t.getField)("TIFFGetFieldDefaulted", t.getFieldDefaulted)(
+                "TIFFNumberOfStrips", t.numberOfStrips)("TIFFGetStrileOffset", t.strileOffset)(
+                "TIFFGetStrileByteCount", t.strileByteCount)("TIFFReadRGBAImageOriented", t.readRgbaImage);
+        });
 }
 
 // Kept until the process ends: pictures decode in any thread.

@@ -1,65 +1,33 @@
 #include "framework/connections/web/CurlLibrary.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
-#include <memory>
+
+#include "platform/files/SharedLibrary.h"
 
 namespace Tav::webrequest {
 
 namespace {
 
-constexpr const char* kLibrary = "libcurl.so.4";
+using TLoadedCurl = platform::files::TLoadedLibrary<TCurl>;
 
-struct TLoaded {
-    std::unique_ptr<TCurl> functions;  // null when the load failed
-    std::string error;
-};
-
-template <typename TFunction>
-bool Take(void* library, const char* name, TFunction& function, std::string& error) {
-    function = reinterpret_cast<TFunction>(::dlsym(library, name));
-    if (function == nullptr) error = std::string("the web library lacks ") + name;
-    return function != nullptr;
+void TakeAll(platform::files::CLibraryFunctions& f, TCurl& c) {
+    f("curl_global_init", c.globalInit)("curl_easy_init", c.easyInit)("curl_easy_setopt", c.easySetopt)(
+        "curl_easy_perform", c.easyPerform)("curl_easy_getinfo", c.easyGetinfo)("curl_easy_cleanup", c.easyCleanup)(
+        "curl_easy_strerror", c.easyStrerror)("curl_free", c.free)("curl_slist_append", c.slistAppend)(
+        "curl_slist_free_all", c.slistFreeAll)("curl_url", c.url)("curl_url_set", c.urlSet)("curl_url_get", c.urlGet)(
+        "curl_url_cleanup", c.urlCleanup)("curl_version_info", c.versionInfo);
 }
 
-bool TakeAll(void* library, TCurl& c, std::string& error) {
-    return Take(library, "curl_global_init", c.globalInit, error) &&
-           Take(library, "curl_easy_init", c.easyInit, error) &&
-           Take(library, "curl_easy_setopt", c.easySetopt, error) &&
-           Take(library, "curl_easy_perform", c.easyPerform, error) &&
-           Take(library, "curl_easy_getinfo", c.easyGetinfo, error) &&
-           Take(library, "curl_easy_cleanup", c.easyCleanup, error) &&
-           Take(library, "curl_easy_strerror", c.easyStrerror, error) && Take(library, "curl_free", c.free, error) &&
-           Take(library, "curl_slist_append", c.slistAppend, error) &&
-           Take(library, "curl_slist_free_all", c.slistFreeAll, error) && Take(library, "curl_url", c.url, error) &&
-           Take(library, "curl_url_set", c.urlSet, error) && Take(library, "curl_url_get", c.urlGet, error) &&
-           Take(library, "curl_url_cleanup", c.urlCleanup, error) &&
-           Take(library, "curl_version_info", c.versionInfo, error);
-}
-
-TLoaded Load() {
-    TLoaded loaded;
-    void* const library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* why = ::dlerror();
-        loaded.error = std::string("The web library cannot be loaded: ") + (why != nullptr ? why : kLibrary);
-        return loaded;
-    }
-    auto functions = std::make_unique<TCurl>();
-    if (!TakeAll(library, *functions, loaded.error)) {
-        loaded.error = std::string("The web library cannot be used: ") + loaded.error + " (" + kLibrary + ")";
-        return loaded;
-    }
+TLoadedCurl Load() {
+    TLoadedCurl loaded = platform::files::LoadLibrary<TCurl>("libcurl.so.4", "The web library", TakeAll);
     // A failed global start shows in each request: its handle is not made.
-    functions->globalInit(CURL_GLOBAL_DEFAULT);
-    loaded.functions = std::move(functions);
+    if (loaded.functions != nullptr) loaded.functions->globalInit(CURL_GLOBAL_DEFAULT);
     return loaded;
 }
 
 // Kept until the process ends: request threads may outlive every caller.
-const TLoaded& Loaded() {
-    static const TLoaded* const loaded = new TLoaded(Load());
+const TLoadedCurl& Loaded() {
+    static const TLoadedCurl* const loaded = new TLoadedCurl(Load());
     return *loaded;
 }
 

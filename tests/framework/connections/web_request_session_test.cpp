@@ -499,7 +499,7 @@ TEST(WebRequestSessionWithoutTheLibrary, EachRequestFailsWithTheReason) {
         std::string reason;  // how the error begins
     } cases[] = {
         {folder.Path().string(), "The web library cannot be loaded: "},
-        {TALMO_CURL_STUB_FOLDER, "The web library cannot be used: the web library lacks curl_easy_init"},
+        {TALMO_CURL_STUB_FOLDER, "The web library cannot be used: libcurl.so.4 lacks curl_easy_init"},
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Each process of its own ran this test from its start, and made a

@@ -3,11 +3,15 @@
 #include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/statfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/files/WorkingSet.h"
@@ -40,7 +44,7 @@ size_t MappedPages(int pagemap, const void* at, size_t length) {
     return mapped;
 }
 
-TEST(WorkingSet, UnchangedFilePagesAreLetGoAndComeBackWithTheirBytesChangedOnesAreKept) {
+TEST(WorkingSet, UnchangedFilePagesAreLetGoAndComeBackOneByOneWithTheirBytesChangedOnesAreKept) {
     ASSERT_EQ(::sysconf(_SC_PAGESIZE), static_cast<long>(kPage));
     const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(pagemap, 0);
@@ -79,6 +83,9 @@ TEST(WorkingSet, UnchangedFilePagesAreLetGoAndComeBackWithTheirBytesChangedOnesA
     const size_t tableMapped = MappedPages(pagemap, table, kPage * kPages);
     EXPECT_GE(trimmed, kPage * kPages);
     EXPECT_EQ(tableMapped, 0u);
+    // A page read again comes back alone, not with its neighbours.
+    EXPECT_EQ(static_cast<const volatile uint8_t*>(table)[5 * kPage], Expected(5 * kPage));
+    EXPECT_EQ(MappedPages(pagemap, table, kPage * kPages), 1u);
     // The code runs on and the constants read as they were; what the
     // process wrote is kept.
     EXPECT_EQ(Sum(table), before);
@@ -88,6 +95,69 @@ TEST(WorkingSet, UnchangedFilePagesAreLetGoAndComeBackWithTheirBytesChangedOnesA
     ::munmap(const_cast<uint8_t*>(table), kPage * kPages);
     ::close(file);
     ::close(pagemap);
+}
+
+// The pages the process maps of a library's code (its first mapping that
+// runs), the library named by `name` ("/libm.so").
+size_t MappedCodePages(int pagemap, const char* name) {
+    FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (maps == nullptr) return SIZE_MAX;
+    char line[512];
+    size_t mapped = SIZE_MAX;
+    while (mapped == SIZE_MAX && std::fgets(line, sizeof line, maps) != nullptr) {
+        unsigned long from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line, "%lx-%lx %4s", &from, &to, perms) == 3 && std::strcmp(perms, "r-xp") == 0 &&
+            std::strstr(line, name) != nullptr)
+            mapped = MappedPages(pagemap, reinterpret_cast<const void*>(from), to - from);
+    }
+    std::fclose(maps);
+    return mapped;
+}
+
+double CubeRoot(double x) {
+    volatile double in = x;  // computed by the library, not folded
+    return ::cbrt(in);
+}
+
+// A library the program links stays in memory for another process that runs
+// the same code, but this process lets go of it too.
+TEST(WorkingSet, LinkedLibraryCodeAnotherProcessRunsIsLetGoToo) {
+    const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(pagemap, 0);
+    EXPECT_NEAR(CubeRoot(27), 3, 1e-9);
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child runs the library's code too, and keeps it until told.
+        ::close(ready[0]);
+        ::close(done[1]);
+        const char ran = std::abs(CubeRoot(8) - 2) < 1e-9 ? 'y' : 'n';
+        (void)!::write(ready[1], &ran, 1);
+        char end = 0;
+        (void)!::read(done[0], &end, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char ran = 0;
+    EXPECT_EQ(::read(ready[0], &ran, 1), 1);
+    EXPECT_EQ(ran, 'y');
+    const size_t before = MappedCodePages(pagemap, "/libm.so");
+    platform::files::TrimFilePages();
+    const size_t after = MappedCodePages(pagemap, "/libm.so");
+    ::close(done[1]);
+    ::close(ready[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    ::close(pagemap);
+    EXPECT_GT(before, 0u);
+    EXPECT_NE(before, SIZE_MAX);
+    EXPECT_EQ(after, 0u);
+    EXPECT_NEAR(CubeRoot(64), 4, 1e-9);  // and it runs on
 }
 
 }  // namespace
