@@ -168,6 +168,9 @@ void RunMessageLoop(ui::mainwindow::CQuennixDlg& mainWindow, const TRunFor& runF
         if (msg.hwnd == nullptr && msg.message == win::WM_TIMER && msg.wParam == startOverTimer) {
             win::KillTimer(nullptr, startOverTimer);
             startOverTimer = 0;
+            // The heap's free pages that the start's temporary blocks left
+            // between live ones go back to the system too.
+            ::malloc_trim(0);
             CLogTraceFacade::GetInstance().LogFormat("talmo - The start is over: %zu kB of file mappings trimmed",
                                                      platform::files::TrimFilePages() / 1024);
             continue;
