@@ -26,7 +26,6 @@
 #include "framework/connections/configured/ManagementServerConnection.h"
 #include "framework/connections/dns/DnsQuery.h"
 #include "framework/connections/tcp/Tcp.h"
-#include "framework/connections/tls/AsyncTls.h"
 #include "framework/connections/tls/TlsProvider.h"
 #include "framework/core/logtrace/LogTrace.h"
 #include "framework/core/startup/ModuleHooks.h"
@@ -158,21 +157,17 @@ public:
 
 // The TLS provider: certificates from the user's folder "certificates"
 // beside the registry files, peers checked against the system's trust
-// store.
+// store. The TLS library loads with the first TLS context, and each
+// connection loads and checks its trust itself: a client that speaks no TLS
+// keeps none of the library's caches and texts.
 class CTlsModule final : public IModule {
 public:
     bool Init() override {
         Tav::Ng::Connections::CTlsSettings settings;
         settings.m_certificateFolder = platform::registry::StoreFolder() + "/certificates";
         Tav::Ng::Connections::CTlsProvider::GetInstance().SetSettings(settings);
-        if (Tav::Ng::Connections::CAsyncTLS::GetInstance().LoadSecurityLibrary()) {
-            m_configuredTlsSeam.Install(&Tav::Ng::Connections::SetConfiguredTlsLayer, &m_configuredTls);
-            return true;
-        }
-        CLogTraceFacade::GetInstance().LogFormat(
-            "Tls - the TLS library did not load: %s",
-            Tav::Ng::Connections::CTlsProvider::GetInstance().GetErrorText().c_str());
-        return false;
+        m_configuredTlsSeam.Install(&Tav::Ng::Connections::SetConfiguredTlsLayer, &m_configuredTls);
+        return true;
     }
     // The configured connections have stopped before: no TLS instance is
     // left. (The guard undoes it too when the composition goes without a

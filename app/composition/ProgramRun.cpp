@@ -33,6 +33,7 @@
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/WindowMessages.h"
 #include "platform/win/dialogs/MessageBox.h"
+#include "protocol/crypto/RandomGenerator.h"
 #include "ui/account/LogonDlg.h"
 #include "ui/account/wizard/GettingStarted.h"
 #include "ui/account/wizard/ProgramGettingStarted.h"
@@ -168,6 +169,9 @@ void RunMessageLoop(ui::mainwindow::CQuennixDlg& mainWindow, const TRunFor& runF
         if (msg.hwnd == nullptr && msg.message == win::WM_TIMER && msg.wParam == startOverTimer) {
             win::KillTimer(nullptr, startOverTimer);
             startOverTimer = 0;
+            // The heap's free pages that the start's temporary blocks left
+            // between live ones go back to the system too.
+            ::malloc_trim(0);
             CLogTraceFacade::GetInstance().LogFormat("talmo - The start is over: %zu kB of file mappings trimmed",
                                                      platform::files::TrimFilePages() / 1024);
             continue;
@@ -431,6 +435,8 @@ bool PrepareProcess(int argc, char** argv, TRunFor& runFor) {
     // its own (up to eight per processor), kept for the process's life; the
     // program's threads allocate little and seldom at once.
     ::mallopt(M_ARENA_MAX, 2);
+    // Before anything asks for random bytes.
+    protocol_crypto::UseHashRandomGenerator();
     // The framework's pool workers that find no job for a few seconds end:
     // an idle program keeps only the threads its running jobs need.
     Tav::Ng::CThreadPool::GetInstance().SetIdleEnd(kPoolIdleEndMs);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "framework/connections/SystemReferences.h"
@@ -174,7 +175,9 @@ void CUdpListener::ReportError(const TUdpError& error) {
 void CUdpListener::ThreadJob(void* listener) { static_cast<CUdpListener*>(listener)->Run(); }
 
 void CUdpListener::Run() {
-    std::vector<char> buffer(kReceiveBuffer);
+    // Not cleared: each datagram is read into it before anything reads it,
+    // and pages no datagram reached stay untouched.
+    const std::unique_ptr<char[]> buffer(new char[kReceiveBuffer]);
     for (;;) {
         uint32_t state;
         {
@@ -184,7 +187,7 @@ void CUdpListener::Run() {
         if (state == eOpening)
             Open();
         else if (state == eOperational)
-            StateOperational(buffer.data());
+            StateOperational(buffer.get());
         else
             break;
     }

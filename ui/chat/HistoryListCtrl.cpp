@@ -34,12 +34,19 @@ int CompareNoCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-CHistoryListCtrl::CHistoryListCtrl() : CRowListCtrl(kClassName, kItemHeight, true) {
-    for (int slot = 0; slot < ui::calls::kHistoryIconCount; ++slot)
-        ui::calls::LoadHistoryIcon(slot, m_icons[static_cast<size_t>(slot)]);
-}
+CHistoryListCtrl::CHistoryListCtrl() : CRowListCtrl(kClassName, kItemHeight, true) {}
 
 CHistoryListCtrl::~CHistoryListCtrl() = default;
+
+ui::controls::CGdiImage* CHistoryListCtrl::Icon(int slot) {
+    if (slot < 0 || slot >= kImageSlots) return nullptr;
+    const auto index = static_cast<size_t>(slot);
+    if (!m_iconsTried[index]) {
+        m_iconsTried[index] = true;
+        ui::calls::LoadHistoryIcon(slot, m_icons[index]);
+    }
+    return m_icons[index].IsLoaded() ? &m_icons[index] : nullptr;
+}
 
 RECT CHistoryListCtrl::AreaRect(EArea area, int width) {
     switch (area) {
@@ -224,12 +231,12 @@ void CHistoryListCtrl::DrawRow(CDC& dc, TListRow& row, int index, const RECT& re
     const COLORREF secondary = selected ? look::kSelectionText : look::kSecondaryText;
     look::Text(dc, item.title, at(EArea::Title), text, look::BoldBodyFont());
     look::Text(dc, item.subtitle, at(EArea::Subtitle), secondary, look::SecondaryFont());
-    if (item.image >= 0 && item.image < kImageSlots && m_icons[static_cast<size_t>(item.image)].IsLoaded()) {
+    if (ui::controls::CGdiImage* image = Icon(item.image)) {
         const RECT icon = at(EArea::Icon);
         if (selected)
             look::Circle(dc, (icon.left + icon.right) / 2.0, (icon.top + icon.bottom) / 2.0, 11.5, look::kField,
                          look::kNoColour);
-        m_icons[static_cast<size_t>(item.image)].DrawInRect(&dc, icon);
+        image->DrawInRect(&dc, icon);
     }
     dc.SetTextColor(text);
     item.line3Draw.SetFont(look::SecondaryFont());

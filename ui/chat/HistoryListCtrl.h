@@ -84,8 +84,12 @@ protected:
 private:
     void SetText(TItem* item, std::string TItem::*field, const std::string& text, EArea area);
     void RepaintArea(TItem* item, EArea area);
+    // The icon of a slot, drawn at its first use: a list never shown holds
+    // none (null when the slot has no icon).
+    ui::controls::CGdiImage* Icon(int slot);
 
     std::array<ui::controls::CGdiImage, kImageSlots> m_icons;
+    std::array<bool, kImageSlots> m_iconsTried{};
     int32_t m_sortKey = 0;
     int m_repaints = 0;
 };

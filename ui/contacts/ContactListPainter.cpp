@@ -145,7 +145,6 @@ CContactListPainter::CContactListPainter()
     MakeFont(m_underlined, false, true);
     MakeFont(m_bold, true, false);
     MakeFont(m_small, false, false, 80);
-    DrawContactListImages(m_images);
 }
 
 void CContactListPainter::LoadSkin(const ui::skin::CSkinXml& skin) {
@@ -171,6 +170,11 @@ void CContactListPainter::DrawImage(CDC& dc, HBITMAP image, const CRect& cell) {
 
 void CContactListPainter::Paint(CDC& dc, CContactListModel& model, const TContactListPaintState& state,
                                 int scrollBarWidth) {
+    // The pictures are drawn for the first paint: a list never shown holds none.
+    if (!m_imagesDrawn) {
+        DrawContactListImages(m_images);
+        m_imagesDrawn = true;
+    }
     const bool filtered = !model.GetFilter().empty();
     TPass pass{dc, model, state, ContactListRect(state.client, model.IsSearchBoxShown(), filtered, scrollBarWidth),
                0,  0};

@@ -80,6 +80,7 @@ private:
     platform::gdi::CFont m_bold;
     platform::gdi::CFont m_small;
     TContactListImages m_images;
+    bool m_imagesDrawn = false;
     TPictureSource m_pictures;
 };
 

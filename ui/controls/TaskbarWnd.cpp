@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/gdi/ImageCodec.h"
 #include "platform/win/controls/ControlMessages.h"
@@ -29,21 +30,58 @@ platform::gdi::HBITMAP g_taskbarWndBitmap = nullptr;
 platform::gdi::COLORREF g_taskbarWndColour = look::kField;
 TTaskbarWndFaces g_taskbarWndFaces;
 
-// The pictures of the installed skin look (only the install thread swaps them).
-struct TInstalledLook {
-    platform::gdi::BitmapPtr background, answer, hangUp, call;
+// A picture of the installed skin look: checked and measured when the look
+// is installed, but its pixels are made only when a popup first takes it (a
+// client that shows no popup never holds them).
+class CLookPicture {
+public:
+    CLookPicture() = default;
+    CLookPicture(std::string name, std::string bytes, platform::gdi::SIZE size)
+        : m_name(std::move(name)), m_bytes(std::move(bytes)), m_size(size) {}
+
+    bool IsSet() const { return m_size.cx > 0; }
+    platform::gdi::SIZE GetSize() const { return m_size; }
+    platform::gdi::HBITMAP GetBitmap() {
+        if (!m_bitmap && !m_bytes.empty()) {
+            platform::gdi::HBITMAP bitmap = nullptr;
+            std::string error;
+            if (ui::skin::DecodeSkinPicture(m_name, m_bytes, nullptr, &bitmap, error)) m_bitmap.reset(bitmap);
+            std::string().swap(m_bytes);
+        }
+        return m_bitmap.get();
+    }
+
+private:
+    std::string m_name;
+    std::string m_bytes;
+    platform::gdi::SIZE m_size{0, 0};
+    platform::gdi::BitmapPtr m_bitmap;
 };
-TInstalledLook g_installedLook;
+
+// The pictures of the installed skin look, and whether they are in force
+// (a look set by hand takes their place).
+struct TInstalledLook {
+    CLookPicture background, answer, hangUp, call;
+    bool backgroundInForce = false;
+    bool facesInForce = false;
+};
+TInstalledLook g_installedLook;  // under g_lookLock
 
 constexpr const char* kSkinCtrlPath = "skin/view/ctrl";
 
-platform::gdi::BitmapPtr LoadCtrlPicture(ui::skin::CSkinXml& skin, const char* id) {
+CLookPicture LoadCtrlPicture(ui::skin::CSkinXml& skin, const char* id) {
     std::string name;
-    platform::gdi::HBITMAP bitmap = nullptr;
-    if (!skin.GetAttributeById(kSkinCtrlPath, id, "bitmap", name) || name.empty()) return nullptr;
+    if (!skin.GetAttributeById(kSkinCtrlPath, id, "bitmap", name) || name.empty()) return {};
     if (skin.HasPackage()) name = ui::skin::g_skinPackageFolder + name;
-    if (!skin.LoadImage(name, nullptr, &bitmap)) return nullptr;
-    return platform::gdi::BitmapPtr(bitmap);
+    std::string bytes;
+    if (!skin.ReadSkinFile(name, bytes)) return {};
+    platform::gdi::HBITMAP bitmap = nullptr;
+    std::string error;
+    if (!ui::skin::DecodeSkinPicture(name, bytes, nullptr, &bitmap, error)) return {};
+    const platform::gdi::BitmapPtr checked(bitmap);
+    platform::gdi::BITMAP info;
+    if (!platform::gdi::GetBitmapInfo(bitmap, &info) || info.bmWidth <= 0) return {};
+    return CLookPicture(std::move(name), std::move(bytes), platform::gdi::SIZE{info.bmWidth, info.bmHeight});
 }
 
 // The face a caption names, or null.
@@ -79,13 +117,27 @@ RECT ScreenRect() {
 
 void SetTaskbarWndLook(platform::gdi::HBITMAP bitmap, platform::gdi::COLORREF colour) {
     const std::lock_guard<std::mutex> lock(g_lookLock);
+    g_installedLook.backgroundInForce = false;
     g_taskbarWndBitmap = bitmap;
     g_taskbarWndColour = colour;
 }
 
 platform::gdi::HBITMAP GetTaskbarWndBitmap() {
     const std::lock_guard<std::mutex> lock(g_lookLock);
+    if (g_installedLook.backgroundInForce) return g_installedLook.background.GetBitmap();
     return g_taskbarWndBitmap;
+}
+
+bool GetTaskbarWndSize(platform::gdi::SIZE& size) {
+    const std::lock_guard<std::mutex> lock(g_lookLock);
+    if (g_installedLook.backgroundInForce) {
+        size = g_installedLook.background.GetSize();
+        return g_installedLook.background.IsSet();
+    }
+    platform::gdi::BITMAP info;
+    if (g_taskbarWndBitmap == nullptr || !platform::gdi::GetBitmapInfo(g_taskbarWndBitmap, &info)) return false;
+    size = platform::gdi::SIZE{info.bmWidth, info.bmHeight};
+    return true;
 }
 
 platform::gdi::COLORREF GetTaskbarWndColour() {
@@ -95,12 +147,14 @@ platform::gdi::COLORREF GetTaskbarWndColour() {
 
 void SetTaskbarWndFaces(const TTaskbarWndFaces& faces) {
     const std::lock_guard<std::mutex> lock(g_lookLock);
+    g_installedLook.facesInForce = false;
     g_taskbarWndFaces = faces;
 }
 
 TTaskbarWndFaces GetTaskbarWndFaces() {
     const std::lock_guard<std::mutex> lock(g_lookLock);
-    return g_taskbarWndFaces;
+    if (!g_installedLook.facesInForce) return g_taskbarWndFaces;
+    return {g_installedLook.answer.GetBitmap(), g_installedLook.hangUp.GetBitmap(), g_installedLook.call.GetBitmap()};
 }
 
 bool InstallTaskbarWndLook(ui::skin::CSkinXml& skin) {
@@ -115,10 +169,16 @@ bool InstallTaskbarWndLook(ui::skin::CSkinXml& skin) {
         next.call = LoadCtrlPicture(skin, "taskbarwnd.call");
         skin.GetColor(kSkinCtrlPath, "taskbarwnd", "bkcolor", colour);
     }
-    SetTaskbarWndLook(next.background.get(), colour);
-    SetTaskbarWndFaces({next.answer.get(), next.hangUp.get(), next.call.get()});
-    // The pictures of the previous look go once no popup can take them any more.
-    std::swap(g_installedLook, next);
+    next.backgroundInForce = true;
+    next.facesInForce = true;
+    {
+        const std::lock_guard<std::mutex> lock(g_lookLock);
+        g_taskbarWndBitmap = nullptr;
+        g_taskbarWndColour = colour;
+        g_taskbarWndFaces = {};
+        // The pictures of the previous look go once no popup can take them any more.
+        std::swap(g_installedLook, next);
+    }
     return found;
 }
 
@@ -157,10 +217,9 @@ CTaskbarWndBase::CTaskbarWndBase() : m_titleDraw(std::make_unique<CHtmlDraw>()) 
 CTaskbarWndBase::~CTaskbarWndBase() = default;
 
 bool CTaskbarWndBase::CreatePopup(HWND owner) {
-    platform::gdi::HBITMAP bitmap = GetTaskbarWndBitmap();
-    platform::gdi::BITMAP info;
-    if (bitmap != nullptr && platform::gdi::GetBitmapInfo(bitmap, &info))
-        m_size = RECT{0, 0, info.bmWidth, info.bmHeight};
+    platform::gdi::SIZE size{0, 0};
+    if (GetTaskbarWndSize(size))
+        m_size = RECT{0, 0, size.cx, size.cy};
     else
         m_size = RECT{0, 0, kDefaultSize, kDefaultSize};
     if (!CreateWindowEx(this, WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WS_POPUP, RECT{0, 0, 0, 0}, owner))

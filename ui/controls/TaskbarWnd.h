@@ -36,6 +36,9 @@ class CSkinButton2;
 void SetTaskbarWndLook(platform::gdi::HBITMAP bitmap, platform::gdi::COLORREF colour);
 platform::gdi::HBITMAP GetTaskbarWndBitmap();
 platform::gdi::COLORREF GetTaskbarWndColour();
+// The size of that bitmap (false without one); it does not make the
+// installed look's pixels.
+bool GetTaskbarWndSize(platform::gdi::SIZE& size);
 
 // The faces of the popups' Answer, Hang up and Call buttons: a button given
 // no picture of its own shows the face its caption names ("A", "H", "C")

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -37,6 +38,26 @@ constexpr size_t kMaxFrames = 128;
 constexpr size_t kUserNameSize = 256;
 constexpr size_t kAlternateStackSize = 64 * 1024;
 
+// A signal stack mapped on its own: its pages are touched only when a
+// signal runs on it.
+class CSignalStack {
+public:
+    explicit CSignalStack(size_t size)
+        : m_size(size),
+          m_base(::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0)) {}
+    ~CSignalStack() {
+        if (m_base != MAP_FAILED) ::munmap(m_base, m_size);
+    }
+    CSignalStack(const CSignalStack&) = delete;
+    CSignalStack& operator=(const CSignalStack&) = delete;
+    void* Data() const { return m_base != MAP_FAILED ? m_base : nullptr; }
+    size_t Size() const { return m_size; }
+
+private:
+    size_t m_size;
+    void* m_base;
+};
+
 // Everything the handler reads is prepared here beforehand; the handler
 // allocates nothing.
 struct CrashState {
@@ -46,7 +67,7 @@ struct CrashState {
     std::vector<std::string> reporterArguments;
     std::vector<char*> reporterArgv;  // into reporterArguments, then null
     struct sigaction previous[kSignalCount] {};
-    std::vector<char> alternateStack;
+    CSignalStack alternateStack{kAlternateStackSize};
 };
 
 std::mutex g_installMutex;  // install and uninstall only, never the handler
@@ -300,11 +321,12 @@ bool InstallCrashHandler(const CCrashHandlerSettings& settings) {
     ::backtrace(warmUp, 2);
     // A stack of its own for the installing thread, so that its stack
     // overflowing still gets a report.
-    state->alternateStack.resize(kAlternateStackSize);
-    stack_t stack{};
-    stack.ss_sp = state->alternateStack.data();
-    stack.ss_size = state->alternateStack.size();
-    ::sigaltstack(&stack, nullptr);
+    if (state->alternateStack.Data() != nullptr) {
+        stack_t stack{};
+        stack.ss_sp = state->alternateStack.Data();
+        stack.ss_size = state->alternateStack.Size();
+        ::sigaltstack(&stack, nullptr);
+    }
     g_state = state;
     g_active.store(state);
     struct sigaction action {};

@@ -36,16 +36,68 @@ gdi::BitmapPtr TransparentBitmap(int width, int height) {
 }
 
 std::shared_ptr<const ImageFrames> SingleFrame(gdi::BitmapPtr bitmap) {
-    auto frames = std::make_shared<ImageFrames>();
     gdi::BITMAP info;
     gdi::GetBitmapInfo(bitmap.get(), &info);
-    frames->width = info.bmWidth;
-    frames->height = info.bmHeight;
-    frames->frames.push_back(std::move(bitmap));
-    return frames;
+    std::vector<gdi::BitmapPtr> frames;
+    frames.push_back(std::move(bitmap));
+    return std::make_shared<ImageFrames>(info.bmWidth, info.bmHeight, std::move(frames));
+}
+
+uint32_t ColourKey(COLORREF colour) {
+    return (gdi::GetRValue(colour) << 16) | (gdi::GetGValue(colour) << 8) | gdi::GetBValue(colour);
+}
+
+bool HasColour(gdi::Bitmap* bitmap, int width, int height, uint32_t key) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((gdi::GetBitmapPixel(bitmap, x, y) & 0xFFFFFF) == key) return true;
+    return false;
+}
+
+void ClearColour(gdi::Bitmap* bitmap, int width, int height, uint32_t key) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((gdi::GetBitmapPixel(bitmap, x, y) & 0xFFFFFF) == key) gdi::SetBitmapPixel(bitmap, x, y, 0);
 }
 
 }  // namespace
+
+ImageFrames::ImageFrames(int width, int height, std::vector<gdi::BitmapPtr> frames)
+    : m_width(width), m_height(height), m_count(frames.size()), m_frames(std::move(frames)) {}
+
+ImageFrames::ImageFrames(int width, int height, size_t count, std::string name,
+                         std::shared_ptr<const std::string> bytes, Decoder decoder, std::optional<uint32_t> transparent)
+    : m_width(width),
+      m_height(height),
+      m_count(count),
+      m_name(std::move(name)),
+      m_bytes(std::move(bytes)),
+      m_decoder(decoder),
+      m_transparent(transparent) {}
+
+const std::vector<gdi::BitmapPtr>& ImageFrames::Frames() const {
+    if (m_bytes == nullptr) return m_frames;
+    std::call_once(m_decoded, [this] {
+        gdi::DecodedImage decoded;
+        // Bytes that decoded once decode alike; anything else shows nothing.
+        if (!m_decoder(m_name, *m_bytes, &decoded) || decoded.width != m_width || decoded.height != m_height ||
+            decoded.frames.size() != m_count)
+            return;
+        if (m_transparent)
+            for (gdi::BitmapPtr& frame : decoded.frames) ClearColour(frame.get(), m_width, m_height, *m_transparent);
+        m_frames = std::move(decoded.frames);
+    });
+    return m_frames;
+}
+
+std::shared_ptr<const ImageFrames> ImageFrames::WithTransparent(uint32_t key) const {
+    const platform::MutexLock guard(m_variantLock);
+    if (!m_variant || m_variantKey != key) {
+        m_variant = std::make_shared<ImageFrames>(m_width, m_height, m_count, m_name, m_bytes, m_decoder, key);
+        m_variantKey = key;
+    }
+    return m_variant;
+}
 
 void CGdiImage::StartGdiplus() {
     g_shutdownRequested = false;
@@ -98,7 +150,7 @@ void CGdiImage::ReadFrameInformation() {
     m_frameDelays.clear();
     m_frameCount = 0;
     if (!m_image) return;
-    m_frameCount = static_cast<uint32_t>(m_image->frames.size());
+    m_frameCount = static_cast<uint32_t>(m_image->Count());
 }
 
 bool CGdiImage::LoadFromMemory(const void* bytes, int size) {
@@ -120,14 +172,27 @@ bool CGdiImage::LoadFromDecoded(gdi::DecodedImage decoded) {
         ReadFrameInformation();
         return false;
     }
-    auto frames = std::make_shared<ImageFrames>();
-    frames->width = decoded.width;
-    frames->height = decoded.height;
-    frames->frames = std::move(decoded.frames);
-    m_image = std::move(frames);
+    m_image = std::make_shared<ImageFrames>(decoded.width, decoded.height, std::move(decoded.frames));
     m_ownsImage = true;
     ReadFrameInformation();
     m_frameDelays = std::move(decoded.delays);
+    return true;
+}
+
+bool CGdiImage::LoadFromEncoded(const std::string& name, std::string bytes, const gdi::DecodedImage& decoded,
+                                ImageFrames::Decoder decoder) {
+    Release();
+    m_resourceId = 0;
+    if (decoded.frames.empty() || decoder == nullptr) {
+        ReadFrameInformation();
+        return false;
+    }
+    m_image =
+        std::make_shared<ImageFrames>(decoded.width, decoded.height, decoded.frames.size(), name,
+                                      std::make_shared<const std::string>(std::move(bytes)), decoder, std::nullopt);
+    m_ownsImage = true;
+    ReadFrameInformation();
+    m_frameDelays = decoded.delays;
     return true;
 }
 
@@ -175,12 +240,14 @@ bool CGdiImage::CopyFrom(const CGdiImage& other) {
     return IsLoaded();
 }
 
-int CGdiImage::GetWidth() const { return m_image ? m_image->width : 0; }
-int CGdiImage::GetHeight() const { return m_image ? m_image->height : 0; }
+int CGdiImage::GetWidth() const { return m_image ? m_image->Width() : 0; }
+int CGdiImage::GetHeight() const { return m_image ? m_image->Height() : 0; }
 
 const gdi::Bitmap* CGdiImage::ActiveFrame() const {
-    if (!m_image || m_image->frames.empty()) return nullptr;
-    return m_image->frames[m_activeFrame % m_image->frames.size()].get();
+    if (!m_image) return nullptr;
+    const std::vector<gdi::BitmapPtr>& frames = m_image->Frames();
+    if (frames.empty()) return nullptr;
+    return frames[m_activeFrame % frames.size()].get();
 }
 
 HBITMAP CGdiImage::GetHBitmap() const {
@@ -254,20 +321,20 @@ bool CGdiImage::DrawOver(int x, int y, const CGdiImage& other) {
 }
 
 void CGdiImage::MakeColorTransparent(COLORREF colour) {
+    if (!m_image) return;
+    const uint32_t key = ColourKey(colour);
+    // A picture still encoded stays so: the colour goes when its pixels come.
+    if (m_image->IsEncoded() && m_image->Count() == 1) {
+        m_image = m_image->WithTransparent(key);
+        return;
+    }
     const gdi::Bitmap* frame = ActiveFrame();
     if (frame == nullptr) return;
-    const uint32_t key = (gdi::GetRValue(colour) << 16) | (gdi::GetGValue(colour) << 8) | gdi::GetBValue(colour);
     // A single picture without the colour stays shared as it is.
-    bool found = m_image->frames.size() != 1;
-    for (int y = 0; y < GetHeight() && !found; ++y)
-        for (int x = 0; x < GetWidth() && !found; ++x)
-            found = (gdi::GetBitmapPixel(const_cast<gdi::Bitmap*>(frame), x, y) & 0xFFFFFF) == key;
-    if (!found) return;
+    if (m_image->Count() == 1 && !HasColour(const_cast<gdi::Bitmap*>(frame), GetWidth(), GetHeight(), key)) return;
     gdi::BitmapPtr copy(gdi::CopyBitmap(const_cast<gdi::Bitmap*>(frame)));
     if (!copy) return;
-    for (int y = 0; y < GetHeight(); ++y)
-        for (int x = 0; x < GetWidth(); ++x)
-            if ((gdi::GetBitmapPixel(copy.get(), x, y) & 0xFFFFFF) == key) gdi::SetBitmapPixel(copy.get(), x, y, 0);
+    ClearColour(copy.get(), GetWidth(), GetHeight(), key);
     m_image = SingleFrame(std::move(copy));
     m_activeFrame = 0;
 }

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,11 +27,47 @@ using platform::gdi::HBITMAP;
 using platform::win::HWND;
 
 // The frames of one picture; shared by the images copied from each other
-// (never changed once made).
-struct ImageFrames {
-    int width = 0;
-    int height = 0;
-    std::vector<platform::gdi::BitmapPtr> frames;
+// (never changed once seen). A picture made from its encoded bytes keeps
+// only those until its pixels are first read, and decodes them then, once:
+// a window that never paints it never holds them.
+class ImageFrames : public std::enable_shared_from_this<ImageFrames> {
+public:
+    // Decodes `bytes` (a picture called `name`) into `out`.
+    using Decoder = bool (*)(const std::string& name, const std::string& bytes, platform::gdi::DecodedImage* out);
+
+    ImageFrames(int width, int height, std::vector<platform::gdi::BitmapPtr> frames);
+    // A picture of `count` frames whose pixels `decoder` makes from `bytes`
+    // when they are read; with `transparent` (0xRRGGBB) its pixels of that
+    // colour are then made fully transparent.
+    ImageFrames(int width, int height, size_t count, std::string name, std::shared_ptr<const std::string> bytes,
+                Decoder decoder, std::optional<uint32_t> transparent);
+    ImageFrames(const ImageFrames&) = delete;
+    ImageFrames& operator=(const ImageFrames&) = delete;
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    size_t Count() const { return m_count; }
+    // The frames (empty when the bytes no longer decode as they did).
+    const std::vector<platform::gdi::BitmapPtr>& Frames() const;
+    // Whether the pixels are made only when read.
+    bool IsEncoded() const { return m_bytes != nullptr; }
+    // The same encoded single-frame picture with its pixels of colour `key`
+    // made transparent: one picture per colour, shared by all who ask.
+    std::shared_ptr<const ImageFrames> WithTransparent(uint32_t key) const;
+
+private:
+    int m_width;
+    int m_height;
+    size_t m_count;
+    std::string m_name;
+    std::shared_ptr<const std::string> m_bytes;
+    Decoder m_decoder = nullptr;
+    std::optional<uint32_t> m_transparent;
+    mutable std::once_flag m_decoded;
+    mutable std::vector<platform::gdi::BitmapPtr> m_frames;
+    mutable platform::Mutex m_variantLock;
+    mutable std::shared_ptr<const ImageFrames> m_variant GUARDED_BY(m_variantLock);
+    mutable uint32_t m_variantKey GUARDED_BY(m_variantLock) = 0;
 };
 
 class CGdiImage {
@@ -59,6 +97,11 @@ public:
     bool LoadFromMemory(const void* bytes, int size);
     // Takes a picture decoded already (within limits of the caller's own).
     bool LoadFromDecoded(platform::gdi::DecodedImage decoded);
+    // Takes the size, frames and delays of `decoded`, decoded from `bytes`
+    // already, but not its pixels: `decoder` makes them again from the bytes
+    // when they are first read.
+    bool LoadFromEncoded(const std::string& name, std::string bytes, const platform::gdi::DecodedImage& decoded,
+                         ImageFrames::Decoder decoder);
     bool LoadFromResource(uint32_t id, const char* type);
     bool LoadFromHBitmap(HBITMAP bitmap);
     bool CopyFrom(const CGdiImage& other);

@@ -137,4 +137,8 @@ bool DecodeSkinImage(const std::string& name, const std::string& bytes, platform
     return false;
 }
 
+bool RedecodeSkinPicture(const std::string& name, const std::string& bytes, platform::gdi::DecodedImage* out) {
+    return DecodeSkinImage(name, bytes, out, nullptr);
+}
+
 }  // namespace ui::skin

@@ -37,5 +37,8 @@ bool IsSkinImageWithinBounds(const void* data, size_t size);
 // `error` naming the file and the reason.
 bool DecodeSkinImage(const std::string& name, const std::string& bytes, platform::gdi::DecodedImage* out,
                      std::string* error);
+// The same without a reason: for pictures that decoded once and decode
+// again when their pixels are read.
+bool RedecodeSkinPicture(const std::string& name, const std::string& bytes, platform::gdi::DecodedImage* out);
 
 }  // namespace ui::skin

@@ -24,8 +24,8 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     return ReadSkinFile(path, CSkinArchive::kMaxItemSize, text);
 }
 
-// Pictures of a skin are decoded within the skin's limits; a refusal names
-// the file and the reason in `error`.
+}  // namespace
+
 bool DecodeSkinPicture(const std::string& name, const std::string& bytes, ui::controls::CGdiImage* image,
                        platform::gdi::HBITMAP* bitmap, std::string& error) {
     platform::gdi::DecodedImage decoded;
@@ -46,8 +46,6 @@ bool DecodeSkinPicture(const std::string& name, const std::string& bytes, ui::co
     if (image != nullptr) image->CopyFrom(temporary);
     return true;
 }
-
-}  // namespace
 
 bool ReadPackageSkinText(CSkinArchive& package, std::string& text) {
     std::string folder;

@@ -84,6 +84,12 @@ private:
     std::string m_lastError;
 };
 
+// Decodes the skin picture `name` from its bytes within the skin's limits,
+// as CSkinXml::LoadImage does: into `image` and/or as a bitmap the caller
+// then owns; a refusal names the file and the reason in `error`.
+bool DecodeSkinPicture(const std::string& name, const std::string& bytes, ui::controls::CGdiImage* image,
+                       platform::gdi::HBITMAP* bitmap, std::string& error);
+
 // Reads "skin.xml" of an open package into `text` and sets
 // g_skinPackageFolder to its folder.
 bool ReadPackageSkinText(CSkinArchive& package, std::string& text);

@@ -134,7 +134,7 @@ bool CAsyncTLS::ClientCreateCredentials(TConnection* context) {
     CTlsSettings settings = CTlsProvider::GetInstance().GetSettings();
     if (!options.m_trustFile.empty()) settings.m_trustFile = options.m_trustFile;
     std::string reason;
-    context->m_ctx.reset(SSL_CTX_new(TLS_client_method()));
+    context->m_ctx.reset(Tls::NewContext(TLS_client_method()));
     if (!context->m_ctx) {
         m_lastReason = Tls::TakeOpenSslError("the TLS context cannot be made");
         return false;

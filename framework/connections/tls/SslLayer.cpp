@@ -208,7 +208,7 @@ bool SslClientLayerInstance::Start(bool useClientCertificate, const std::string&
     m_verifyServerCertificate = verifyServerCertificate;
     m_targetName = certificateName;
     const CTlsSettings settings = CTlsProvider::GetInstance().GetSettings();
-    m_ctx.reset(SSL_CTX_new(TLS_client_method()));
+    m_ctx.reset(Tls::NewContext(TLS_client_method()));
     if (!m_ctx) {
         errorText = Tls::TakeOpenSslError("the TLS context cannot be made");
         return false;
@@ -353,7 +353,7 @@ bool SslServerLayer::Init(const std::string& certificateName, bool enforceTruste
     const CTlsSettings settings = CTlsProvider::GetInstance().GetSettings();
     Tls::TCredential credential;
     if (!Tls::FindCertificate(settings.m_certificateFolder, certificateName, credential, m_errorText)) return false;
-    Tls::SslCtxPtr ctx(SSL_CTX_new(TLS_server_method()));
+    Tls::SslCtxPtr ctx(Tls::NewContext(TLS_server_method()));
     if (!ctx) {
         m_errorText = Tls::TakeOpenSslError("the TLS context cannot be made");
         return false;

@@ -147,6 +147,12 @@ bool UseCredential(SSL* ssl, const TCredential& credential, std::string& errorTe
     return true;
 }
 
+SSL_CTX* NewContext(const SSL_METHOD* method) {
+    static const bool loaded =
+        OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr) == 1;
+    return loaded ? SSL_CTX_new(method) : nullptr;
+}
+
 bool LoadTrust(SSL_CTX* ctx, const CTlsSettings& settings, std::string& errorText) {
     const bool loaded = settings.m_trustFile.empty()
                             ? SSL_CTX_set_default_verify_paths(ctx) == 1
@@ -160,7 +166,7 @@ bool LoadTrust(SSL_CTX* ctx, const CTlsSettings& settings, std::string& errorTex
 }
 
 bool VerifyCertificate(const TCredential& credential, const CTlsSettings& settings, std::string& errorText) {
-    SslCtxPtr ctx(SSL_CTX_new(TLS_method()));
+    SslCtxPtr ctx(NewContext(TLS_method()));
     if (!ctx || !LoadTrust(ctx.get(), settings, errorText)) return false;
     StoreCtxPtr check(X509_STORE_CTX_new());
     if (!check || X509_STORE_CTX_init(check.get(), SSL_CTX_get_cert_store(ctx.get()), credential.m_certificate.get(),
@@ -218,11 +224,7 @@ bool CTlsProvider::Init() {
     platform::MutexLock guard(m_lock);
     m_loaded = false;
     m_errorText.clear();
-    if (OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr) != 1) {
-        m_errorText = _Private::Tls::TakeOpenSslError("the TLS library cannot be initialised");
-        return false;
-    }
-    _Private::Tls::SslCtxPtr ctx(SSL_CTX_new(TLS_method()));
+    _Private::Tls::SslCtxPtr ctx(_Private::Tls::NewContext(TLS_method()));
     if (!ctx) {
         m_errorText = _Private::Tls::TakeOpenSslError("the TLS library cannot make a context");
         return false;

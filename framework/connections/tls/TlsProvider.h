@@ -69,6 +69,11 @@ bool FindCertificate(const std::string& folder, const std::string& name, TCreden
 bool UseCredential(SSL_CTX* ctx, const TCredential& credential, std::string& errorText);
 bool UseCredential(SSL* ssl, const TCredential& credential, std::string& errorText);
 
+// A new TLS context of `method` (null when none can be made). The first one
+// loads the library with its error texts: a program that never speaks TLS
+// keeps neither.
+SSL_CTX* NewContext(const SSL_METHOD* method);
+
 // Makes `ctx` trust what the settings say.
 bool LoadTrust(SSL_CTX* ctx, const CTlsSettings& settings, std::string& errorText);
 

@@ -343,8 +343,9 @@ TEST_F(CompositionTest, TheFrameworksTcpEngineRunsWhileTheFrameworkDoes) {
     });
 }
 
-// The start loads the TLS provider on the user's certificate folder: a TLS
-// server of the configured connections finds its certificate there.
+// The start sets the TLS provider on the user's certificate folder: a TLS
+// server of the configured connections finds its certificate there (the
+// library loads with that server's context).
 TEST_F(CompositionTest, TheTlsProviderFindsCertificatesInTheUsersFolder) {
     RunAlone([&] {
         using Tav::Ng::Connections::CTlsProvider;
@@ -358,7 +359,6 @@ TEST_F(CompositionTest, TheTlsProviderFindsCertificatesInTheUsersFolder) {
                                   .c_str()),
                   0);
         ASSERT_TRUE(CTav::GetInstance()->InitTavFramework()) << CTav::GetInstance()->GetStartState().m_errorText;
-        EXPECT_TRUE(CTlsProvider::GetInstance().IsLoaded());
         EXPECT_EQ(CTlsProvider::GetInstance().GetSettings().m_certificateFolder, folder);
         EXPECT_TRUE(ssl::SslServerLayer::GetInstance().Init("talmo.test", false))
             << ssl::SslServerLayer::GetInstance().GetErrorText();

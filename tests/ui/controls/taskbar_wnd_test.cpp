@@ -293,6 +293,13 @@ TEST_F(TaskbarPopups, Pictures) {
     ui::skin::CSkinXml& skin = ui::skin::CSkinXml::GetInstance();
     ASSERT_TRUE(skin.LoadActiveSkin({}));
     ASSERT_TRUE(ui::controls::InstallTaskbarWndLook(skin));
+    // The size is known before the picture is made, and is the picture's.
+    platform::gdi::SIZE size{0, 0};
+    ASSERT_TRUE(ui::controls::GetTaskbarWndSize(size));
+    platform::gdi::BITMAP info;
+    ASSERT_TRUE(platform::gdi::GetBitmapInfo(ui::controls::GetTaskbarWndBitmap(), &info));
+    EXPECT_EQ(size.cx, info.bmWidth);
+    EXPECT_EQ(size.cy, info.bmHeight);
     CTaskbarWnd::TButtonInfo buttons[2];
     std::strcpy(buttons[0].caption, "A");
     std::strcpy(buttons[1].caption, "H");
@@ -324,6 +331,7 @@ TEST_F(TaskbarPopups, Pictures) {
     ASSERT_TRUE(skin.LoadFromFolder("/nonexistent", R"(<Skin version="2"><View id="MainView"/></Skin>)"));
     EXPECT_FALSE(ui::controls::InstallTaskbarWndLook(skin));
     EXPECT_EQ(ui::controls::GetTaskbarWndBitmap(), nullptr);
+    EXPECT_FALSE(ui::controls::GetTaskbarWndSize(size));
     EXPECT_EQ(ui::controls::GetTaskbarWndFaces().answer, nullptr);
     skin.Unload();
 }

@@ -194,6 +194,66 @@ TEST(GdiImage, CopiesOutliveTheirSource) {
     DeleteObject(b);
 }
 
+// Decodes as a skin does, counting the decodes.
+int g_decodes = 0;
+bool CountingDecoder(const std::string&, const std::string& bytes, DecodedImage* out) {
+    ++g_decodes;
+    return DecodeImage(bytes.data(), bytes.size(), out);
+}
+bool FailingDecoder(const std::string&, const std::string&, DecodedImage*) { return false; }
+
+std::vector<uint32_t> PixelsOf(const CGdiImage& image) {
+    std::vector<uint32_t> pixels;
+    HBITMAP b = image.GetHBitmap();
+    if (b == nullptr) return pixels;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) pixels.push_back(GetBitmapPixel(b, x, y));
+    DeleteObject(b);
+    return pixels;
+}
+
+// A picture taken with its encoded bytes holds no pixels until they are
+// read; then it shows what the picture decoded at once shows, made
+// transparent alike, decoded once for all its copies.
+TEST(GdiImage, EncodedPicturesDecodeAtTheirFirstReadAndShowTheSame) {
+    CGdiImage source = MakeImage(4, 3);
+    HBITMAP sourceBitmap = source.GetHBitmap();
+    SetBitmapPixel(sourceBitmap, 1, 1, 0xFFFF00FFu);  // the transparent colour
+    std::string png;
+    ASSERT_TRUE(EncodeImage(sourceBitmap, ImageFormat::Png, &png));
+    DeleteObject(sourceBitmap);
+    DecodedImage decoded;
+    ASSERT_TRUE(DecodeImage(png.data(), png.size(), &decoded));
+    CGdiImage eager;
+    ASSERT_TRUE(eager.LoadFromMemory(png.data(), static_cast<int>(png.size())));
+    CGdiImage eagerKeyed(eager);
+    eagerKeyed.MakeColorTransparent(RGB(0xFF, 0x00, 0xFF));
+
+    g_decodes = 0;
+    CGdiImage lazy;
+    ASSERT_TRUE(lazy.LoadFromEncoded("p.png", png, decoded, &CountingDecoder));
+    CGdiImage keyed(lazy);
+    keyed.MakeColorTransparent(RGB(0xFF, 0x00, 0xFF));
+    CGdiImage keyedAgain(lazy);
+    keyedAgain.MakeColorTransparent(RGB(0xFF, 0x00, 0xFF));
+    EXPECT_EQ(lazy.GetWidth(), 4);
+    EXPECT_EQ(keyed.GetHeight(), 3);
+    EXPECT_EQ(keyed.GetFrameCount(), 1u);
+    EXPECT_TRUE(keyed.SharesPixelsWith(keyedAgain));
+    EXPECT_EQ(g_decodes, 0);
+
+    EXPECT_EQ(PixelsOf(keyed), PixelsOf(eagerKeyed));
+    EXPECT_EQ(PixelsOf(keyedAgain), PixelsOf(eagerKeyed));
+    EXPECT_EQ(g_decodes, 1);
+    EXPECT_EQ(PixelsOf(lazy), PixelsOf(eager));  // the picture itself keeps the colour
+    EXPECT_EQ(g_decodes, 2);
+
+    CGdiImage broken;
+    ASSERT_TRUE(broken.LoadFromEncoded("p.png", png, decoded, &FailingDecoder));
+    EXPECT_EQ(broken.GetHBitmap(), nullptr);  // shows nothing rather than anything else
+    EXPECT_FALSE(CGdiImage().LoadFromEncoded("p.png", png, DecodedImage{}, &CountingDecoder));
+}
+
 TEST(GdiImage, SavesTheFormatsItKnows) {
     CGdiImage image = MakeImage(3, 3);
     const std::string dir = TempDir();

@@ -692,8 +692,9 @@ bool CSkinDialog::LoadSkinPicture(const std::string& name, ui::controls::CGdiIma
         return image.CopyFrom(*decoded->second);
     std::string bytes;
     gdi::DecodedImage decoded;
+    // Checked by decoding once; the pixels are made again when first drawn.
     if (!ReadSkinItem(name, bytes) || !DecodeSkinImage(name, bytes, &decoded, nullptr) ||
-        !image.LoadFromDecoded(std::move(decoded)))
+        !image.LoadFromEncoded(name, std::move(bytes), decoded, &RedecodeSkinPicture))
         return false;
     if (m_pictureScopes > 0) m_pictures.emplace(name, std::make_unique<ui::controls::CGdiImage>(image));
     return true;
