@@ -63,11 +63,8 @@ open_call_settings() {
 field_text() {
   local at
   at=$(xwininfo -id "$sheet")
-  for _ in 1 2 3 4 5; do
-    click "$sheet" "$1" "$2"
-    wait_until e2e_focus_at $(($(awk '/Absolute upper-left X/ {print $4}' <<<"$at") + $1)) \
-      $(($(awk '/Absolute upper-left Y/ {print $4}' <<<"$at") + $2)) && break
-  done
+  e2e_act_until e2e_focus_at $(($(awk '/Absolute upper-left X/ {print $4}' <<<"$at") + $1)) \
+    $(($(awk '/Absolute upper-left Y/ {print $4}' <<<"$at") + $2)) -- click "$sheet" "$1" "$2"
   printf '' | xclip -selection clipboard
   xdotool key ctrl+a ctrl+c
   for _ in $(seq 100); do

@@ -198,10 +198,7 @@ gone_window() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 # A message box's OK (at the right of its bottom row), clicked until the box goes.
 click_box_ok() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
-  for _ in 1 2 3 4 5; do
-    xdotool mousemove --window "$1" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
-    wait_briefly gone_window "$1" && return 0
-  done
+  e2e_act_until gone_window "$1" -- xdotool mousemove --window "$1" $((WIDTH - 52)) $((HEIGHT - 25)) click 1 && return 0
   fail "the box $1 stayed"
 }
 # The message box titled with the product (its text is in the log), looked at and closed.

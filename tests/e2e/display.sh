@@ -14,6 +14,7 @@
 #                          $root/talmo.out), waited for until it has logged on
 #   e2e_window PATTERN [SECONDS]   prints the first visible window whose
 #                          name matches PATTERN, waited for (30 s or SECONDS)
+#   e2e_shown PATTERN      whether such a window shows now
 #   e2e_pulse MODULE...    a private PulseAudio server with these modules
 #                          (each "name arguments") as $PULSE_SERVER
 #   e2e_window_at X Y      whether a window on the screen has its top left
@@ -27,6 +28,12 @@
 #   e2e_focus ID           the keyboard given to window ID, waited for
 #                          (bounded) until it is with ID or a window in it
 #   e2e_titled TITLE       prints the first window, shown or not, named TITLE
+#   e2e_act_until CONDITION... -- ACTION...   ACTION (a click, keys) done
+#                          until CONDITION holds, again where it did not soon
+#   e2e_act_until_logged PATTERN ACTION...    the same until the log has a
+#                          line matching PATTERN after the first ACTION
+#   e2e_press_call ID TEXT the Call button of the main window ID pressed
+#                          once it is enabled, until it took TEXT
 #   e2e_choose_file TITLE PATH   PATH typed into the file dialog titled TITLE
 #                          and taken (the dialog waited for, and for its end)
 # TALMO_E2E_KEEP=1 keeps $root for a look after the run.
@@ -148,6 +155,68 @@ e2e_pause() { read -rt "$1" -u "$e2e_pause_fd" _ || :; }
 # the window is still busy.
 wait_briefly() { wait_for_seconds 5 "$@"; }
 
+# e2e_act_until CONDITION... -- ACTION...: does the action (a click, keys)
+# until the condition holds, again where it did not within 15 s (four times
+# at most): a click that comes before a window maps, while it is still being
+# placed or before it takes clicks is lost, and a loaded machine with two
+# CPUs may take seconds for what a quiet one does at once, so that an action
+# is done again only once its effect has had that long to show.
+e2e_act_until() {
+  local condition=() try
+  while (($#)) && [ "$1" != -- ]; do
+    condition+=("$1")
+    shift
+  done
+  shift
+  for try in 1 2 3 4; do
+    "$@"
+    wait_for_seconds 15 "${condition[@]}" && return 0
+  done
+  return 1
+}
+# e2e_act_until_logged TEXT ACTION...: the same until the program's log has
+# a line holding TEXT (a shell pattern: * stands for any text) that came
+# after the first action (read by the shell itself, without a process of
+# its own for each look).
+e2e_act_until_logged() {
+  local text=$1
+  shift
+  e2e_log_mark
+  e2e_act_until e2e_logged_after_mark "$text" -- "$@"
+}
+# e2e_press_call ID TEXT: the Call button of the main window ID pressed
+# once the window has enabled it (it does so on its timer once the number
+# entry holds text; a press before then is lost), until the log says that it
+# took TEXT.
+e2e_press_call() {
+  wait_until e2e_call_enabled
+  e2e_act_until_logged "MainWindow - call button: $2" xdotool mousemove --window "$1" 89 132 click 1
+}
+# Whether the Call button is enabled: the last of its changes in the log
+# enabled it (it is made enabled).
+e2e_call_enabled() {
+  local all=() i
+  [ -f "$log" ] && mapfile -t all <"$log"
+  for ((i = ${#all[@]} - 1; i >= 0; i--)); do
+    case ${all[$i]} in
+      *"MainWindow - the call button is enabled"*) return 0 ;;
+      *"MainWindow - the call button is disabled"*) return 1 ;;
+    esac
+  done
+}
+
+# The log's length in lines now; whether a line after it holds the pattern $1.
+e2e_log_mark() { e2e_mark=$(lines); }
+e2e_logged_after_mark() {
+  local after=() line
+  [ -f "$log" ] && mapfile -t -s "$e2e_mark" after <"$log"
+  for line in "${after[@]}"; do
+    # shellcheck disable=SC2053 # $1 is a pattern
+    [[ $line == *$1* ]] && return 0
+  done
+  return 1
+}
+
 # Lines of the program's log so far; whether a line from line $1 on
 # matches $2; the same for the test service's output.
 lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
@@ -258,6 +327,9 @@ e2e_framed_dialog() {
     grep -q "WM_TRANSIENT_FOR(WINDOW): window id # $(printf '0x%x' "$2")\$" <<<"$props"
 }
 
+# Whether a visible window's name matches $1 now (one look).
+e2e_shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
 e2e_window() {
   local id
   for _ in $(seq $((${2:-30} * 10))); do
@@ -282,12 +354,8 @@ e2e_window_at() {
 }
 
 e2e_show_dialpad() {
-  local attempt scale=${2:-1}
-  for attempt in 1 2 3 4 5; do
-    xdotool mousemove --window "$1" $((119 * scale)) $((174 * scale)) click 1
-    wait_until sh -c 'xdotool search --onlyvisible --name "^#$" >/dev/null 2>&1' && return 0
-  done
-  return 1
+  local scale=${2:-1}
+  e2e_act_until e2e_shown "^#$" -- xdotool mousemove --window "$1" $((119 * scale)) $((174 * scale)) click 1
 }
 
 # (xdotool's own --sync waits without end, and for ID itself: a dialog that

@@ -171,14 +171,11 @@ dash=$(e2e_window "^Audio delay\$") || fail "Dashboard... opened no dashboard"
 xdotool windowmove --sync "$dash" 700 0
 # (A click that comes while the window is still being placed is lost: clicked until the menu shows;
 # under load a menu may take more than a few seconds to come.)
-dash_menu() {
-  for _ in 1 2 3 4 5; do
-    eval "$(xdotool getwindowgeometry --shell "$dash" | sed 's/^/DASH_/')"
-    xdotool mousemove $((DASH_X + 40)) $((DASH_Y + 40)) click 3
-    wait_for_seconds 15 popup_shown && return 0
-  done
-  return 1
+dash_click() {
+  eval "$(xdotool getwindowgeometry --shell "$dash" | sed 's/^/DASH_/')"
+  xdotool mousemove $((DASH_X + 40)) $((DASH_Y + 40)) click 3
 }
+dash_menu() { e2e_act_until popup_shown -- dash_click; }
 dash_menu || fail "the dashboard has no context menu"
 xdotool key Down Return
 e2e_window "^Dashboard \(VoiceEngine version" >/dev/null || fail "the dashboard did not switch to the expert view"

@@ -58,10 +58,7 @@ open_window_menu() {
 # A message box's OK (at the right of its bottom row), clicked until the box goes.
 click_box_ok() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
-  for _ in 1 2 3 4 5; do
-    xdotool mousemove --window "$1" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
-    wait_briefly sh -c "! xwininfo -id $1 2>/dev/null | grep -q IsViewable" && return 0
-  done
+  e2e_act_until sh -c "! xwininfo -id $1 2>/dev/null | grep -q IsViewable" -- xdotool mousemove --window "$1" $((WIDTH - 52)) $((HEIGHT - 25)) click 1 && return 0
   fail "the box $1 stayed"
 }
 
@@ -92,10 +89,7 @@ wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
 wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
 xdotool mousemove --window "$id" 150 90 click 1
 xdotool type --delay 20 0031000
-for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$id" 89 132 click 1
-  wait_briefly logged_since "$from" "MainWindow - call button: 0031000" && break
-done
+e2e_press_call "$id" 0031000 || fail "the call button did not take the number"
 wait_until logged_since "$from" "MainWindow - call notification 7 " || fail "the echo call did not connect"
 # Change Status > Sign out (its second last item) from the window menu,
 # which lists the call first, then the question answered with $1.
@@ -110,10 +104,7 @@ sign_out_answering() {
   # The button $1 ("ok" or "cancel") of the question, clicked until it is taken.
   local x=275
   [ "$1" = cancel ] && x=364
-  for _ in 1 2 3 4 5; do
-    xdotool mousemove --window "$box" "$x" 91 click 1
-    wait_briefly logged_since "$mark" "MainWindow - sign out with calls in progress: " && return 0
-  done
+  e2e_act_until logged_since "$mark" "MainWindow - sign out with calls in progress: " -- xdotool mousemove --window "$box" "$x" 91 click 1 && return 0
   fail "the question got no answer"
 }
 from=$(($(lines) + 1))
@@ -152,10 +143,7 @@ in_dialog() { xdotool mousemove --window "$dialog" "$1" "$2" click 1; }
 # right after a message box closed may come before the dialog takes input).
 field() {
   eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/DIALOG_/')"
-  for _ in 1 2 3 4 5; do
-    in_dialog 247 "$1"
-    wait_briefly e2e_focus_at $((DIALOG_X + 247)) $((DIALOG_Y + $1)) && break
-  done
+  e2e_act_until e2e_focus_at $((DIALOG_X + 247)) $((DIALOG_Y + $1)) -- in_dialog 247 "$1"
   xdotool key ctrl+a type --delay 20 "$2"
 }
 # The "New user" tab, clicked until its page is shown (a click that comes
@@ -163,10 +151,7 @@ field() {
 new_user_page() {
   local mark
   mark=$(($(lines) + 1))
-  for _ in 1 2 3 4 5; do
-    in_dialog 155 25
-    wait_briefly logged_since "$mark" "CLogonDlgV2 - page 1 shown" && return 0
-  done
+  e2e_act_until logged_since "$mark" "CLogonDlgV2 - page 1 shown" -- in_dialog 155 25 && return 0
   fail "the new user's page was not shown"
 }
 # The dialog's Register button, pressed until the kernel starts the
@@ -174,10 +159,7 @@ new_user_page() {
 # takes input again).
 press_register() {
   local from=$1
-  for _ in 1 2 3 4 5; do
-    in_dialog 261 548
-    wait_briefly logged_since "$from" "CONNECTION: event:REGISTER state" && return 0
-  done
+  e2e_act_until logged_since "$from" "CONNECTION: event:REGISTER state" -- in_dialog 261 548 && return 0
   fail "the Register button started no registration"
 }
 new_user_page
