@@ -114,12 +114,11 @@ open_options() {
   open_menu
   click_menu_item $((in_call ? 1 : 0))
   sheet=$(e2e_window " - Options") || fail "Options... opened no options sheet"
-  click "$sheet" "$1" "$2"
-  e2e_window "^$3\$" >/dev/null || fail "the options sheet did not show its page $3"
+  # (A click that comes while the sheet is still being placed is lost.)
+  e2e_act_until e2e_shown "^$3\$" -- click "$sheet" "$1" "$2" || fail "the options sheet did not show its page $3"
 }
 press_ok() {
-  click "$sheet" 462 434
-  wait_until gone " - Options" || fail "OK left the options sheet open"
+  e2e_act_until gone " - Options" -- click "$sheet" 462 434 || fail "OK left the options sheet open"
 }
 
 # ---- The echo call, on the first speaker.
@@ -169,13 +168,15 @@ open_menu
 xdotool key Home Down Down Down Down Right Return
 dash=$(e2e_window "^Audio delay\$") || fail "Dashboard... opened no dashboard"
 xdotool windowmove --sync "$dash" 700 0
-# (A click that comes while the window is still being placed is lost: clicked until the menu shows;
-# under load a menu may take more than a few seconds to come.)
+# (A click that comes while the window is still being placed is lost: clicked
+# until the dashboard says that its menu shows, then waited for on the screen.)
 dash_click() {
   eval "$(xdotool getwindowgeometry --shell "$dash" | sed 's/^/DASH_/')"
   xdotool mousemove $((DASH_X + 40)) $((DASH_Y + 40)) click 3
 }
-dash_menu() { e2e_act_until popup_shown -- dash_click; }
+dash_menu() {
+  e2e_act_until_logged "Dashboard - the context menu is shown" dash_click && wait_until popup_shown
+}
 dash_menu || fail "the dashboard has no context menu"
 xdotool key Down Return
 e2e_window "^Dashboard \(VoiceEngine version" >/dev/null || fail "the dashboard did not switch to the expert view"
