@@ -102,9 +102,10 @@ click_in() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool mousemove $((X + x)) $((Y + y)) click 1
 }
-# Clicks x y ($2 $3) of window $1 until a window titled $4 is on the screen; prints it.
+# Clicks x y ($2 $3) of window $1 until a window titled $4 is on the screen;
+# prints it (the dialog, not a page of it that bears its name).
 click_for_window() {
-  e2e_act_until e2e_shown "$4" -- click_in "$1" "$2" "$3" && e2e_window "$4"
+  e2e_act_until e2e_shown "$4" -- click_in "$1" "$2" "$3" && e2e_top_window "$4"
 }
 
 # ---- The profile editor's buttons: the add button's "Add number", the

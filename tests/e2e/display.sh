@@ -14,6 +14,8 @@
 #                          $root/talmo.out), waited for until it has logged on
 #   e2e_window PATTERN [SECONDS]   prints the first visible window whose
 #                          name matches PATTERN, waited for (30 s or SECONDS)
+#   e2e_top_window PATTERN [SECONDS]   the same, a window of the screen
+#                          itself (not a page inside a dialog of that name)
 #   e2e_shown PATTERN      whether such a window shows now
 #   e2e_pulse MODULE...    a private PulseAudio server with these modules
 #                          (each "name arguments") as $PULSE_SERVER
@@ -335,6 +337,19 @@ e2e_window() {
   for _ in $(seq $((${2:-30} * 10))); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
     [ -n "$id" ] && echo "$id" && return 0
+    e2e_pause 0.1
+  done
+  return 1
+}
+
+# The same for a window of the screen itself: a page of a dialog (a window
+# inside it) may bear the dialog's name, and come first.
+e2e_top_window() {
+  local w
+  for _ in $(seq $((${2:-30} * 10))); do
+    for w in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+      xwininfo -children -id "$w" 2>/dev/null | matches '^  Parent window id: .*(the root window)' && echo "$w" && return 0
+    done
     e2e_pause 0.1
   done
   return 1

@@ -166,7 +166,8 @@ echo "the other speaker chosen during the call: its stream moved, the call goes 
 open_menu
 # End call with ..., Options..., About, Change Status, Tools: its first item.
 xdotool key Home Down Down Down Down Right Return
-dash=$(e2e_window "^Audio delay\$") || fail "Dashboard... opened no dashboard"
+# (The dashboard, not its standard view, which bears the same name.)
+dash=$(e2e_top_window "^Audio delay\$") || fail "Dashboard... opened no dashboard"
 xdotool windowmove --sync "$dash" 700 0
 # (A click that comes while the window is still being placed is lost: clicked
 # until the dashboard says that its menu shows, then waited for on the screen.)

@@ -203,7 +203,7 @@ wait_until grep -q "SMS - +31612345678 is not verified: the wizard is offered" "
 offer=$(e2e_window "^Talmo$" 20) || fail "no offer of the verification wizard"
 e2e_focus "$offer" && xdotool key Return
 wait_until grep -q "SMS - the verification wizard is asked for +31612345678" "$log" || fail "Yes did not ask for the wizard"
-wizard=$(e2e_window "^Choose verification method" 20) || { shot wizard; fail "the verification wizard did not open"; }
+wizard=$(e2e_top_window "^Choose verification method" 20) || { shot wizard; fail "the verification wizard did not open"; }
 e2e_focus "$wizard" && xdotool key Escape
 again=$(e2e_window "^Talmo$" 20) || { shot left; fail "no question after the wizard"; }
 e2e_focus "$again" && xdotool key Escape

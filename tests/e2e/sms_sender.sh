@@ -100,12 +100,8 @@ click 278 494
 wait_until grep -q "SMS - +31622223333 is not verified: the wizard is offered" "$log" || fail "the number was not questioned"
 offer=$(e2e_window "^Talmo$" 20) || fail "no offer of the verification wizard"
 e2e_focus "$offer" && xdotool key Return
-e2e_window "^Choose verification method" 20 >/dev/null || { shot wizard; fail "the verification wizard did not open"; }
-# The wizard, not its page (which bears the same caption): the larger of them.
-wizard=$(for w in $(xdotool search --onlyvisible --name "^Choose verification method"); do
-  eval "$(xdotool getwindowgeometry --shell "$w")"
-  echo "$((WIDTH * HEIGHT)) $w"
-done | sort -n | tail -n 1 | cut -d' ' -f2)
+# The wizard, not its page (which bears the same caption).
+wizard=$(e2e_top_window "^Choose verification method" 20) || { shot wizard; fail "the verification wizard did not open"; }
 eval "$(xdotool getwindowgeometry --shell "$wizard" | sed 's/^/WIZARD_/')"
 # "Next >" (by text message, the method chosen at first).
 # (Where the wizard stands now: it is placed after it shows.)
