@@ -201,10 +201,11 @@ click_box_ok() {
   e2e_act_until gone_window "$1" -- xdotool mousemove --window "$1" $((WIDTH - 52)) $((HEIGHT - 25)) click 1 && return 0
   fail "the box $1 stayed"
 }
-# The message box titled with the product (its text is in the log), looked at and closed.
+# The message box titled with the product (its text is in the log), looked at
+# and closed (the box, not the program's icon in the tray, named so too).
 close_box() {
   local box
-  box=$(e2e_window "^${2:-Talmo}$")
+  box=$(e2e_top_window "^${2:-Talmo}$")
   [ -n "$box" ] || fail "no message box for $1"
   import -window "$box" "$root/$1-box.png" 2>/dev/null
   click_box_ok "$box"
