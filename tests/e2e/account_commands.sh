@@ -125,7 +125,7 @@ echo "the profile editor's Change display picture: the chooser: ok"
 
 # ---- OK (with the e-mail address the editor asks for): the service hears the caller id.
 eval "$(xdotool getwindowgeometry --shell "$profile" | sed 's/^/PROFILE_/')"
-e2e_act_until e2e_focus_at $((PROFILE_X + 579)) $((PROFILE_Y + 359)) -- click_in "$profile" 579 359
+e2e_act_until -s 5 e2e_focus_at $((PROFILE_X + 579)) $((PROFILE_Y + 359)) -- click_in "$profile" 579 359
 xdotool key ctrl+a type --delay 20 alice@example.test
 heard=$(($(wc -l <"$root/service.out") + 1))
 e2e_act_until gone "$profile" -- click_in "$profile" 591 568

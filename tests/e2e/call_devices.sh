@@ -139,7 +139,7 @@ microphone_bar_empty() {
 # made again while the meters do not show: a click the window had not taken
 # yet may leave another page up).
 microphone= speaker=
-e2e_act_until meters_show_the_tone -- xdotool mousemove --window "$id" 316 174 click 1 ||
+e2e_act_until -s 5 meters_show_the_tone -- xdotool mousemove --window "$id" 316 174 click 1 ||
   fail "the level meters did not show the tone (microphone ${microphone:-?}, speaker ${speaker:-?} pixels of their bars)"
 echo "the level meters during the call: microphone $microphone, speaker $speaker pixels of their bars: ok"
 pactl set-source-mute chosen_mic 1 || fail "the microphone could not be muted"

@@ -57,14 +57,14 @@ open_call_settings() {
   xdotool mousemove $((wx + 240)) $((wy + 12 + 16)) click 1
   sheet=$(e2e_window " - Options") || fail "Options... opened no options sheet"
   # (A click that comes while the sheet is still being placed is lost.)
-  e2e_act_until e2e_shown "^Call forwarding\$" -- click "$sheet" 80 234 ||
+  e2e_act_until -s 5 e2e_shown "^Call forwarding\$" -- click "$sheet" 80 234 ||
     { shot sheet; fail "the options sheet did not show its call settings"; }
 }
 # The text of the field at x y of the sheet, through the clipboard.
 field_text() {
   local at
   at=$(xwininfo -id "$sheet")
-  e2e_act_until e2e_focus_at $(($(awk '/Absolute upper-left X/ {print $4}' <<<"$at") + $1)) \
+  e2e_act_until -s 5 e2e_focus_at $(($(awk '/Absolute upper-left X/ {print $4}' <<<"$at") + $1)) \
     $(($(awk '/Absolute upper-left Y/ {print $4}' <<<"$at") + $2)) -- click "$sheet" "$1" "$2"
   printf '' | xclip -selection clipboard
   xdotool key ctrl+a ctrl+c
@@ -121,7 +121,7 @@ done
 
 # The general page's link to the profile editor.
 open_call_settings
-e2e_act_until e2e_shown "^General\$" -- click "$sheet" 80 24 || fail "the options sheet did not show its general page"
+e2e_act_until -s 5 e2e_shown "^General\$" -- click "$sheet" 80 24 || fail "the options sheet did not show its general page"
 e2e_act_until e2e_shown "^Customize your profile\$" -- click "$sheet" 252 185 &&
   editor=$(e2e_window "^Customize your profile\$") || { shot profile; fail "the link opened no profile editor"; }
 shot profile

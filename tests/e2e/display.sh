@@ -17,6 +17,7 @@
 #   e2e_top_window PATTERN [SECONDS]   the same, a window of the screen
 #                          itself (not a page inside a dialog of that name)
 #   e2e_shown PATTERN      whether such a window shows now
+#   e2e_settled ID         whether window ID is mapped and stays at its place
 #   e2e_pulse MODULE...    a private PulseAudio server with these modules
 #                          (each "name arguments") as $PULSE_SERVER
 #   e2e_window_at X Y      whether a window on the screen has its top left
@@ -30,7 +31,7 @@
 #   e2e_focus ID           the keyboard given to window ID, waited for
 #                          (bounded) until it is with ID or a window in it
 #   e2e_titled TITLE       prints the first window, shown or not, named TITLE
-#   e2e_act_until CONDITION... -- ACTION...   ACTION (a click, keys) done
+#   e2e_act_until [-s SECONDS] CONDITION... -- ACTION...   ACTION (a click, keys) done
 #                          until CONDITION holds, again where it did not soon
 #   e2e_act_until_logged PATTERN ACTION...    the same until the log has a
 #                          line matching PATTERN after the first ACTION
@@ -157,22 +158,25 @@ e2e_pause() { read -rt "$1" -u "$e2e_pause_fd" _ || :; }
 # the window is still busy.
 wait_briefly() { wait_for_seconds 5 "$@"; }
 
-# e2e_act_until CONDITION... -- ACTION...: does the action (a click, keys)
-# until the condition holds, again where it did not within 15 s (four times
-# at most): a click that comes before a window maps, while it is still being
-# placed or before it takes clicks is lost, and a loaded machine with two
-# CPUs may take seconds for what a quiet one does at once, so that an action
-# is done again only once its effect has had that long to show.
+# e2e_act_until [-s SECONDS] CONDITION... -- ACTION...: does the action (a
+# click, keys) until the condition holds, again where it did not within 15 s
+# (four times at most): a click that comes before a window maps, while it is
+# still being placed or before it takes clicks is lost, and a loaded machine
+# with two CPUs may take seconds for what a quiet one does at once, so that
+# an action is done again only once its effect has had that long to show.
+# An action that does no harm done twice (a click into a field, on a tab)
+# may come again sooner: -s SECONDS (as many tries within a minute).
 e2e_act_until() {
-  local condition=() try
+  local condition=() seconds=15 try
+  [ "$1" = -s ] && seconds=$2 && shift 2
   while (($#)) && [ "$1" != -- ]; do
     condition+=("$1")
     shift
   done
   shift
-  for try in 1 2 3 4; do
+  for ((try = 0; try < 60 / seconds; try++)); do
     "$@"
-    wait_for_seconds 15 "${condition[@]}" && return 0
+    wait_for_seconds "$seconds" "${condition[@]}" && return 0
   done
   return 1
 }
@@ -329,6 +333,20 @@ e2e_framed_dialog() {
     grep -q "WM_TRANSIENT_FOR(WINDOW): window id # $(printf '0x%x' "$2")\$" <<<"$props"
 }
 
+# Whether the window $1 is on the screen and stays where it is: mapped, and
+# at the same place on two looks a moment apart (a window just started may
+# still move to its place, and a click that comes meanwhile is lost).
+e2e_settled() {
+  local at again
+  at=$(e2e_place "$1") || return 1
+  e2e_pause 0.2
+  again=$(e2e_place "$1") && [ "$at" = "$again" ]
+}
+e2e_place() {
+  xwininfo -id "$1" 2>/dev/null |
+    awk '/Absolute upper-left/ {printf "%s ", $4} /Map State: IsViewable/ {v = 1} END {exit !v}'
+}
+
 # Whether a visible window's name matches $1 now (one look).
 e2e_shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
@@ -370,7 +388,7 @@ e2e_window_at() {
 
 e2e_show_dialpad() {
   local scale=${2:-1}
-  e2e_act_until e2e_shown "^#$" -- xdotool mousemove --window "$1" $((119 * scale)) $((174 * scale)) click 1
+  e2e_act_until -s 5 e2e_shown "^#$" -- xdotool mousemove --window "$1" $((119 * scale)) $((174 * scale)) click 1
 }
 
 # (xdotool's own --sync waits without end, and for ID itself: a dialog that

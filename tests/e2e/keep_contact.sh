@@ -35,6 +35,8 @@ start_talmo() {
   wait_until grep -q "the contacts page lists dave" "$log" || fail "no contacts"
   wait_until shown "Talmo 0.1.0" || fail "no main window"
   main=$(xwininfo -root -tree | awk '/"Talmo [0-9]/ {print $1; exit}')
+  # (Clicks go to it once it is mapped and at its place.)
+  wait_until e2e_settled "$main" || fail "the main window does not settle on the screen"
   eval "$(xdotool getwindowgeometry --shell "$main")"
 }
 stop_talmo() {
@@ -44,10 +46,10 @@ stop_talmo() {
 }
 click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
 focus_field() {
-  e2e_act_until e2e_focus_at $((X + $1)) $((Y + $2)) -- click "$1" "$2" || fail "the $3 field did not take the keyboard"
+  e2e_act_until -s 5 e2e_focus_at $((X + $1)) $((Y + $2)) -- click "$1" "$2" || fail "the $3 field did not take the keyboard"
 }
 show_sms_page() {
-  e2e_act_until e2e_shown "^Time to send:$" -- click 230 174 || fail "the Sms tab did not show the SMS page"
+  e2e_act_until -s 5 e2e_shown "^Time to send:$" -- click 230 174 || fail "the Sms tab did not show the SMS page"
 }
 box=
 find_box() { box=$(xdotool search --onlyvisible --name "^Talmo$" 2>/dev/null | head -n 1); [ -n "$box" ]; }
@@ -197,7 +199,7 @@ for i in $(seq "$runs"); do
   e2e_focus "$add"
   xdotool type --delay 10 "$name"
   eval "$(xdotool getwindowgeometry --shell "$add" | sed 's/^/add_/')"
-  e2e_act_until e2e_focus_at $((add_X + 528)) $((add_Y + 147)) -- \
+  e2e_act_until -s 5 e2e_focus_at $((add_X + 528)) $((add_Y + 147)) -- \
     xdotool mousemove $((add_X + 528)) $((add_Y + 147)) click 1 || fail "the number field did not take the keyboard"
   xdotool type --delay 10 "+316120000$(printf '%02d' "$i")"
   xdotool key Return
@@ -238,7 +240,7 @@ for i in $(seq "$runs"); do
   was=$(away)
   minutes=$((10 + i))
   open_general
-  e2e_act_until e2e_focus_at $((sheet_X + 492)) $((sheet_Y + 73)) -- \
+  e2e_act_until -s 5 e2e_focus_at $((sheet_X + 492)) $((sheet_Y + 73)) -- \
     xdotool mousemove $((sheet_X + 492)) $((sheet_Y + 73)) click 1 || fail "the Away field did not take the keyboard"
   xdotool key ctrl+a BackSpace
   xdotool type --delay 10 "$minutes"

@@ -115,7 +115,7 @@ open_options() {
   click_menu_item $((in_call ? 1 : 0))
   sheet=$(e2e_window " - Options") || fail "Options... opened no options sheet"
   # (A click that comes while the sheet is still being placed is lost.)
-  e2e_act_until e2e_shown "^$3\$" -- click "$sheet" "$1" "$2" || fail "the options sheet did not show its page $3"
+  e2e_act_until -s 5 e2e_shown "^$3\$" -- click "$sheet" "$1" "$2" || fail "the options sheet did not show its page $3"
 }
 press_ok() {
   e2e_act_until gone " - Options" -- click "$sheet" 462 434 || fail "OK left the options sheet open"

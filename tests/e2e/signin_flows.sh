@@ -143,7 +143,7 @@ in_dialog() { xdotool mousemove --window "$dialog" "$1" "$2" click 1; }
 # right after a message box closed may come before the dialog takes input).
 field() {
   eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/DIALOG_/')"
-  e2e_act_until e2e_focus_at $((DIALOG_X + 247)) $((DIALOG_Y + $1)) -- in_dialog 247 "$1"
+  e2e_act_until -s 5 e2e_focus_at $((DIALOG_X + 247)) $((DIALOG_Y + $1)) -- in_dialog 247 "$1"
   xdotool key ctrl+a type --delay 20 "$2"
 }
 # The "New user" tab, clicked until its page is shown (a click that comes

@@ -41,12 +41,12 @@ click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
 # keyboard. A click that came before the page was shown lands elsewhere: the
 # field is clicked until it has the keyboard.
 focus_field() {
-  e2e_act_until e2e_focus_at $((X + $1)) $((Y + $2)) -- click "$1" "$2" && return 0
+  e2e_act_until -s 5 e2e_focus_at $((X + $1)) $((Y + $2)) -- click "$1" "$2" && return 0
   fail "the $3 field did not take the keyboard"
 }
 # The "Sms" tab, until its page is on the display.
 show_page() {
-  e2e_act_until e2e_shown "^Time to send:$" -- click 230 174 || fail "the Sms tab did not show the SMS page"
+  e2e_act_until -s 5 e2e_shown "^Time to send:$" -- click 230 174 || fail "the Sms tab did not show the SMS page"
 }
 show_page
 focus_field 200 250 recipients

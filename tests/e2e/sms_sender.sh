@@ -43,12 +43,12 @@ wait_until find_window || fail "the main window is not on the display"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
 show_page() {
-  e2e_act_until e2e_shown "^Time to send:$" -- click 230 174 || fail "the Sms tab did not show the SMS page"
+  e2e_act_until -s 5 e2e_shown "^Time to send:$" -- click 230 174 || fail "the Sms tab did not show the SMS page"
 }
 show_page
 shot page
 # The caller id field's text, through the clipboard.
-e2e_act_until e2e_focus_at $((X + 200)) $((Y + 210)) -- click 200 210
+e2e_act_until -s 5 e2e_focus_at $((X + 200)) $((Y + 210)) -- click 200 210
 printf '' | xclip -selection clipboard
 xdotool key ctrl+a ctrl+c
 text=
@@ -79,7 +79,7 @@ click 40 451
 
 # A free-trial SMS under a number carol has not verified, to an unknown number.
 focus() {
-  e2e_act_until e2e_focus_at $((X + $1)) $((Y + $2)) -- click "$1" "$2" && return 0
+  e2e_act_until -s 5 e2e_focus_at $((X + $1)) $((Y + $2)) -- click "$1" "$2" && return 0
   local focused
   focused=$(xdotool getwindowfocus 2>/dev/null)
   fail "the field at $1,$2 did not take the keyboard (it is with $focused, \"$(xdotool getwindowname "$focused" 2>/dev/null)\"; on the display: $(xwininfo -root -children 2>/dev/null | grep -c '^ *0x') windows)"
@@ -119,7 +119,7 @@ next_until() {
 }
 next_until code_page || { shot method; fail "the wizard did not ask for the code"; }
 code_field_focused() { e2e_focus_at $((WIZARD_X + 355)) $((WIZARD_Y + 156)); }
-e2e_act_until code_field_focused -- wizard_click 355 156 || { shot code-field; fail "the code field did not take the keyboard"; }
+e2e_act_until -s 5 code_field_focused -- wizard_click 355 156 || { shot code-field; fail "the code field did not take the keyboard"; }
 xdotool type --delay 20 "1234"
 wizard_click 354 325
 wait_until grep -q "verification" "$root/service.out" || fail "the code did not reach the service"
