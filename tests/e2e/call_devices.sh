@@ -63,9 +63,7 @@ python3 "$here/set_registry_value.py" --text "$hive" 'Software\Talmo\Talmo\Audio
 python3 "$here/set_registry_value.py" "$hive" 'Software\Talmo\Talmo\Advanced' AutoPhonebook 0 ||
   fail "the automatic phone book could not be switched off"
 e2e_talmo -nosplash
-wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
-id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
-wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+id=$(e2e_main_window) || fail "no main window on the display"
 
 # ---- F12 with a number on the clipboard: that number is called.
 printf '0031000\r\nsecond line\n' | xclip -selection clipboard -quiet &

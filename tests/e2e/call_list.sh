@@ -39,9 +39,7 @@ start_talmo() {
   program=$!
   pids+=("$program")
   wait_until logged_after "$2" "new=LOGGED_ON" || fail "talmo did not log on as $1"
-  wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
-  id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
-  wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+  id=$(e2e_main_window) || fail "no main window on the display"
 }
 stop_talmo() {
   kill -TERM "$program"

@@ -51,9 +51,7 @@ mkdir -p "$TALMO_HOME/.local/share/talmo"
 printf '7=carol;1\r\n' >"$TALMO_HOME/.local/share/talmo/SpeedDial_alice.dat"
 
 e2e_talmo -nosplash
-wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
-id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
-wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+id=$(e2e_main_window) || fail "no main window on the display"
 click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
 
 # ---- The first call: the number typed, Call clicked.

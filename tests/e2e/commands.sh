@@ -62,9 +62,7 @@ wait_until grep -q ready "$root/tray.out" || fail "the notification area did not
 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
 program=$!
 pids+=("$program")
-wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
-id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
-wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+id=$(e2e_main_window) || fail "no main window on the display"
 wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
 info=$(xwininfo -id "$id")
 wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")

@@ -39,9 +39,7 @@ e2e_pulse "module-sine-source source_name=microphone frequency=800 rate=48000" \
 e2e_store_account alice "$tool"
 
 e2e_talmo -nosplash
-wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
-id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
-wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+id=$(e2e_main_window) || fail "no main window on the display"
 
 # ---- The first echo call: its echo party hears the tone.
 xdotool mousemove --window "$id" 150 90 click 1

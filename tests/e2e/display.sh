@@ -18,6 +18,8 @@
 #                          itself (not a page inside a dialog of that name)
 #   e2e_shown PATTERN      whether such a window shows now
 #   e2e_settled ID         whether window ID is mapped and stays at its place
+#   e2e_main_window        prints the program's main window, waited for
+#                          until it is mapped and settled
 #   e2e_pulse MODULE...    a private PulseAudio server with these modules
 #                          (each "name arguments") as $PULSE_SERVER
 #   e2e_window_at X Y      whether a window on the screen has its top left
@@ -31,8 +33,9 @@
 #   e2e_focus ID           the keyboard given to window ID, waited for
 #                          (bounded) until it is with ID or a window in it
 #   e2e_titled TITLE       prints the first window, shown or not, named TITLE
-#   e2e_act_until [-s SECONDS] CONDITION... -- ACTION...   ACTION (a click, keys) done
-#                          until CONDITION holds, again where it did not soon
+#   e2e_act_until [-s SECONDS] CONDITION... -- ACTION...   ACTION (a click,
+#                          keys) done until CONDITION holds, again where it
+#                          did not within 15 s (or SECONDS)
 #   e2e_act_until_logged PATTERN ACTION...    the same until the log has a
 #                          line matching PATTERN after the first ACTION
 #   e2e_press_call ID TEXT the Call button of the main window ID pressed
@@ -160,7 +163,7 @@ wait_briefly() { wait_for_seconds 5 "$@"; }
 
 # e2e_act_until [-s SECONDS] CONDITION... -- ACTION...: does the action (a
 # click, keys) until the condition holds, again where it did not within 15 s
-# (four times at most): a click that comes before a window maps, while it is
+# (for a minute): a click that comes before a window maps, while it is
 # still being placed or before it takes clicks is lost, and a loaded machine
 # with two CPUs may take seconds for what a quiet one does at once, so that
 # an action is done again only once its effect has had that long to show.
@@ -199,7 +202,7 @@ e2e_press_call() {
   e2e_act_until_logged "MainWindow - call button: $2" xdotool mousemove --window "$1" 89 132 click 1
 }
 # Whether the Call button is enabled: the last of its changes in the log
-# enabled it (it is made enabled).
+# enabled it (or there was none: a button is made enabled).
 e2e_call_enabled() {
   local all=() i
   [ -f "$log" ] && mapfile -t all <"$log"
@@ -345,6 +348,18 @@ e2e_settled() {
 e2e_place() {
   xwininfo -id "$1" 2>/dev/null |
     awk '/Absolute upper-left/ {printf "%s ", $4} /Map State: IsViewable/ {v = 1} END {exit !v}'
+}
+
+# The program's main window (named with the product and its version), waited
+# for until it is mapped and stays at its place.
+e2e_main_window() {
+  local id
+  e2e_main_settled() {
+    id=$(xwininfo -root -tree | awk '/"Talmo [0-9]/ {print $1; exit}')
+    [ -n "$id" ] && e2e_settled "$id"
+  }
+  wait_until e2e_main_settled || return 1
+  echo "$id"
 }
 
 # Whether a visible window's name matches $1 now (one look).

@@ -33,10 +33,7 @@ gone() { e2e_titled_gone "$1"; }
 start_talmo() {
   e2e_talmo -nosplash
   wait_until grep -q "the contacts page lists dave" "$log" || fail "no contacts"
-  wait_until shown "Talmo 0.1.0" || fail "no main window"
-  main=$(xwininfo -root -tree | awk '/"Talmo [0-9]/ {print $1; exit}')
-  # (Clicks go to it once it is mapped and at its place.)
-  wait_until e2e_settled "$main" || fail "the main window does not settle on the screen"
+  main=$(e2e_main_window) || fail "no main window"
   eval "$(xdotool getwindowgeometry --shell "$main")"
 }
 stop_talmo() {
