@@ -350,13 +350,18 @@ e2e_place() {
     awk '/Absolute upper-left/ {printf "%s ", $4} /Map State: IsViewable/ {v = 1} END {exit !v}'
 }
 
-# The program's main window (named with the product and its version), waited
-# for until it is mapped and stays at its place.
+# The program's main window (named with the product and its version), the
+# one of the program $program where that is set (a window of a program just
+# killed may still be listed), waited for until it is mapped and stays at its
+# place.
 e2e_main_window() {
   local id
   e2e_main_settled() {
-    id=$(xwininfo -root -tree | awk '/"Talmo [0-9]/ {print $1; exit}')
-    [ -n "$id" ] && e2e_settled "$id"
+    for id in $(xwininfo -root -tree | awk '/"Talmo [0-9]/ {print $1}'); do
+      [ -z "${program:-}" ] || xprop -id "$id" _NET_WM_PID 2>/dev/null | matches "= $program\$" || continue
+      e2e_settled "$id" && return 0
+    done
+    return 1
   }
   wait_until e2e_main_settled || return 1
   echo "$id"
