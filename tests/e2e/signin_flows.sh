@@ -162,6 +162,13 @@ press_register() {
   e2e_act_until logged_since "$from" "CONNECTION: event:REGISTER state" -- in_dialog 261 548 && return 0
   fail "the Register button started no registration"
 }
+# Waits until the registration attempt since line $1 has ended: the progress
+# window gives the focus back to the Register button as it closes, after the
+# refusal or the suggestions were shown, and keys typed before would go there.
+attempt_ended() {
+  wait_until logged_since "$1" "CLogonDlgV2 - the registration attempt ended" ||
+    fail "the dialog did not take input again after the registration attempt"
+}
 new_user_page
 [ -n "${TALMO_E2E_SHOT:-}" ] && import -window "$dialog" "${TALMO_E2E_SHOT%.png}-new-user.png"
 field 62 newcomer
@@ -177,6 +184,7 @@ stored_user_is bob || fail "the refused registration changed the stored account"
 click_box_ok "$box"
 wait_until logged_since "$from" "CLogonDlgV2 - the refusal was told: Registration error - (19)" ||
   fail "the dialog did not take input again after the refusal (19)"
+attempt_ended "$from"
 # The service's other refusals that leave the dialog open, each with its
 # caption: a refused user name, password and e-mail address (the refused
 # field changed before the next try), a connection failure. (An answer
@@ -201,6 +209,7 @@ refused() {
   click_box_ok "$box"
   [ "$2" = 78 ] || wait_until logged_since "$mark" "CLogonDlgV2 - the refusal was told: Registration error - ($2)" ||
     fail "the dialog did not take input again after the refusal ($2)"
+  [ "$2" = 78 ] || attempt_ended "$mark"
 }
 field 62 newcomer-a
 refused result8 8
@@ -219,6 +228,7 @@ field 140 result2@example.test
 mark=$(($(lines) + 1))
 press_register "$mark"
 wait_until logged_since "$mark" "CLogonDlgV2 - the name is taken: suggestions shown" || fail "code 2 offered no suggestions"
+attempt_ended "$mark"
 [ -n "${TALMO_E2E_SHOT:-}" ] && import -window "$dialog" "${TALMO_E2E_SHOT%.png}-suggestions.png"
 new_user_page
 field 62 newcomer
@@ -267,6 +277,7 @@ wait_until notice >/dev/null || fail "no notice of the refused version"
 box=$(notice)
 click_box_ok "$box"
 wait_until logged_since "$mark" "CLogonDlgV2 - the refusal 15 was told" || fail "the dialog did not take input again after 15"
+attempt_ended "$mark"
 refused result20 20
 refused result21 21
 refused result77 77
