@@ -102,14 +102,10 @@ click_in() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool mousemove $((X + x)) $((Y + y)) click 1
 }
-# Clicks x y ($2 $3) of window $1 until a window titled $4 is on the screen; prints it.
+# Clicks x y ($2 $3) of window $1 until a window titled $4 is on the screen;
+# prints it (the dialog, not a page of it that bears its name).
 click_for_window() {
-  local found
-  for _ in 1 2 3 4 5; do
-    click_in "$1" "$2" "$3"
-    found=$(e2e_window "$4" 5) && echo "$found" && return 0
-  done
-  return 1
+  e2e_act_until e2e_shown "$4" -- click_in "$1" "$2" "$3" && e2e_top_window "$4"
 }
 
 # ---- The profile editor's buttons: the add button's "Add number", the
@@ -129,16 +125,10 @@ echo "the profile editor's Change display picture: the chooser: ok"
 
 # ---- OK (with the e-mail address the editor asks for): the service hears the caller id.
 eval "$(xdotool getwindowgeometry --shell "$profile" | sed 's/^/PROFILE_/')"
-for _ in 1 2 3 4 5; do
-  click_in "$profile" 579 359
-  wait_briefly e2e_focus_at $((PROFILE_X + 579)) $((PROFILE_Y + 359)) && break
-done
+e2e_act_until -s 5 e2e_focus_at $((PROFILE_X + 579)) $((PROFILE_Y + 359)) -- click_in "$profile" 579 359
 xdotool key ctrl+a type --delay 20 alice@example.test
 heard=$(($(wc -l <"$root/service.out") + 1))
-for _ in 1 2 3 4 5; do
-  click_in "$profile" 591 568
-  wait_briefly gone "$profile" && break
-done
+e2e_act_until gone "$profile" -- click_in "$profile" 591 568
 gone "$profile" || { import -window root "$root/profile-ok.png"; fail "OK did not close the profile editor"; }
 wait_until heard_since "$heard" "user server 23: session [0-9]*, caller id " || fail "the service heard no caller id"
 echo "the profile editor's OK tells the service the caller id: ok"
@@ -152,10 +142,7 @@ update=$(e2e_window '^Live Update$')
 look_at "$update" live-update
 # Its Close button (at the right of its bottom row).
 eval "$(xdotool getwindowgeometry --shell "$update")"
-for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$update" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
-  wait_briefly gone "$update" && break
-done
+e2e_act_until gone "$update" -- xdotool mousemove --window "$update" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
 gone "$update" || fail "Close left the live update"
 echo "Help > Check for Update...: the live update: ok"
 
@@ -167,10 +154,7 @@ refused_call() {
   from=$(($(lines) + 1))
   xdotool mousemove --window "$id" 150 90 click 1
   xdotool key ctrl+a type --delay 20 "$number"
-  for _ in 1 2 3 4 5; do
-    xdotool mousemove --window "$id" 89 132 click 1
-    wait_briefly logged_since "$from" "MainWindow - call button: $number" && break
-  done
+  e2e_press_call "$id" "$number"
   credit=$(e2e_window '^Credit message$')
   [ -n "$credit" ] || fail "the call to $number brought no credit message"
   wait_until logged_since "$from" "MainWindow - the credit message is shown (call notification $code)" ||
@@ -178,10 +162,7 @@ refused_call() {
   look_at "$credit" "credit-message-$code"
   # Close (its button at the middle of its bottom row).
   eval "$(xdotool getwindowgeometry --shell "$credit")"
-  for _ in 1 2 3 4 5; do
-    xdotool mousemove --window "$credit" $((WIDTH / 2)) $((HEIGHT - 22)) click 1
-    wait_briefly gone "$credit" && break
-  done
+  e2e_act_until gone "$credit" -- xdotool mousemove --window "$credit" $((WIDTH / 2)) $((HEIGHT - 22)) click 1
   gone "$credit" || fail "Close left the credit message"
 }
 refused_call 0031505 26
@@ -198,16 +179,10 @@ bandwidth=$(e2e_window '^Bandwidth Test$')
 [ -n "$bandwidth" ] || fail "no bandwidth test window"
 # Start (the first of the three buttons of its bottom row), clicked until the run starts.
 eval "$(xdotool getwindowgeometry --shell "$bandwidth")"
-for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$bandwidth" $((WIDTH - 224)) $((HEIGHT - 22)) click 1
-  wait_briefly logged_since "$from" "BandwidthTest - the bandwidth test failed" && break
-done
+e2e_act_until logged_since "$from" "BandwidthTest - the bandwidth test failed" -- xdotool mousemove --window "$bandwidth" $((WIDTH - 224)) $((HEIGHT - 22)) click 1
 wait_until logged_since "$from" "BandwidthTest - the bandwidth test failed" || fail "the failed test was not told"
 look_at "$bandwidth" bandwidth-failed
-for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$bandwidth" $((WIDTH - 52)) $((HEIGHT - 22)) click 1
-  wait_briefly gone "$bandwidth" && break
-done
+e2e_act_until gone "$bandwidth" -- xdotool mousemove --window "$bandwidth" $((WIDTH - 52)) $((HEIGHT - 22)) click 1
 gone "$bandwidth" || fail "Close left the bandwidth test"
 echo "Tools > Conduct a bandwidth test... > Start with no test server: the failure is told: ok"
 
@@ -225,10 +200,7 @@ wait_until logged_since "$from" "MainWindow - the picture chooser of alice opens
 look_at "$chooser" picture-chooser-menu
 # OK, right of the middle of its bottom row (Talmo, the first picture, is chosen).
 eval "$(xdotool getwindowgeometry --shell "$chooser")"
-for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$chooser" $((WIDTH - 130)) $((HEIGHT - 25)) click 1
-  wait_briefly gone "$chooser" && break
-done
+e2e_act_until gone "$chooser" -- xdotool mousemove --window "$chooser" $((WIDTH - 130)) $((HEIGHT - 25)) click 1
 wait_until logged_since "$from" "MainWindow - own display picture, byte sum [0-9]* announced" ||
   fail "the chosen picture was not announced"
 wait_until heard_since "$heard" '"dir":"in","type":35,' || fail "the service heard no byte sum of the picture"
@@ -242,10 +214,7 @@ not_opened_box() {
   box=$(e2e_window '^Talmo$') || fail "no box for the address not opened ($1)"
   look_at "$box" "$1"
   eval "$(xdotool getwindowgeometry --shell "$box")"
-  for _ in 1 2 3 4 5; do
-    xdotool mousemove --window "$box" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
-    wait_briefly gone "$box" && return 0
-  done
+  e2e_act_until gone "$box" -- xdotool mousemove --window "$box" $((WIDTH - 52)) $((HEIGHT - 25)) click 1 && return 0
   fail "the box $box stayed"
 }
 from=$(($(lines) + 1))
@@ -287,10 +256,7 @@ tail -n +"$heard" "$root/service.out" | matches '"type":103' || fail "the servic
 notice=$(e2e_window '^Talmo$') || fail "the notice of the registration is not on the screen"
 look_at "$notice" registered-notice
 eval "$(xdotool getwindowgeometry --shell "$notice")"
-for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$notice" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
-  wait_briefly gone "$notice" && break
-done
+e2e_act_until gone "$notice" -- xdotool mousemove --window "$notice" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
 gone "$notice" || fail "OK left the notice of the registration"
 wait_until logged_since "$from" "MainWindow - the logon dialog ended with 1" || fail "the logon dialog stayed after the notice"
 wait_until logged_since "$from" "MainWindow - signed in as newbie: the online view is shown" || fail "no logon as the new user"

@@ -35,10 +35,7 @@ gone() { ! xwininfo -id "$1" 2>/dev/null | matches IsViewable; }
 # A message box's OK (at the right of its bottom row), clicked until the box goes.
 click_box_ok() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
-  for _ in 1 2 3 4 5; do
-    xdotool mousemove --window "$1" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
-    wait_briefly gone "$1" && return 0
-  done
+  e2e_act_until gone "$1" -- xdotool mousemove --window "$1" $((WIDTH - 52)) $((HEIGHT - 25)) click 1 && return 0
   fail "the box $1 stayed"
 }
 
@@ -118,10 +115,7 @@ service_command "refuse off"
 wait_until heard_since "$heard" '"refuse off' || fail "the service did not take logons again"
 # "Retry now" (in dialog units at 56, 66, 58 x 14 of 186 x 90), clicked until it is taken.
 eval "$(xdotool getwindowgeometry --shell "$countdown")"
-for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$countdown" $((WIDTH * 85 / 186)) $((HEIGHT * 73 / 90)) click 1
-  wait_briefly logged_since "$from" "CRelogonDlg - retry now" && break
-done
+e2e_act_until logged_since "$from" "CRelogonDlg - retry now" -- xdotool mousemove --window "$countdown" $((WIDTH * 85 / 186)) $((HEIGHT * 73 / 90)) click 1
 logged_since "$from" "CRelogonDlg - retry now" || fail "Retry now was not taken"
 wait_until logged_since "$(grep -n "CRelogonDlg - retry now" "$log" | tail -1 | cut -d: -f1)" "new=LOGGED_ON" ||
   fail "Retry now did not log on"

@@ -54,8 +54,7 @@ wait_until grep -q docked "$root/tray1.out" || fail "the tray icon did not dock"
 icon=$(awk '/docked/ {print $2; exit}' "$root/tray1.out")
 wait_until sh -c "xwininfo -id $icon | grep -q IsViewable" || fail "the tray icon is not shown"
 echo "tray icon docked in the notification area: ok"
-wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
-id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
+id=$(e2e_main_window) || fail "no main window on the display"
 geometry() {
   local info
   info=$(xwininfo -id "$id")

@@ -101,10 +101,7 @@ echo "the site's banner is in its strip under the start page, asked for with ali
 click 150 90
 xdotool type --delay 20 0031000
 mark=$(wc -l <"$log")
-for _ in 1 2 3 4 5; do
-  click 89 132
-  wait_until logged_after "$mark" "MainWindow - call button: 0031000" && break
-done
+e2e_press_call "$id" 0031000 || fail "the call button did not take the number"
 wait_until logged_after "$mark" "MainWindow - call notification 7 " || fail "the call to 0031000 did not connect"
 add=$(e2e_window "^Add a contact$" 20) || fail "no add-contact offer during the call to 0031000"
 # The number field holds the number: a window of the dialog's named by its text.
@@ -123,10 +120,7 @@ wait_until logged_after "$mark" "the call list's newest entry" || fail "the ende
 # ---- The call list: "Add to Contacts..." (the menu's last item) on the entry.
 click 272 174
 mark=$(wc -l <"$log")
-for _ in 1 2 3 4 5; do
-  click 100 200 3
-  wait_until e2e_window_at $((wx + 100)) $((wy + 200)) && break
-done
+e2e_act_until e2e_window_at $((wx + 100)) $((wy + 200)) -- click 100 200 3
 xdotool key End Return
 add=$(e2e_window "^Add a contact$" 20) || { import -window root "$root/menu.png"; fail "Add to Contacts... opened no dialog"; }
 logged_after "$mark" "MainWindow - call notification 16" && fail "the dialog came from the call, not the call list"

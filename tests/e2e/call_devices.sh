@@ -63,9 +63,7 @@ python3 "$here/set_registry_value.py" --text "$hive" 'Software\Talmo\Talmo\Audio
 python3 "$here/set_registry_value.py" "$hive" 'Software\Talmo\Talmo\Advanced' AutoPhonebook 0 ||
   fail "the automatic phone book could not be switched off"
 e2e_talmo -nosplash
-wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
-id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
-wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+id=$(e2e_main_window) || fail "no main window on the display"
 
 # ---- F12 with a number on the clipboard: that number is called.
 printf '0031000\r\nsecond line\n' | xclip -selection clipboard -quiet &
@@ -128,21 +126,18 @@ microphone_bar=114 speaker_bar=126
 meters_show_the_tone() {
   take_picture || return 1
   microphone=$(bar_pixels $microphone_bar) speaker=$(bar_pixels $speaker_bar)
-  [ "$microphone" -ge 300 ] && [ "$speaker" -ge 60 ] && return 0
-  # Neither bar: the page may not be up yet (a click the window had not
-  # taken yet); the Active tab again keeps it.
-  [ "$microphone" = 0 ] && [ "$speaker" = 0 ] && xdotool mousemove --window "$id" 316 174 click 1
-  return 1
+  [ "$microphone" -ge 300 ] && [ "$speaker" -ge 60 ]
 }
 microphone_bar_empty() {
   take_picture || return 1
   microphone=$(bar_pixels $microphone_bar)
   [ "$microphone" -lt 30 ]
 }
-# The Active tab (the call brought it up; a click there keeps it).
-xdotool mousemove --window "$id" 316 174 click 1
+# The Active tab (the call brought it up; a click there keeps it, and is
+# made again while the meters do not show: a click the window had not taken
+# yet may leave another page up).
 microphone= speaker=
-wait_until meters_show_the_tone ||
+e2e_act_until -s 5 meters_show_the_tone -- xdotool mousemove --window "$id" 316 174 click 1 ||
   fail "the level meters did not show the tone (microphone ${microphone:-?}, speaker ${speaker:-?} pixels of their bars)"
 echo "the level meters during the call: microphone $microphone, speaker $speaker pixels of their bars: ok"
 pactl set-source-mute chosen_mic 1 || fail "the microphone could not be muted"
@@ -157,20 +152,9 @@ wait_until grep -q "MainWindow - call notification 6 " "$log" || fail "the call 
 # microphone, Speakerphone), and stays there when the system's devices change.
 info=$(xwininfo -id "$id")
 height=$(awk '/Height:/ {print $2}' <<<"$info")
-switches() { grep -c "MainWindow - speakerphone " "$log"; }
-# A click on the button, once the window has taken it (a click it has not
-# seen yet is not made again).
+# A click on the button, until the window has taken it.
 press_speakerphone() {
-  local before attempt
-  before=$(switches)
-  for attempt in 1 2 3 4 5; do
-    xdotool mousemove --window "$id" 196 $((height - 43)) click 1
-    for _ in $(seq 100); do
-      [ "$(switches)" -gt "$before" ] && return 0
-      e2e_pause 0.05
-    done
-  done
-  return 1
+  e2e_act_until_logged "MainWindow - speakerphone " xdotool mousemove --window "$id" 196 $((height - 43)) click 1
 }
 press_speakerphone || fail "the speakerphone button took no click"
 grep "MainWindow - speakerphone " "$log" | tail -n 1 | matches "speakerphone on" ||

@@ -39,27 +39,13 @@ start_talmo() {
   program=$!
   pids+=("$program")
   wait_until logged_after "$2" "new=LOGGED_ON" || fail "talmo did not log on as $1"
-  wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
-  id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
-  wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+  id=$(e2e_main_window) || fail "no main window on the display"
 }
 stop_talmo() {
   kill -TERM "$program"
   wait "$program" || fail "talmo ended with status $?"
 }
 click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
-# Clicks until the log shows the line (the window may not take the first click).
-click_until() {
-  local attempt
-  for attempt in 1 2 3 4 5; do
-    click "$2" "$3"
-    for _ in $(seq 100); do
-      logged_after "$1" "$4" && return 0
-      e2e_pause 0.05
-    done
-  done
-  return 1
-}
 
 # ---- alice calls 0031000 and hangs up: the call heads her call list.
 e2e_store_account alice "$tool"
@@ -67,7 +53,7 @@ start_talmo alice 0
 click 150 90
 xdotool type --delay 20 0031000
 mark=$(wc -l <"$log")
-click_until "$mark" 89 132 "MainWindow - call button: 0031000" || fail "the call button did not take the number"
+e2e_press_call "$id" 0031000 || fail "the call button did not take the number"
 wait_until logged_after "$mark" "MainWindow - call notification 7 " || fail "the call to 0031000 did not connect"
 # Two seconds of the echo on the speaker: the call has lasted that long.
 at=$(stat -c %s "$root/speaker.raw")
@@ -101,10 +87,7 @@ more_menus() { [ "$(menus_shown)" -gt "$1" ]; }
 clear_from_menu() {
   local menus
   menus=$(menus_shown)
-  for _ in 1 2 3 4 5; do
-    xdotool mousemove --window "$id" 150 215 click 1 click 3
-    wait_briefly more_menus "$menus" && break
-  done
+  e2e_act_until more_menus "$menus" -- xdotool mousemove --window "$id" 150 215 click 1 click 3
   more_menus "$menus" || fail "the entry's menu was not shown"
   # Call..., Delete..., Clear History..., Add to Contacts...
   xdotool key End Up Return

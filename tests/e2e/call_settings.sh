@@ -56,18 +56,16 @@ open_call_settings() {
   wait_until e2e_window_at $((wx + 200)) $((wy + 12)) || fail "the window menu is not on the screen"
   xdotool mousemove $((wx + 240)) $((wy + 12 + 16)) click 1
   sheet=$(e2e_window " - Options") || fail "Options... opened no options sheet"
-  click "$sheet" 80 234
-  e2e_window "^Call forwarding\$" 10 >/dev/null || { shot sheet; fail "the options sheet did not show its call settings"; }
+  # (A click that comes while the sheet is still being placed is lost.)
+  e2e_act_until -s 5 e2e_shown "^Call forwarding\$" -- click "$sheet" 80 234 ||
+    { shot sheet; fail "the options sheet did not show its call settings"; }
 }
 # The text of the field at x y of the sheet, through the clipboard.
 field_text() {
   local at
   at=$(xwininfo -id "$sheet")
-  for _ in 1 2 3 4 5; do
-    click "$sheet" "$1" "$2"
-    wait_until e2e_focus_at $(($(awk '/Absolute upper-left X/ {print $4}' <<<"$at") + $1)) \
-      $(($(awk '/Absolute upper-left Y/ {print $4}' <<<"$at") + $2)) && break
-  done
+  e2e_act_until -s 5 e2e_focus_at $(($(awk '/Absolute upper-left X/ {print $4}' <<<"$at") + $1)) \
+    $(($(awk '/Absolute upper-left Y/ {print $4}' <<<"$at") + $2)) -- click "$sheet" "$1" "$2"
   printf '' | xclip -selection clipboard
   xdotool key ctrl+a ctrl+c
   for _ in $(seq 100); do
@@ -123,10 +121,9 @@ done
 
 # The general page's link to the profile editor.
 open_call_settings
-click "$sheet" 80 24
-e2e_window "^General\$" 10 >/dev/null || fail "the options sheet did not show its general page"
-click "$sheet" 252 185
-editor=$(e2e_window "^Customize your profile\$" 20) || { shot profile; fail "the link opened no profile editor"; }
+e2e_act_until -s 5 e2e_shown "^General\$" -- click "$sheet" 80 24 || fail "the options sheet did not show its general page"
+e2e_act_until e2e_shown "^Customize your profile\$" -- click "$sheet" 252 185 &&
+  editor=$(e2e_window "^Customize your profile\$") || { shot profile; fail "the link opened no profile editor"; }
 shot profile
 e2e_focus "$editor" && xdotool key Escape
 wait_until gone "^Customize your profile\$" || fail "the profile editor stays"

@@ -30,20 +30,6 @@ e2e_begin calls-ui
 logged_after() { tail -n +"$(($1 + 1))" "$log" | matches -- "$2"; }
 # The service's messages after line $1 hold the pattern $2.
 service_after() { tail -n +"$(($1 + 1))" "$root/service.out" | matches -- "$2"; }
-# Clicks at ($2, $3) of the window until the log after line $1 holds $4
-# (a click may land while the window is still busy); $6 clicks (5 unless
-# given), looking $5 times (100 unless given) after each.
-click_until() {
-  local attempt
-  for attempt in $(seq "${6:-5}"); do
-    xdotool mousemove --window "$id" "$2" "$3" click 1
-    for _ in $(seq "${5:-100}"); do
-      logged_after "$1" "$4" && return 0
-      e2e_pause 0.05
-    done
-  done
-  return 1
-}
 # Logged on now: the newest connection state is LOGGED_ON.
 logged_on() { grep "Statechange:" "$log" | tail -n 1 | matches "new=LOGGED_ON"; }
 # The recording has grown by at least $2 bytes since it had $1.
@@ -65,15 +51,13 @@ mkdir -p "$TALMO_HOME/.local/share/talmo"
 printf '7=carol;1\r\n' >"$TALMO_HOME/.local/share/talmo/SpeedDial_alice.dat"
 
 e2e_talmo -nosplash
-wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
-id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
-wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+id=$(e2e_main_window) || fail "no main window on the display"
 click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
 
 # ---- The first call: the number typed, Call clicked.
 click 150 90
 xdotool type --delay 20 0031000
-click_until 0 89 132 "MainWindow - call button: 0031000" || fail "the call button did not take the number"
+e2e_press_call "$id" 0031000 || fail "the call button did not take the number"
 heard=0
 wait_until service_after "$heard" '"dir":"in","type":301,' || fail "the service heard no call setup"
 wait_until grep -q "MainWindow - call notification 7 " "$log" || fail "the call did not connect"
@@ -102,7 +86,7 @@ dtmf_heard() {
   local mark at
   mark=$(wc -l <"$log")
   at=$(stat -c %s "$root/speaker.raw")
-  click_until "$mark" 270 392 "MainWindow - key tone #" || fail "the dial pad's # key played no tone"
+  e2e_act_until_logged "MainWindow - key tone #" xdotool mousemove --window "$id" 270 392 click 1 || fail "the dial pad's # key played no tone"
   for _ in $(seq 600); do
     tail -c +$((at + 1)) "$root/speaker.raw" | multimon-ng -q -t raw -a DTMF - >"$root/dtmf.out" 2>&1
     matches "DTMF: #" "$root/dtmf.out" && return 0
@@ -165,9 +149,7 @@ mark=$(wc -l <"$root/service.out")
 click 150 90
 xdotool key End key --repeat 12 BackSpace
 xdotool type --delay 20 7
-# Call is enabled by the main window's quarter-second timer once the entry
-# holds text, and a click on it before then is lost: clicked again soon.
-click_until "$(wc -l <"$log")" 89 132 "MainWindow - call button: 7$" 10 10 || fail "the call button did not take the key"
+e2e_press_call "$id" 7 || fail "the call button did not take the key"
 wait_until service_after "$mark" '"dir":"call","type":301,.*"note":"to [+0]*31611112222[" ,]' ||
   fail "the service was not asked to call carol's number"
 echo "speed-dial key 7 typed, Call clicked: the service calls carol's mobile: ok"

@@ -44,11 +44,8 @@ click 67 173
 wait_until grep -q "the contacts page lists dave\$" "$log" || fail "the contacts page does not list dave"
 # The group header, until the list says the group is open (a click that
 # comes while the page is still being laid out may miss it).
-for _ in 1 2 3; do
-  grep -q "Contacts - group [0-9]* is open" "$log" && break
-  click 100 197
-  wait_briefly grep -q "Contacts - group [0-9]* is open" "$log"
-done
+grep -q "Contacts - group [0-9]* is open" "$log" ||
+  e2e_act_until_logged "Contacts - group * is open" click 100 197 || fail "the contacts' group did not open"
 find_chat() { chat=$(xdotool search --onlyvisible --name "^Chat - " 2>/dev/null | head -n 1); [ -n "$chat" ]; }
 for _ in 1 2; do
   click 326 215

@@ -34,6 +34,14 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
 setups() { grep -c '"dir":"in","type":301,' "$root/service.out"; }
 cleanups() { grep -c "MainWindow - click-to-call notification 7" "$log"; }
+more_setups() { [ "$(setups)" -gt "$1" ]; }
+dial() {
+  click 170 174
+  click 100 328
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 20 "$1"
+  click 40 372
+}
 # The page again (a click-to-call shows the active calls), the destination
 # typed over what the field held, the call button; then the call-back's
 # clean-up, which takes it off the active calls.
@@ -43,20 +51,7 @@ call() {
   gone=$(cleanups)
   # The page, the number and Call, again while the service has no call (on
   # a busy machine a click may come before the page is up and be lost).
-  local _
-  for _ in 1 2 3; do
-    click 170 174
-    click 100 328
-    xdotool key ctrl+a BackSpace
-    xdotool type --delay 20 "$1"
-    click 40 372
-    for _ in $(seq 200); do
-      [ "$(grep -c '"dir":"in","type":301,' "$root/service.out")" -gt "$before" ] && break 2
-      e2e_pause 0.1
-    done
-  done
-  [ "$(grep -c '"dir":"in","type":301,' "$root/service.out")" -gt "$before" ] ||
-    fail "the service got no click-to-call to $1"
+  e2e_act_until more_setups "$before" -- dial "$1" || fail "the service got no click-to-call to $1"
   wait_until sh -c "[ \$(grep -c 'MainWindow - click-to-call notification 7' '$log') -gt $gone ]" ||
     fail "the click-to-call to $1 was not cleaned up"
 }

@@ -62,9 +62,7 @@ wait_until grep -q ready "$root/tray.out" || fail "the notification area did not
 "$talmo" -server=127.0.0.1 -port="$udp_port" -udp -nosplash >"$root/talmo.out" 2>&1 &
 program=$!
 pids+=("$program")
-wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
-id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
-wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+id=$(e2e_main_window) || fail "no main window on the display"
 wait_until grep -q "new=LOGGED_ON" "$log" || fail "talmo did not log on"
 info=$(xwininfo -id "$id")
 wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
@@ -198,16 +196,14 @@ gone_window() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 # A message box's OK (at the right of its bottom row), clicked until the box goes.
 click_box_ok() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
-  for _ in 1 2 3 4 5; do
-    xdotool mousemove --window "$1" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
-    wait_briefly gone_window "$1" && return 0
-  done
+  e2e_act_until gone_window "$1" -- xdotool mousemove --window "$1" $((WIDTH - 52)) $((HEIGHT - 25)) click 1 && return 0
   fail "the box $1 stayed"
 }
-# The message box titled with the product (its text is in the log), looked at and closed.
+# The message box titled with the product (its text is in the log), looked at
+# and closed (the box, not the program's icon in the tray, named so too).
 close_box() {
   local box
-  box=$(e2e_window "^${2:-Talmo}$")
+  box=$(e2e_top_window "^${2:-Talmo}$")
   [ -n "$box" ] || fail "no message box for $1"
   import -window "$box" "$root/$1-box.png" 2>/dev/null
   click_box_ok "$box"

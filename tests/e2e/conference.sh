@@ -24,18 +24,6 @@ done
 
 e2e_begin conference
 logged_after() { tail -n +"$(($1 + 1))" "$log" | matches -- "$2"; }
-# Clicks at ($2, $3) of the window until the log after line $1 holds $4.
-click_until() {
-  local attempt
-  for attempt in 1 2 3 4 5; do
-    xdotool mousemove --window "$id" "$2" "$3" click 1
-    for _ in $(seq 100); do
-      logged_after "$1" "$4" && return 0
-      e2e_pause 0.05
-    done
-  done
-  return 1
-}
 # The streams whose echo party heard the microphone's 800 Hz tone in the
 # service's messages after line $1.
 hearing() {
@@ -51,14 +39,12 @@ e2e_pulse "module-sine-source source_name=microphone frequency=800 rate=48000" \
 e2e_store_account alice "$tool"
 
 e2e_talmo -nosplash
-wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
-id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
-wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+id=$(e2e_main_window) || fail "no main window on the display"
 
 # ---- The first echo call: its echo party hears the tone.
 xdotool mousemove --window "$id" 150 90 click 1
 xdotool type --delay 20 0031000
-click_until 0 89 132 "MainWindow - call button: 0031000" || fail "the call button did not take the number"
+e2e_press_call "$id" 0031000 || fail "the call button did not take the number"
 wait_until grep -q "MainWindow - call notification 7 " "$log" || fail "the first call did not connect"
 wait_until heard_by 0 1 || fail "the first call's echo party heard no 800 Hz tone"
 echo "the first echo call is connected and heard: ok"
@@ -68,7 +54,7 @@ echo "the first echo call is connected and heard: ok"
 mark=$(wc -l <"$log")
 xdotool mousemove --window "$id" 150 90 click 1 key ctrl+a BackSpace
 xdotool type --delay 20 0031001
-click_until "$mark" 89 132 "MainWindow - call button: 0031001" || fail "the call button did not take the second number"
+e2e_press_call "$id" 0031001 || fail "the call button did not take the second number"
 box=$(e2e_window '^Talmo$' 20) || fail "the second call offered no conference"
 e2e_focus "$box" && xdotool key y
 wait_until logged_after "$mark" "MainWindow - call [0-9]* joined the conference (2 calls)" ||

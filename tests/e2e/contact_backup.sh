@@ -42,8 +42,7 @@ contacts_item() {
 
 e2e_talmo -nosplash
 wait_until grep -q "the contacts page lists dave" "$log" || fail "no contacts"
-wait_until shown "Talmo 0.1.0" || fail "no main window"
-main=$(xwininfo -root -tree | awk '/"Talmo [0-9]/ {print $1; exit}')
+main=$(e2e_main_window) || fail "no main window"
 
 # ---- Backup.
 before=$(results)

@@ -70,9 +70,10 @@ wait_until sent 31 ||
   { shot drop; fail "the drop sent no move to the service"; }
 wait_until grep -q "msgCONTACT_GROUP_CHANGE" "$log" || fail "carol's new group did not come back"
 # A double click on bob, who is offline without numbers: the page says it
-# cannot call him.
-xdotool mousemove $((X + 60)) $((Y + 232)) click --repeat 2 --delay 80 1
-box=$(e2e_window "^Talmo$" 20) || { shot bob; fail "no word that bob cannot be called"; }
+# cannot call him (the double click again where no word came: two clicks a
+# loaded machine keeps apart are no double click).
+e2e_act_until e2e_shown "^Talmo$" -- xdotool mousemove $((X + 60)) $((Y + 232)) click --repeat 2 --delay 80 1 &&
+  box=$(e2e_window "^Talmo$") || { shot bob; fail "no word that bob cannot be called"; }
 e2e_focus "$box" && xdotool key Return
 # "Friends" opened, bob clicked, then carol in "Friends" with Ctrl: the
 # list refuses a selection across groups (a box of its own, once bob's

@@ -40,9 +40,11 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
 shot() { [ -n "${TALMO_E2E_SHOTS:-}" ] && import -window root "$TALMO_E2E_SHOTS/$1.png" 2>/dev/null; true; }
 menus() { grep -c "Contacts - the list's menu is shown" "$log"; }
-# The contacts tab, its group opened, then a contact's menu.
-click 70 174
-click 60 197
+# The contacts tab, its group opened (both again while the list does not say
+# the group is open: a click that comes while the page is still being laid
+# out may miss it), then a contact's menu.
+open_group() { click 70 174 && click 60 197; }
+e2e_act_until_logged "Contacts - group * is open" open_group || { shot group; fail "the contacts' group did not open"; }
 open_menu() {
   local before
   before=$(menus)
@@ -56,10 +58,18 @@ xdotool key End Up Return
 dialog=$(e2e_window "^Send contacts to other users$" 20) || { shot send; fail "no send-contacts dialog"; }
 [ "$(xdotool getwindowname "$dialog")" = "Send contacts to other users" ] || fail "not the send-contacts dialog"
 # The recipient typed over the one given (the whole text is selected);
-# carol is the second of "All contacts" (sorted by name); "Send" at the bottom.
-e2e_focus "$dialog" && xdotool type --delay 20 "bob"
-xdotool mousemove --window "$dialog" 60 129 click --repeat 2 --delay 80 1
-xdotool mousemove --window "$dialog" 356 316 click 1
+# carol is the second of "All contacts" (sorted by name), moved to the
+# contacts to send with a double click (done again where the dialog did not
+# take it: two clicks that a loaded machine keeps apart are no double click);
+# "Send" at the bottom, pressed once the dialog holds carol to send.
+send_carol_to_bob() {
+  e2e_focus "$dialog" && xdotool type --delay 20 "bob"
+  e2e_act_until_logged "Contacts - carol is added to the contacts to send" \
+    xdotool mousemove --window "$dialog" 60 129 click --repeat 2 --delay 80 1 ||
+    { shot add; fail "the double click did not add carol to the contacts to send"; }
+  xdotool mousemove --window "$dialog" 356 316 click 1
+}
+send_carol_to_bob
 wait_until grep -q "Contacts - a session to bob for sending contacts is asked for" "$log" ||
   { shot sent; fail "Send asked for no session to bob"; }
 # The card goes through the service, or straight to bob once the session
@@ -99,9 +109,7 @@ wait_until grep -qs "new=LOGGED_ON" "$bob_talmo_log" || fail "bob's talmo did no
 open_menu
 xdotool key End Up Return
 dialog=$(e2e_window "^Send contacts to other users$" 20) || { shot send2; fail "no send-contacts dialog again"; }
-e2e_focus "$dialog" && xdotool type --delay 20 "bob"
-xdotool mousemove --window "$dialog" 60 129 click --repeat 2 --delay 80 1
-xdotool mousemove --window "$dialog" 356 316 click 1
+send_carol_to_bob
 wait_until grep -q "Contacts - 1 received from alice offered" "$bob_talmo_log" ||
   { shot received; fail "bob's talmo did not offer carol's card"; }
 

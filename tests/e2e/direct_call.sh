@@ -44,20 +44,12 @@ offered() {
   field=$(xwininfo -tree -id "$window" 2>/dev/null | awk '/"\+31612223333"/ {print $1; exit}')
   [ -n "$field" ] && xwininfo -id "$field" 2>/dev/null | matches IsViewable
 }
-for _ in 1 2 3 4 5; do
-  click 170 174
-  wait_for_seconds 15 offered && break
-done
-offered || fail "the page does not offer vera's verified number"
+e2e_act_until offered -- click 170 174 || fail "the page does not offer vera's verified number"
 import -window "$window" "$root/direct-call.png" 2>/dev/null
 registry="$TALMO_HOME/.config/talmo/user.registry"
 wait_until grep -qs "+31612223333" "$registry" || fail "the offered number is not stored as vera's own"
 echo "vera's verified number is her own number on the Phone2Phone page: ok"
-for _ in 1 2 3 4 5; do
-  click 314 372
-  wait_for_seconds 15 grep -qs "^https\?://" "$root/opened" && break
-done
-grep -qs "^https\?://" "$root/opened" || fail "the help button opened no page"
+e2e_act_until grep -qs "^https\?://" "$root/opened" -- click 314 372 || fail "the help button opened no page"
 echo "the help button opens the service's page $(head -n 1 "$root/opened"): ok"
 [ -n "${TALMO_E2E_PICTURES:-}" ] && cp "$root"/*.png "$TALMO_E2E_PICTURES"/
 kill -TERM "$program"

@@ -14,6 +14,12 @@
 #                          $root/talmo.out), waited for until it has logged on
 #   e2e_window PATTERN [SECONDS]   prints the first visible window whose
 #                          name matches PATTERN, waited for (30 s or SECONDS)
+#   e2e_top_window PATTERN [SECONDS]   the same, a window of the screen
+#                          itself (not a page inside a dialog of that name)
+#   e2e_shown PATTERN      whether such a window shows now
+#   e2e_settled ID         whether window ID is mapped and stays at its place
+#   e2e_main_window        prints the program's main window, waited for
+#                          until it is mapped and settled
 #   e2e_pulse MODULE...    a private PulseAudio server with these modules
 #                          (each "name arguments") as $PULSE_SERVER
 #   e2e_window_at X Y      whether a window on the screen has its top left
@@ -27,6 +33,13 @@
 #   e2e_focus ID           the keyboard given to window ID, waited for
 #                          (bounded) until it is with ID or a window in it
 #   e2e_titled TITLE       prints the first window, shown or not, named TITLE
+#   e2e_act_until [-s SECONDS] CONDITION... -- ACTION...   ACTION (a click,
+#                          keys) done until CONDITION holds, again where it
+#                          did not within 15 s (or SECONDS)
+#   e2e_act_until_logged PATTERN ACTION...    the same until the log has a
+#                          line matching PATTERN after the first ACTION
+#   e2e_press_call ID TEXT the Call button of the main window ID pressed
+#                          once it is enabled, until it took TEXT
 #   e2e_choose_file TITLE PATH   PATH typed into the file dialog titled TITLE
 #                          and taken (the dialog waited for, and for its end)
 # TALMO_E2E_KEEP=1 keeps $root for a look after the run.
@@ -148,6 +161,71 @@ e2e_pause() { read -rt "$1" -u "$e2e_pause_fd" _ || :; }
 # the window is still busy.
 wait_briefly() { wait_for_seconds 5 "$@"; }
 
+# e2e_act_until [-s SECONDS] CONDITION... -- ACTION...: does the action (a
+# click, keys) until the condition holds, again where it did not within 15 s
+# (for a minute): a click that comes before a window maps, while it is
+# still being placed or before it takes clicks is lost, and a loaded machine
+# with two CPUs may take seconds for what a quiet one does at once, so that
+# an action is done again only once its effect has had that long to show.
+# An action that does no harm done twice (a click into a field, on a tab)
+# may come again sooner: -s SECONDS (as many tries within a minute).
+e2e_act_until() {
+  local condition=() seconds=15 try
+  [ "$1" = -s ] && seconds=$2 && shift 2
+  while (($#)) && [ "$1" != -- ]; do
+    condition+=("$1")
+    shift
+  done
+  shift
+  for ((try = 0; try < 60 / seconds; try++)); do
+    "$@"
+    wait_for_seconds "$seconds" "${condition[@]}" && return 0
+  done
+  return 1
+}
+# e2e_act_until_logged TEXT ACTION...: the same until the program's log has
+# a line holding TEXT (a shell pattern: * stands for any text) that came
+# after the first action (read by the shell itself, without a process of
+# its own for each look).
+e2e_act_until_logged() {
+  local text=$1
+  shift
+  e2e_log_mark
+  e2e_act_until e2e_logged_after_mark "$text" -- "$@"
+}
+# e2e_press_call ID TEXT: the Call button of the main window ID pressed
+# once the window has enabled it (it does so on its timer once the number
+# entry holds text; a press before then is lost), until the log says that it
+# took TEXT.
+e2e_press_call() {
+  wait_until e2e_call_enabled
+  e2e_act_until_logged "MainWindow - call button: $2" xdotool mousemove --window "$1" 89 132 click 1
+}
+# Whether the Call button is enabled: the last of its changes in the log
+# enabled it (or there was none: a button is made enabled).
+e2e_call_enabled() {
+  local all=() i
+  [ -f "$log" ] && mapfile -t all <"$log"
+  for ((i = ${#all[@]} - 1; i >= 0; i--)); do
+    case ${all[$i]} in
+      *"MainWindow - the call button is enabled"*) return 0 ;;
+      *"MainWindow - the call button is disabled"*) return 1 ;;
+    esac
+  done
+}
+
+# The log's length in lines now; whether a line after it holds the pattern $1.
+e2e_log_mark() { e2e_mark=$(lines); }
+e2e_logged_after_mark() {
+  local after=() line
+  [ -f "$log" ] && mapfile -t -s "$e2e_mark" after <"$log"
+  for line in "${after[@]}"; do
+    # shellcheck disable=SC2053 # $1 is a pattern
+    [[ $line == *$1* ]] && return 0
+  done
+  return 1
+}
+
 # Lines of the program's log so far; whether a line from line $1 on
 # matches $2; the same for the test service's output.
 lines() { if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi; }
@@ -258,11 +336,58 @@ e2e_framed_dialog() {
     grep -q "WM_TRANSIENT_FOR(WINDOW): window id # $(printf '0x%x' "$2")\$" <<<"$props"
 }
 
+# Whether the window $1 is on the screen and stays where it is: mapped, and
+# at the same place on two looks a moment apart (a window just started may
+# still move to its place, and a click that comes meanwhile is lost).
+e2e_settled() {
+  local at again
+  at=$(e2e_place "$1") || return 1
+  e2e_pause 0.2
+  again=$(e2e_place "$1") && [ "$at" = "$again" ]
+}
+e2e_place() {
+  xwininfo -id "$1" 2>/dev/null |
+    awk '/Absolute upper-left/ {printf "%s ", $4} /Map State: IsViewable/ {v = 1} END {exit !v}'
+}
+
+# The program's main window (named with the product and its version), the
+# one of the program $program where that is set (a window of a program just
+# killed may still be listed), waited for until it is mapped and stays at its
+# place.
+e2e_main_window() {
+  local id
+  e2e_main_settled() {
+    for id in $(xwininfo -root -tree | awk '/"Talmo [0-9]/ {print $1}'); do
+      [ -z "${program:-}" ] || xprop -id "$id" _NET_WM_PID 2>/dev/null | matches "= $program\$" || continue
+      e2e_settled "$id" && return 0
+    done
+    return 1
+  }
+  wait_until e2e_main_settled || return 1
+  echo "$id"
+}
+
+# Whether a visible window's name matches $1 now (one look).
+e2e_shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
 e2e_window() {
   local id
   for _ in $(seq $((${2:-30} * 10))); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
     [ -n "$id" ] && echo "$id" && return 0
+    e2e_pause 0.1
+  done
+  return 1
+}
+
+# The same for a window of the screen itself: a page of a dialog (a window
+# inside it) may bear the dialog's name, and come first.
+e2e_top_window() {
+  local w
+  for _ in $(seq $((${2:-30} * 10))); do
+    for w in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+      xwininfo -children -id "$w" 2>/dev/null | matches '^  Parent window id: .*(the root window)' && echo "$w" && return 0
+    done
     e2e_pause 0.1
   done
   return 1
@@ -282,12 +407,8 @@ e2e_window_at() {
 }
 
 e2e_show_dialpad() {
-  local attempt scale=${2:-1}
-  for attempt in 1 2 3 4 5; do
-    xdotool mousemove --window "$1" $((119 * scale)) $((174 * scale)) click 1
-    wait_until sh -c 'xdotool search --onlyvisible --name "^#$" >/dev/null 2>&1' && return 0
-  done
-  return 1
+  local scale=${2:-1}
+  e2e_act_until -s 5 e2e_shown "^#$" -- xdotool mousemove --window "$1" $((119 * scale)) $((174 * scale)) click 1
 }
 
 # (xdotool's own --sync waits without end, and for ID itself: a dialog that

@@ -178,10 +178,7 @@ tail -n +"$((heard + 1))" "$root/service.out" | matches '"type":103' || fail "th
 notice=$(window_named '^Talmo$') || fail "the notice of the registration is not on the screen"
 import -window "$notice" "$root/registered-notice.png" 2>/dev/null
 eval "$(xdotool getwindowgeometry --shell "$notice")"
-for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$notice" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
-  wait_briefly gone "$notice" && break
-done
+e2e_act_until gone "$notice" -- xdotool mousemove --window "$notice" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
 gone "$notice" || fail "OK left the notice of the registration"
 wait_until logged_since 1 "GettingStarted - step 4 reports success" || fail "the registration did not succeed"
 wait_until logged_since 1 "GettingStarted - step 5:" || fail "no bandwidth test after the registration"
@@ -229,10 +226,7 @@ rates_opened() {
   [ -s "$root/opened" ] && read -r url <"$root/opened"
   [[ $url == http*://*/smsrates ]]
 }
-for _ in 1 2 3; do
-  click_at 564 164
-  wait_briefly rates_opened && break
-done
+e2e_act_until rates_opened -- click_at 564 164
 rates_opened || fail "the closing page's rates link opened nothing"
 echo "the closing page's rates link opens the rates page: ok"
 mark=$(($(lines) + 1))
@@ -253,11 +247,7 @@ heard=$(wc -l <"$root/service.out")
 mark=$(($(lines) + 1))
 xdotool mousemove --window "$main" 150 90 click 1
 xdotool type --delay 20 0031000
-for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$main" 89 132 click 1
-  wait_until logged_since "$mark" "MainWindow - call button: 0031000" && break
-done
-logged_since "$mark" "MainWindow - call button: 0031000" || fail "the call button did not take the number"
+e2e_press_call "$main" 0031000 || fail "the call button did not take the number"
 service_heard() { tail -n +"$((heard + 1))" "$root/service.out" | matches '"dir":"in","type":301,'; }
 wait_until service_heard || fail "the service heard no call setup from the main window"
 logged_since "$mark" "not handled in state" && fail "the kernel dropped an event of the main window"
@@ -310,10 +300,7 @@ box=$(window_named '^Talmo - \(') || fail "no box of the failed logon on the dis
 e2e_framed_dialog "$box" "$wizard" || fail "the failed logon's box is not the wizard's: $(xprop -id "$box" WM_TRANSIENT_FOR)"
 import -window "$box" "$root/logon-failed.png" 2>/dev/null
 eval "$(xdotool getwindowgeometry --shell "$box")"
-for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$box" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
-  wait_briefly gone "$box" && break
-done
+e2e_act_until gone "$box" -- xdotool mousemove --window "$box" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
 gone "$box" || fail "OK left the failed logon's box"
 echo "a wrong password: the wizard's own box tells the main window's message: ok"
 mark=$(($(lines) + 1))

@@ -27,9 +27,7 @@ wait_until grep -q grabbed "$root/grab.out" || fail "the other program could not
 e2e_store_account alice "$tool"
 e2e_talmo -nosplash
 # The hot keys are registered before the main window is shown.
-wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
-id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
-wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+id=$(e2e_main_window) || fail "no main window on the display"
 e2e_window "^Talmo$" 1 >/dev/null && fail "talmo told the user about the key"
 # The display's refusal is heard as one: the key is not taken as registered.
 grep -q "hot key 0 (key 0x7B, modifiers 0) not registered" "$log" || fail "talmo took the refused F12 as registered"

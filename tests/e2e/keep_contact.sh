@@ -33,8 +33,7 @@ gone() { e2e_titled_gone "$1"; }
 start_talmo() {
   e2e_talmo -nosplash
   wait_until grep -q "the contacts page lists dave" "$log" || fail "no contacts"
-  wait_until shown "Talmo 0.1.0" || fail "no main window"
-  main=$(xwininfo -root -tree | awk '/"Talmo [0-9]/ {print $1; exit}')
+  main=$(e2e_main_window) || fail "no main window"
   eval "$(xdotool getwindowgeometry --shell "$main")"
 }
 stop_talmo() {
@@ -44,30 +43,15 @@ stop_talmo() {
 }
 click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
 focus_field() {
-  for _ in 1 2 3 4 5; do
-    click "$1" "$2"
-    wait_briefly e2e_focus_at $((X + $1)) $((Y + $2)) && return 0
-  done
-  fail "the $3 field did not take the keyboard"
+  e2e_act_until -s 5 e2e_focus_at $((X + $1)) $((Y + $2)) -- click "$1" "$2" || fail "the $3 field did not take the keyboard"
 }
 show_sms_page() {
-  for _ in 1 2 3 4 5; do
-    click 230 174
-    e2e_window "^Time to send:$" 6 >/dev/null && return 0
-  done
-  fail "the Sms tab did not show the SMS page"
+  e2e_act_until -s 5 e2e_shown "^Time to send:$" -- click 230 174 || fail "the Sms tab did not show the SMS page"
 }
 box=
 find_box() { box=$(xdotool search --onlyvisible --name "^Talmo$" 2>/dev/null | head -n 1); [ -n "$box" ]; }
 press_send() {
-  for _ in 1 2 3; do
-    click 278 494
-    for _ in $(seq 200); do
-      find_box && return 0
-      e2e_pause 0.05
-    done
-  done
-  fail "the page did not ask about the caller id"
+  e2e_act_until find_box -- click 278 494 || fail "the page did not ask about the caller id"
 }
 
 # ---- The SMS page's offer adds Mum with her number.
@@ -115,14 +99,11 @@ menus() { grep -c "MainWindow - window menu shown" "$log"; }
 # than $3 menus were shown (a window that has just started may still move
 # to its place under the click; under load a menu may take more than a few
 # seconds to come).
+more_menus() { [ "$(menus)" -gt "$1" ]; }
 menu_at() {
   # Its keys go with the keyboard's window: a restarted window has not got it.
   e2e_focus "$main"
-  for _ in 1 2 3 4 5; do
-    xdotool mousemove --window "$main" "$1" "$2" click 3
-    wait_for_seconds 15 sh -c "[ \$(grep -c 'MainWindow - window menu shown' '$log') -gt $3 ]" && return 0
-  done
-  fail "no window menu"
+  e2e_act_until more_menus "$3" -- xdotool mousemove --window "$main" "$1" "$2" click 3 || fail "no window menu"
 }
 contacts_item() {
   local before
@@ -210,17 +191,13 @@ start_talmo
 for i in $(seq "$runs"); do
   # A contact add, from the header's button: killed after Enter adds her.
   name="Kid$i"
-  add=
-  for _ in 1 2 3 4 5; do
-    xdotool mousemove --window "$main" 244 16 click 1
-    add=$(e2e_window "^Add a contact$" 4) && break
-  done
-  [ -n "$add" ] || { shot killadd; fail "the header's button opened no add-contact dialog"; }
+  e2e_act_until e2e_shown "^Add a contact$" -- xdotool mousemove --window "$main" 244 16 click 1 &&
+    add=$(e2e_window "^Add a contact$") || { shot killadd; fail "the header's button opened no add-contact dialog"; }
   e2e_focus "$add"
   xdotool type --delay 10 "$name"
   eval "$(xdotool getwindowgeometry --shell "$add" | sed 's/^/add_/')"
-  xdotool mousemove $((add_X + 528)) $((add_Y + 147)) click 1
-  wait_briefly e2e_focus_at $((add_X + 528)) $((add_Y + 147)) || fail "the number field did not take the keyboard"
+  e2e_act_until -s 5 e2e_focus_at $((add_X + 528)) $((add_Y + 147)) -- \
+    xdotool mousemove $((add_X + 528)) $((add_Y + 147)) click 1 || fail "the number field did not take the keyboard"
   xdotool type --delay 10 "+316120000$(printf '%02d' "$i")"
   xdotool key Return
   kill_moment "$i"
@@ -260,8 +237,8 @@ for i in $(seq "$runs"); do
   was=$(away)
   minutes=$((10 + i))
   open_general
-  xdotool mousemove $((sheet_X + 492)) $((sheet_Y + 73)) click 1
-  wait_briefly e2e_focus_at $((sheet_X + 492)) $((sheet_Y + 73)) || fail "the Away field did not take the keyboard"
+  e2e_act_until -s 5 e2e_focus_at $((sheet_X + 492)) $((sheet_Y + 73)) -- \
+    xdotool mousemove $((sheet_X + 492)) $((sheet_Y + 73)) click 1 || fail "the Away field did not take the keyboard"
   xdotool key ctrl+a BackSpace
   xdotool type --delay 10 "$minutes"
   xdotool mousemove $((sheet_X + 462)) $((sheet_Y + 434)) click 1

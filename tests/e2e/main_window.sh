@@ -35,8 +35,7 @@ chmod 600 "$root/alice.pw"
 # ---- The stored account: the window maps and logs on; SIGTERM logs off.
 heard=$(wc -l <"$root/service.out")
 e2e_talmo -nosplash
-wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
-id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
+id=$(e2e_main_window) || fail "no main window on the display"
 xwininfo -id "$id" | matches "IsViewable" || fail "the main window is not mapped"
 size=$(xwininfo -id "$id" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
 tail -n +"$((heard + 1))" "$root/service.out" | matches '"dir":"out","type":101,.*"user":"bob"' ||
@@ -104,8 +103,7 @@ printf 'Xft.dpi:\t192\n' | xrdb -merge || fail "xrdb could not set Xft.dpi"
 start=$(lines)
 e2e_talmo -nosplash
 wait_until logged_since "$start" "new=LOGGED_ON" || fail "talmo did not log on at 200 %"
-wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window at 200 %"
-id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
+id=$(e2e_main_window) || fail "no main window at 200 %"
 placed() {
   xwininfo -id "$id" | awk '/Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4}
     /Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h "+" x "+" y}'

@@ -26,9 +26,7 @@ e2e_pulse "module-sine-source source_name=microphone frequency=800 rate=48000" \
   "module-null-sink sink_name=speaker rate=48000"
 e2e_store_account alice "$tool"
 e2e_talmo -nosplash
-wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
-id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
-wait_until sh -c "xwininfo -id $id | grep -q IsViewable" || fail "the main window is not mapped"
+id=$(e2e_main_window) || fail "no main window on the display"
 # The window's page area (below the tabs), as a picture in $root/$1.png.
 page_picture() {
   import -window "$id" "$root/window.png" 2>/dev/null &&

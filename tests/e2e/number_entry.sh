@@ -93,19 +93,6 @@ start_talmo() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
 }
 click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
-# Clicks at $1 $2 until the log after line $3 holds $4 (a button may be
-# enabled only after its next update).
-click_until() {
-  local attempt
-  for attempt in 1 2 3 4 5; do
-    click "$1" "$2"
-    for _ in $(seq 100); do
-      logged_after "$3" "$4" && return 0
-      e2e_pause 0.05
-    done
-  done
-  return 1
-}
 
 start_talmo
 # ---- The flag follows the typed number.
@@ -130,7 +117,7 @@ echo "0 49 typed by a user in Cape Verde: the German flag: ok"
 mark=$(wc -l <"$root/service.out")
 xdotool key ctrl+a BackSpace
 xdotool type --delay 20 "261 2345"
-click_until 89 132 "$(wc -l <"$log")" "MainWindow - call button: 261 2345" || fail "Call did not take the national number"
+e2e_press_call "$window" "261 2345" || fail "Call did not take the national number"
 wait_until service_after "$mark" '"dir":"in","type":301,' || fail "the national number was not called as a telephone number"
 wait_until service_after "$mark" '"type":301,.*"note":"to 2612345 dialled in country 132[" ]' ||
   fail "the call did not name the account's country"
@@ -144,7 +131,7 @@ call_nosuchuser() {
   click 150 90
   xdotool key ctrl+a BackSpace
   xdotool type --delay 20 "nosuchuser"
-  click_until 89 132 "$(wc -l <"$log")" "MainWindow - call button: nosuchuser" || fail "Call did not take nosuchuser"
+  e2e_press_call "$window" "nosuchuser" || fail "Call did not take nosuchuser"
 }
 call_nosuchuser
 box=$(e2e_window '^Error$') || { shot unknown; fail "no question about the unknown user"; }
@@ -153,10 +140,7 @@ box_height=$(xwininfo -id "$box" | awk '/^  Height:/ {print $2}')
 xdotool mousemove --window "$box" 20 $((box_height - 25)) click 1
 shot do_not_ask_again
 [ -n "${TALMO_E2E_SHOTS:-}" ] && import -window "$box" "$TALMO_E2E_SHOTS/do_not_ask_again_box.png" 2>/dev/null
-for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$box" $((box_width - 52)) $((box_height - 25)) click 1
-  wait_briefly gone "$box" && break
-done
+e2e_act_until gone "$box" -- xdotool mousemove --window "$box" $((box_width - 52)) $((box_height - 25)) click 1
 gone "$box" || fail "No left the question open"
 wait_until grep -q "MainWindow - asked (OtherPartyNotFound): no" "$log" || fail "the answer No was not taken"
 asked=$(count_of "MainWindow - asked (OtherPartyNotFound): no")
@@ -186,7 +170,7 @@ echo "the flag opens the list of countries: ok"
 mark=$(wc -l <"$root/service.out")
 calls=$(count_of "MainWindow - call button:")
 from=$(($(wc -l <"$log") + 1))
-click_until 89 132 "$(wc -l <"$log")" "MainWindow - call button: +49 30 1234567" || fail "Call did not take the number"
+e2e_press_call "$window" "+49 30 1234567" || fail "Call did not take the number"
 [ "$(count_of "MainWindow - call button:")" -eq $((calls + 1)) ] || fail "Enter on the flag called"
 wait_until service_after "$mark" '"dir":"in","type":301,' || fail "the service heard no call to the number"
 # The service ends a call to a number it does not serve.
@@ -199,7 +183,7 @@ mostused=$TALMO_HOME/.local/share/talmo/alice/MostUsedContacts.dat
 click 150 90
 xdotool key ctrl+a BackSpace
 xdotool type --delay 20 "bob"
-click_until 89 132 "$(wc -l <"$log")" "MainWindow - call button: bob" || { shot bob; fail "Call did not take bob"; }
+e2e_press_call "$window" "bob" || { shot bob; fail "Call did not take bob"; }
 wait_until sh -c "tr -d '\r' <'$mostused' | grep -A3 -x 'DESTINATION=bob' | grep -qx 'USAGECOUNT=1'" ||
   fail "bob's call is not counted among the most used ($(cat "$mostused" 2>/dev/null | tr '\r\n' '  '))"
 echo "a call to bob from the entry: bob's most-used count is 1: ok"
@@ -245,7 +229,7 @@ shot history
 click 200 $((106 + 16 + 8))
 mark=$(wc -l <"$root/service.out")
 shot chosen
-click_until 89 132 "$(wc -l <"$log")" "MainWindow - call button: +49301234567" ||
+e2e_press_call "$window" "+49301234567" ||
   { shot called; fail "the history's line did not fill the entry"; }
 wait_until service_after "$mark" '"dir":"in","type":301,' || fail "the service heard no call to the number again"
 echo "after a restart the history offers the dialled number and Call calls it: ok"

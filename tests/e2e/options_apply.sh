@@ -114,12 +114,11 @@ open_options() {
   open_menu
   click_menu_item $((in_call ? 1 : 0))
   sheet=$(e2e_window " - Options") || fail "Options... opened no options sheet"
-  click "$sheet" "$1" "$2"
-  e2e_window "^$3\$" >/dev/null || fail "the options sheet did not show its page $3"
+  # (A click that comes while the sheet is still being placed is lost.)
+  e2e_act_until -s 5 e2e_shown "^$3\$" -- click "$sheet" "$1" "$2" || fail "the options sheet did not show its page $3"
 }
 press_ok() {
-  click "$sheet" 462 434
-  wait_until gone " - Options" || fail "OK left the options sheet open"
+  e2e_act_until gone " - Options" -- click "$sheet" 462 434 || fail "OK left the options sheet open"
 }
 
 # ---- The echo call, on the first speaker.
@@ -167,17 +166,17 @@ echo "the other speaker chosen during the call: its stream moved, the call goes 
 open_menu
 # End call with ..., Options..., About, Change Status, Tools: its first item.
 xdotool key Home Down Down Down Down Right Return
-dash=$(e2e_window "^Audio delay\$") || fail "Dashboard... opened no dashboard"
+# (The dashboard, not its standard view, which bears the same name.)
+dash=$(e2e_top_window "^Audio delay\$") || fail "Dashboard... opened no dashboard"
 xdotool windowmove --sync "$dash" 700 0
-# (A click that comes while the window is still being placed is lost: clicked until the menu shows;
-# under load a menu may take more than a few seconds to come.)
+# (A click that comes while the window is still being placed is lost: clicked
+# until the dashboard says that its menu shows, then waited for on the screen.)
+dash_click() {
+  eval "$(xdotool getwindowgeometry --shell "$dash" | sed 's/^/DASH_/')"
+  xdotool mousemove $((DASH_X + 40)) $((DASH_Y + 40)) click 3
+}
 dash_menu() {
-  for _ in 1 2 3 4 5; do
-    eval "$(xdotool getwindowgeometry --shell "$dash" | sed 's/^/DASH_/')"
-    xdotool mousemove $((DASH_X + 40)) $((DASH_Y + 40)) click 3
-    wait_for_seconds 15 popup_shown && return 0
-  done
-  return 1
+  e2e_act_until_logged "Dashboard - the context menu is shown" dash_click && wait_until popup_shown
 }
 dash_menu || fail "the dashboard has no context menu"
 xdotool key Down Return

@@ -58,10 +58,7 @@ open_window_menu() {
 # A message box's OK (at the right of its bottom row), clicked until the box goes.
 click_box_ok() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
-  for _ in 1 2 3 4 5; do
-    xdotool mousemove --window "$1" $((WIDTH - 52)) $((HEIGHT - 25)) click 1
-    wait_briefly sh -c "! xwininfo -id $1 2>/dev/null | grep -q IsViewable" && return 0
-  done
+  e2e_act_until sh -c "! xwininfo -id $1 2>/dev/null | grep -q IsViewable" -- xdotool mousemove --window "$1" $((WIDTH - 52)) $((HEIGHT - 25)) click 1 && return 0
   fail "the box $1 stayed"
 }
 
@@ -92,10 +89,7 @@ wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
 wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
 xdotool mousemove --window "$id" 150 90 click 1
 xdotool type --delay 20 0031000
-for _ in 1 2 3 4 5; do
-  xdotool mousemove --window "$id" 89 132 click 1
-  wait_briefly logged_since "$from" "MainWindow - call button: 0031000" && break
-done
+e2e_press_call "$id" 0031000 || fail "the call button did not take the number"
 wait_until logged_since "$from" "MainWindow - call notification 7 " || fail "the echo call did not connect"
 # Change Status > Sign out (its second last item) from the window menu,
 # which lists the call first, then the question answered with $1.
@@ -110,10 +104,7 @@ sign_out_answering() {
   # The button $1 ("ok" or "cancel") of the question, clicked until it is taken.
   local x=275
   [ "$1" = cancel ] && x=364
-  for _ in 1 2 3 4 5; do
-    xdotool mousemove --window "$box" "$x" 91 click 1
-    wait_briefly logged_since "$mark" "MainWindow - sign out with calls in progress: " && return 0
-  done
+  e2e_act_until logged_since "$mark" "MainWindow - sign out with calls in progress: " -- xdotool mousemove --window "$box" "$x" 91 click 1 && return 0
   fail "the question got no answer"
 }
 from=$(($(lines) + 1))
@@ -152,10 +143,7 @@ in_dialog() { xdotool mousemove --window "$dialog" "$1" "$2" click 1; }
 # right after a message box closed may come before the dialog takes input).
 field() {
   eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/DIALOG_/')"
-  for _ in 1 2 3 4 5; do
-    in_dialog 247 "$1"
-    wait_briefly e2e_focus_at $((DIALOG_X + 247)) $((DIALOG_Y + $1)) && break
-  done
+  e2e_act_until -s 5 e2e_focus_at $((DIALOG_X + 247)) $((DIALOG_Y + $1)) -- in_dialog 247 "$1"
   xdotool key ctrl+a type --delay 20 "$2"
 }
 # The "New user" tab, clicked until its page is shown (a click that comes
@@ -163,10 +151,7 @@ field() {
 new_user_page() {
   local mark
   mark=$(($(lines) + 1))
-  for _ in 1 2 3 4 5; do
-    in_dialog 155 25
-    wait_briefly logged_since "$mark" "CLogonDlgV2 - page 1 shown" && return 0
-  done
+  e2e_act_until logged_since "$mark" "CLogonDlgV2 - page 1 shown" -- in_dialog 155 25 && return 0
   fail "the new user's page was not shown"
 }
 # The dialog's Register button, pressed until the kernel starts the
@@ -174,11 +159,15 @@ new_user_page() {
 # takes input again).
 press_register() {
   local from=$1
-  for _ in 1 2 3 4 5; do
-    in_dialog 261 548
-    wait_briefly logged_since "$from" "CONNECTION: event:REGISTER state" && return 0
-  done
+  e2e_act_until logged_since "$from" "CONNECTION: event:REGISTER state" -- in_dialog 261 548 && return 0
   fail "the Register button started no registration"
+}
+# Waits until the registration attempt since line $1 has ended: the progress
+# window gives the focus back to the Register button as it closes, after the
+# refusal or the suggestions were shown, and keys typed before would go there.
+attempt_ended() {
+  wait_until logged_since "$1" "CLogonDlgV2 - the registration attempt ended" ||
+    fail "the dialog did not take input again after the registration attempt"
 }
 new_user_page
 [ -n "${TALMO_E2E_SHOT:-}" ] && import -window "$dialog" "${TALMO_E2E_SHOT%.png}-new-user.png"
@@ -195,6 +184,7 @@ stored_user_is bob || fail "the refused registration changed the stored account"
 click_box_ok "$box"
 wait_until logged_since "$from" "CLogonDlgV2 - the refusal was told: Registration error - (19)" ||
   fail "the dialog did not take input again after the refusal (19)"
+attempt_ended "$from"
 # The service's other refusals that leave the dialog open, each with its
 # caption: a refused user name, password and e-mail address (the refused
 # field changed before the next try), a connection failure. (An answer
@@ -219,6 +209,7 @@ refused() {
   click_box_ok "$box"
   [ "$2" = 78 ] || wait_until logged_since "$mark" "CLogonDlgV2 - the refusal was told: Registration error - ($2)" ||
     fail "the dialog did not take input again after the refusal ($2)"
+  [ "$2" = 78 ] || attempt_ended "$mark"
 }
 field 62 newcomer-a
 refused result8 8
@@ -237,6 +228,7 @@ field 140 result2@example.test
 mark=$(($(lines) + 1))
 press_register "$mark"
 wait_until logged_since "$mark" "CLogonDlgV2 - the name is taken: suggestions shown" || fail "code 2 offered no suggestions"
+attempt_ended "$mark"
 [ -n "${TALMO_E2E_SHOT:-}" ] && import -window "$dialog" "${TALMO_E2E_SHOT%.png}-suggestions.png"
 new_user_page
 field 62 newcomer
@@ -285,6 +277,7 @@ wait_until notice >/dev/null || fail "no notice of the refused version"
 box=$(notice)
 click_box_ok "$box"
 wait_until logged_since "$mark" "CLogonDlgV2 - the refusal 15 was told" || fail "the dialog did not take input again after 15"
+attempt_ended "$mark"
 refused result20 20
 refused result21 21
 refused result77 77

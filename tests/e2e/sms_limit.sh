@@ -31,10 +31,7 @@ for _ in 1 2 3 4 5; do
   click 230 174
   e2e_window "^Time to send:$" 6 >/dev/null && break
 done
-for _ in 1 2 3 4 5; do
-  click 170 360
-  wait_briefly e2e_focus_at $((X + 170)) $((Y + 360)) && break
-done
+e2e_act_until -s 5 e2e_focus_at $((X + 170)) $((Y + 360)) -- click 170 360
 printf '%s' "$(printf 'b%.0s' $(seq 170))" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
 pids+=($!)
 xdotool key ctrl+a Delete ctrl+v

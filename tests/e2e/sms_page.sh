@@ -41,19 +41,12 @@ click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
 # keyboard. A click that came before the page was shown lands elsewhere: the
 # field is clicked until it has the keyboard.
 focus_field() {
-  for _ in 1 2 3 4 5; do
-    click "$1" "$2"
-    wait_briefly e2e_focus_at $((X + $1)) $((Y + $2)) && return 0
-  done
+  e2e_act_until -s 5 e2e_focus_at $((X + $1)) $((Y + $2)) -- click "$1" "$2" && return 0
   fail "the $3 field did not take the keyboard"
 }
 # The "Sms" tab, until its page is on the display.
 show_page() {
-  for _ in 1 2 3 4 5; do
-    click 230 174
-    e2e_window "^Time to send:$" 6 >/dev/null && return 0
-  done
-  fail "the Sms tab did not show the SMS page"
+  e2e_act_until -s 5 e2e_shown "^Time to send:$" -- click 230 174 || fail "the Sms tab did not show the SMS page"
 }
 show_page
 focus_field 200 250 recipients
@@ -73,15 +66,7 @@ find_box() { box=$(xdotool search --onlyvisible --name "^Talmo$" 2>/dev/null | h
 # Send, until the page asks (a press that comes while the page is still
 # busy with what came before is lost).
 press_send() {
-  local attempt
-  for attempt in 1 2 3; do
-    click 278 494
-    for _ in $(seq 200); do
-      find_box && return 0
-      e2e_pause 0.05
-    done
-  done
-  fail "the page did not ask about the caller id"
+  e2e_act_until find_box -- click 278 494 || fail "the page did not ask about the caller id"
 }
 press_send
 shot asked
@@ -218,7 +203,7 @@ wait_until grep -q "SMS - +31612345678 is not verified: the wizard is offered" "
 offer=$(e2e_window "^Talmo$" 20) || fail "no offer of the verification wizard"
 e2e_focus "$offer" && xdotool key Return
 wait_until grep -q "SMS - the verification wizard is asked for +31612345678" "$log" || fail "Yes did not ask for the wizard"
-wizard=$(e2e_window "^Choose verification method" 20) || { shot wizard; fail "the verification wizard did not open"; }
+wizard=$(e2e_top_window "^Choose verification method" 20) || { shot wizard; fail "the verification wizard did not open"; }
 e2e_focus "$wizard" && xdotool key Escape
 again=$(e2e_window "^Talmo$" 20) || { shot left; fail "no question after the wizard"; }
 e2e_focus "$again" && xdotool key Escape

@@ -43,19 +43,12 @@ wait_until find_window || fail "the main window is not on the display"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
 show_page() {
-  for _ in 1 2 3 4 5; do
-    click 230 174
-    e2e_window "^Time to send:$" 6 >/dev/null && return 0
-  done
-  fail "the Sms tab did not show the SMS page"
+  e2e_act_until -s 5 e2e_shown "^Time to send:$" -- click 230 174 || fail "the Sms tab did not show the SMS page"
 }
 show_page
 shot page
 # The caller id field's text, through the clipboard.
-for _ in 1 2 3 4 5; do
-  click 200 210
-  wait_briefly e2e_focus_at $((X + 200)) $((Y + 210)) && break
-done
+e2e_act_until -s 5 e2e_focus_at $((X + 200)) $((Y + 210)) -- click 200 210
 printf '' | xclip -selection clipboard
 xdotool key ctrl+a ctrl+c
 text=
@@ -86,10 +79,7 @@ click 40 451
 
 # A free-trial SMS under a number carol has not verified, to an unknown number.
 focus() {
-  for _ in 1 2 3 4 5; do
-    click "$1" "$2"
-    wait_briefly e2e_focus_at $((X + $1)) $((Y + $2)) && return 0
-  done
+  e2e_act_until -s 5 e2e_focus_at $((X + $1)) $((Y + $2)) -- click "$1" "$2" && return 0
   local focused
   focused=$(xdotool getwindowfocus 2>/dev/null)
   fail "the field at $1,$2 did not take the keyboard (it is with $focused, \"$(xdotool getwindowname "$focused" 2>/dev/null)\"; on the display: $(xwininfo -root -children 2>/dev/null | grep -c '^ *0x') windows)"
@@ -110,12 +100,8 @@ click 278 494
 wait_until grep -q "SMS - +31622223333 is not verified: the wizard is offered" "$log" || fail "the number was not questioned"
 offer=$(e2e_window "^Talmo$" 20) || fail "no offer of the verification wizard"
 e2e_focus "$offer" && xdotool key Return
-e2e_window "^Choose verification method" 20 >/dev/null || { shot wizard; fail "the verification wizard did not open"; }
-# The wizard, not its page (which bears the same caption): the larger of them.
-wizard=$(for w in $(xdotool search --onlyvisible --name "^Choose verification method"); do
-  eval "$(xdotool getwindowgeometry --shell "$w")"
-  echo "$((WIDTH * HEIGHT)) $w"
-done | sort -n | tail -n 1 | cut -d' ' -f2)
+# The wizard, not its page (which bears the same caption).
+wizard=$(e2e_top_window "^Choose verification method" 20) || { shot wizard; fail "the verification wizard did not open"; }
 eval "$(xdotool getwindowgeometry --shell "$wizard" | sed 's/^/WIZARD_/')"
 # "Next >" (by text message, the method chosen at first).
 # (Where the wizard stands now: it is placed after it shows.)
@@ -128,18 +114,12 @@ on_display() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 code_page() { on_display "Please enter your 4 digit verification code:"; }
 # (Next waits until the wizard knows the verified numbers: pressed until the page changes.)
 next_until() {
-  for _ in 1 2 3 4 5; do
-    wizard_click 354 325
-    wait_briefly "$1" && return 0
-  done
+  e2e_act_until "$1" -- wizard_click 354 325 && return 0
   return 1
 }
 next_until code_page || { shot method; fail "the wizard did not ask for the code"; }
-for _ in 1 2 3 4 5; do
-  wizard_click 355 156
-  wait_briefly e2e_focus_at $((WIZARD_X + 355)) $((WIZARD_Y + 156)) && break
-done
-e2e_focus_at $((WIZARD_X + 355)) $((WIZARD_Y + 156)) || { shot code-field; fail "the code field did not take the keyboard"; }
+code_field_focused() { e2e_focus_at $((WIZARD_X + 355)) $((WIZARD_Y + 156)); }
+e2e_act_until -s 5 code_field_focused -- wizard_click 355 156 || { shot code-field; fail "the code field did not take the keyboard"; }
 xdotool type --delay 20 "1234"
 wizard_click 354 325
 wait_until grep -q "verification" "$root/service.out" || fail "the code did not reach the service"

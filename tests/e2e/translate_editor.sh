@@ -37,8 +37,7 @@ gone_named() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 count() { grep -c -- "$2" "$1" 2>/dev/null || true; }
 more_than() { [ "$(count "$1" "$2")" -gt "$3" ]; }
 main_window() {
-  wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo [0-9]"' || fail "no main window"
-  main=$(xwininfo -root -tree | awk '/"Talmo [0-9]/ {print $1; exit}')
+  main=$(e2e_main_window) || fail "no main window"
 }
 # A child of the main window whose text is $1.
 caption() { xwininfo -id "$main" -tree | matches -F "\"$1\": ("; }

@@ -92,9 +92,8 @@ echo "the first attach allowed; PING gives PONG: ok"
 # first in the list, before any call puts the most used above it): the
 # program is told whether it is open.
 id=$(e2e_window "^Talmo ") || fail "no main window on the display"
-xdotool mousemove --window "$id" 70 174 click 1
-xdotool mousemove --window "$id" 60 197 click 1
-wait_until answered "^0 GROUP [0-9]* \(OPENED\|CLOSED\)$" || fail "the chosen contact group was not told"
+group_header() { xdotool mousemove --window "$id" 70 174 click 1 && xdotool mousemove --window "$id" 60 197 click 1; }
+e2e_act_until answered "^0 GROUP [0-9]* \(OPENED\|CLOSED\)$" -- group_header || fail "the chosen contact group was not told"
 echo "the contact group chosen in the list: the program is told GROUP: ok"
 
 # bob signs on and off (talmo-tool as his client): the program hears of it.
@@ -167,9 +166,8 @@ announced=$(count "$root/client.out" "^0 AUDIO_OUT ")
 open_menu
 xdotool key Return
 sheet=$(e2e_window " - Options") || fail "Options... opened no options sheet"
-xdotool mousemove --window "$sheet" 462 434 click 1
 gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-wait_until gone " - Options" || fail "OK left the options sheet open"
+e2e_act_until gone " - Options" -- xdotool mousemove --window "$sheet" 462 434 click 1 || fail "OK left the options sheet open"
 wait_until more_than "$root/client.out" "^0 AUDIO_OUT " "$announced" || fail "the options applied announced no devices"
 grep -q "^0 AUDIO_IN " "$root/client.out" || fail "the options applied announced no microphone"
 echo "Options applied: the program is told AUDIO_IN and AUDIO_OUT: ok"

@@ -30,8 +30,7 @@ wait_until grep -qs "MainWindow - the volume sliders follow Null Output" "$log" 
 wait_until grep -qs "new=LOGGED_ON" "$log" || fail "talmo did not log on"
 echo "the volume sliders follow the calls' sink: ok"
 
-wait_until sh -c 'xwininfo -root -tree | grep -q "\"Talmo "' || fail "no main window on the display"
-id=$(xwininfo -root -tree | awk '/"Talmo / {print $1; exit}')
+id=$(e2e_main_window) || fail "no main window on the display"
 info=$(xwininfo -id "$id")
 wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
 wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")

@@ -929,6 +929,9 @@ void CLogonDlgV2::RegisterNewUser() {
     // refused field takes it.
     if (m_pendingFocus != 0 && m_endResult == 0) SetFocus(m_new.GetDlgItem(m_pendingFocus));
     m_pendingFocus = 0;
+    // Typing goes to the dialog's fields again from here on (end-to-end runs wait for it).
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat(
+        "CLogonDlgV2 - the registration attempt ended (%d): the dialog takes input", result);
 }
 
 TRegistrationRefusal DescribeRegistrationRefusal(int32_t code, const std::string& info) {

@@ -183,6 +183,9 @@ void CSendContactsDlg::MoveSelected(int fromId, int toId) {
             win::SendMessage(List(m_hWnd, toId), win::LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(text.c_str()));
         if (at >= 0) win::SendMessage(List(m_hWnd, toId), win::LB_SETITEMDATA, static_cast<win::WPARAM>(at), data);
         win::SendMessage(from, win::LB_DELETESTRING, static_cast<win::WPARAM>(i), 0);
+        if (at >= 0 && toId == kToSendId)
+            CLogTraceFacade::GetInstance().LogFormat("Contacts - %s is added to the contacts to send",
+                                                     EntryName(toId, static_cast<int>(at)).c_str());
     }
     UpdateSendState();
 }

@@ -177,7 +177,12 @@ void CMainWindowCalls::UpdateCallButtons() {
         m_buttons.Compute(m_calls, m_notify->GetListedCalls(), SelectedCalls(), !m_window.GetDialText().empty());
     for (const int id : {kIdOffHook, kIdDirectCall})
         if (win::HWND call = win::GetDlgItem(m_window.m_hWnd, id))
-            if ((win::IsWindowEnabled(call) != 0) != states.call) win::EnableWindow(call, states.call);
+            if ((win::IsWindowEnabled(call) != 0) != states.call) {
+                win::EnableWindow(call, states.call);
+                if (id == kIdOffHook)
+                    CLogTraceFacade::GetInstance().Log(states.call ? "MainWindow - the call button is enabled"
+                                                                   : "MainWindow - the call button is disabled");
+            }
     if (win::HWND hangUp = win::GetDlgItem(m_window.m_hWnd, kIdOnHook))
         if ((win::IsWindowEnabled(hangUp) != 0) != states.hangUp) win::EnableWindow(hangUp, states.hangUp);
 }

@@ -343,6 +343,8 @@ void CDashboard::OnContextMenu(gdi::POINT point) {
     std::string text = m_standard ? "Switch to expert mode" : "Switch to standard mode";
     theTranslator().TranslateText(text);
     AppendMenu(menu, MF_STRING, m_standard ? kSwitchToExpert : kSwitchToStandard, text);
+    Tav::Ng::LogTrace::CLogTraceFacade::GetInstance().LogFormat("Dashboard - the context menu is shown at %d,%d",
+                                                                point.x, point.y);
     TrackPopupMenu(menu, TPM_LEFTBUTTON, point.x, point.y, 0, m_hWnd);
     DestroyMenu(menu);
 }
