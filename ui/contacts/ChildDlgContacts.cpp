@@ -237,6 +237,10 @@ void CChildDlgContacts::OnItemState(const CContactListCtrl::NMITEMSTATE& note) {
     if (note.isGroup && (note.collapsed || note.expanded))
         settings::CSettingsQuennix::GetInstance().SetExpandedGroups(m_list.Model().GetExpandedGroups());
     if (note.isGroup && note.item != nullptr && !note.deselected) ReportGroup(note.item);
+    // An opened tile shows the user's picture: a newer one is fetched.
+    if (!note.isGroup && note.expanded && note.item != nullptr &&
+        CContactListModel::GetContactType(note.item) == CVoipSignalingTypes::ctUser)
+        m_window.ExchangePicture(CContactListModel::GetContactName(note.item));
     if (!(note.selected || note.deselected) || note.item == nullptr) return;
     if (note.isGroup) {
         if (note.selected) m_window.SetDialText({});
