@@ -220,8 +220,9 @@ private:
     void MarkNotSent(const std::string& text);
     void DropPending(TSessionInfo& participant);
     void OnParticipantOffline(TSessionInfo& participant);
-    // A contact changed: a participant of that name is shown afresh.
+    // The window came on screen: its participants' newer pictures are asked for.
     void OnShown();
+    // A contact changed: a participant of that name is shown afresh.
     void OnContactChanged(const std::string& user);
     void OnChatText(int32_t callId, const std::string& otherUser, const std::string& otherName,
                     const std::string& text);
