@@ -12,7 +12,10 @@
 # picture he then makes his own reaches her and her open chat window with
 # him shows it in place of the default picture (beside her own, which her
 # settings name; a click on hers opens the picture chooser, whose OK shows
-# the picture chosen). The credit
+# the picture chosen). With an older picture of bob in her cache than the
+# one the service announced, the newer one is fetched and shown as the
+# chat window with him comes on screen, as his tile in the contact list is
+# opened and as his profile window is shown. The credit
 # the service sends after the logon is shown on the way.
 # Runs in a network and mount namespace of its own, as main_window.sh.
 #   usage: chat_window.sh <talmo> <talmo-tool> <talmo-testservice>
@@ -168,8 +171,11 @@ wait "$waiter" || fail "bob's wait for the chat: $?"
 # Bob chats back: alice's window titled with his name takes it. Then he
 # makes a magenta picture his own and serves it to alice's fetch.
 convert -size 96x96 xc:'#ff00ff' "$root/bob-picture.png" || fail "no picture for bob"
-bob --chat alice "Hi Alice, here is Bob" --picture "$root/bob-picture.png" --serve-picture 1 >"$root/bobchat.out" 2>&1 ||
-  fail "bob's chat to alice: $? ($(tail -n 2 "$root/bobchat.out"))"
+# He serves it four times: at once, and again as alice's chat window, his
+# tile and his profile ask for it.
+bob --chat alice "Hi Alice, here is Bob" --picture "$root/bob-picture.png" --serve-picture 4 >"$root/bobchat.out" 2>&1 &
+chatter=$!
+pids+=("$chatter")
 wait_until grep -qF "Hi Alice, here is Bob" "$history" || fail "the chat history holds no text of bob"
 grep -qF "Grüße" "$history" || fail "the chat history holds no text of alice"
 xmllint --noout "$history" || fail "the chat history is no well-formed XML"
@@ -244,5 +250,73 @@ wait_until grep -qF "MainWindow - message history of bob shown: 48 texts, with a
 viewer=$(e2e_window "^Message history for bob\$") || fail "no viewer window titled for bob"
 [ -n "${TALMO_E2E_SHOT:-}" ] && import -window "$viewer" "${TALMO_E2E_SHOT%.png}-history.png"
 echo "View > Message History...: the viewer shows the 48 texts with a scroll bar: ok"
+# Alice's cache holds an older picture of bob (yellow) than the one the
+# service announced: the chat window opened with him fetches the newer one
+# as it comes on screen, and shows it.
+python3 "$here/fake_tray.py" close "$viewer" || fail "the viewer could not be asked to close"
+viewer_gone() { ! xwininfo -id "$viewer" 2>/dev/null | grep -q IsViewable; }
+wait_until viewer_gone || fail "the viewer stayed"
+cached=$(find "$TALMO_HOME" -path '*/Display Pictures/bob.png' -print -quit)
+[ -n "$cached" ] || fail "alice keeps no picture of bob"
+make_older() { convert -size 96x96 xc:'#ffcc00' "png:$cached.tmp" && mv "$cached.tmp" "$cached"; }
+make_older || fail "no older picture of bob"
+fetched_since() { tail -n +"$((mark + 1))" "$log" | grep -c "MainWindow - the picture of bob $1"; }
+mark=$(wc -l <"$log")
+for _ in 1 2; do
+  click 326 215
+  wait_until find_chat && break
+done
+find_chat || fail "the chat icon opened no chat window"
+wait_until logged_since "$((mark + 1))" "MainWindow - chat with bob opened" ||
+  fail "the main window did not open the chat with bob again"
+bobs_chat=$chat
+picture_back() { [ "$(fetched_since arrived)" -ge 1 ] && chat_shows_picture; }
+wait_until picture_back ||
+  fail "the chat window did not fetch and show bob's newer picture ($(fetched_since "is fetched") fetched, $(magenta_in_chat) pixels)"
+[ "$(fetched_since "is fetched")" -ge 1 ] || fail "the picture was not fetched as the chat window came on screen"
+cmp -s "$cached" "$root/bob-picture.png" || fail "alice's cache holds no copy of bob's newer picture"
+echo "a chat window opened with an older picture of bob fetches and shows his newer one: ok"
+
+# Again older, the chat window closed: opening bob's tile in the contact
+# list fetches the newer picture, which the tile shows (a 48 x 48 square of
+# his magenta in the main window).
+python3 "$here/fake_tray.py" close "$chat" || fail "the chat window could not be asked to close"
+wait_until no_chat || fail "the chat window stayed"
+make_older || fail "no older picture of bob"
+magenta_in_main() {
+  import -window root "$root/screen.png" 2>/dev/null || return 1
+  convert "$root/screen.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage -fill black +opaque '#ff00ff' \
+    -fill white -opaque '#ff00ff' -format '%[fx:round(mean*w*h)]' info:
+}
+tile_shows_picture() { [ "$(magenta_in_main)" -ge 2000 ]; }
+mark=$(wc -l <"$log")
+xdotool mousemove $((X + 200)) $((Y + 500))  # away: no tooltip over bob's row
+e2e_act_until_logged "Contacts - the tile of bob is open" click 250 215 || fail "bob's tile did not open"
+tile_back() { [ "$(fetched_since arrived)" -ge 1 ] && tile_shows_picture; }
+wait_until tile_back ||
+  fail "bob's tile did not fetch and show his newer picture ($(fetched_since "is fetched") fetched, $(magenta_in_main) pixels)"
+[ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/screen.png" "${TALMO_E2E_SHOT%.png}-tile.png"
+echo "bob's tile opened with an older picture fetches and shows his newer one: ok"
+
+# Once more older: his profile window, from View > Profile... of his menu,
+# fetches the newer picture and is filled again with it (a 50 x 50 picture).
+make_older || fail "no older picture of bob"
+mark=$(wc -l <"$log")
+xdotool mousemove $((X + 100)) $((Y + 215)) click 3
+wait_until logged_since "$((mark + 1))" "Contacts - the list's menu is shown" || fail "no menu for bob"
+wait_until e2e_window_at $((X + 100)) $((Y + 215)) || fail "bob's menu is not on the screen"
+xdotool key End Up Up Right Return
+profile=$(e2e_window "^Profile for .*bob") || fail "no profile window for bob"
+magenta_in_profile() {
+  import -window "$profile" "$root/profile.png" 2>/dev/null && colour_in "$root/profile.png" '#ff00ff'
+}
+profile_back() { [ "$(fetched_since arrived)" -ge 1 ] && [ "$(magenta_in_profile)" -ge 1500 ]; }
+wait_until profile_back ||
+  fail "bob's profile did not fetch and show his newer picture ($(fetched_since "is fetched") fetched, $(magenta_in_profile) pixels)"
+[ -n "${TALMO_E2E_SHOT:-}" ] && cp "$root/profile.png" "${TALMO_E2E_SHOT%.png}-profile.png"
+echo "bob's profile shown with an older picture fetches and shows his newer one: ok"
+wait "$chatter" || fail "bob's chat to alice: $? ($(tail -n 2 "$root/bobchat.out"))"
+grep -qF "picture served to 4 session(s)" "$root/bobchat.out" || fail "bob did not serve his picture four times"
+
 kill -TERM "$program"
 wait "$program" || fail "talmo ended with status $?"

@@ -273,6 +273,13 @@ void CChatDlg::UpdateTitle() {
     SetWindowText(m_hWnd, title);
 }
 
+// Shown: the participants' newer pictures are fetched (support staff show none).
+void CChatDlg::OnShown() {
+    if (m_support) return;
+    for (const auto& participant : m_participants)
+        if (!participant->userName.empty()) m_host.ExchangeDisplayPicture(participant->userName);
+}
+
 void CChatDlg::OnContactChanged(const std::string& user) {
     if (HasParticipant(user)) LoadContactPicture(user);
 }
@@ -761,6 +768,9 @@ LRESULT CChatDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case kOwnPictureChangedMessage:
             LoadMyPicture();
             return 0;
+        case WM_SHOWWINDOW:
+            if (wParam != 0) OnShown();
+            break;
         default:
             break;
     }

@@ -53,6 +53,9 @@ public:
     virtual bool LoadOwnPicture(ui::controls::CGdiImage& image) = 0;
     // The user clicked his own picture: he may choose another.
     virtual void ChooseOwnPicture() = 0;
+    // The window shows `user`: a newer display picture of his is fetched
+    // when the service announced one.
+    virtual void ExchangeDisplayPicture(const std::string& user) = 0;
     // The history writer (writes only while the user keeps chat history).
     virtual CChatHistoryFile& GetHistoryWriter() = 0;
     // Opens a session of `purpose` to `user` whose notifications go to the
@@ -217,6 +220,8 @@ private:
     void MarkNotSent(const std::string& text);
     void DropPending(TSessionInfo& participant);
     void OnParticipantOffline(TSessionInfo& participant);
+    // The window came on screen: its participants' newer pictures are asked for.
+    void OnShown();
     // A contact changed: a participant of that name is shown afresh.
     void OnContactChanged(const std::string& user);
     void OnChatText(int32_t callId, const std::string& otherUser, const std::string& otherName,

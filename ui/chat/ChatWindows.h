@@ -90,6 +90,7 @@ public:
     }
     bool LoadOwnPicture(ui::controls::CGdiImage& image) override { return m_host.LoadOwnPicture(image); }
     void ChooseOwnPicture() override { m_host.ChooseOwnPicture(); }
+    void ExchangeDisplayPicture(const std::string& user) override { m_host.ExchangeDisplayPicture(user); }
     CChatHistoryFile& GetHistoryWriter() override { return m_host.GetHistoryWriter(); }
     bool StartSession(int32_t purpose, const std::string& user, int32_t& callId) override {
         return m_host.StartSession(purpose, user, callId);

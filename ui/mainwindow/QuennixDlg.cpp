@@ -663,6 +663,9 @@ public:
     }
     // The chat windows play no sound of their own here.
     void PlayChatSound() override {}
+    void ExchangeDisplayPicture(const std::string& user) override {
+        if (CDisplayPictures* pictures = m_window.GetDisplayPictures()) pictures->ExchangeDisplayPicture(user);
+    }
 
     void StartCall(const std::string& destination) override {
         CMainWindowCalls* calls = m_window.GetCalls();
@@ -775,11 +778,14 @@ void CQuennixDlg::SubscribeKernelNotices() {
         if ((code == msgLOGGED_ON || code == msgPROFILE_CHANGE) && SmsPage().m_hWnd != nullptr)
             SmsPage().FillCallerIds();
     });
-    // A changed picture, and every contact as it is listed: one whose picture
-    // the cache lacks (or holds another) is fetched then.
+    // A changed picture, every contact as it is listed and as his presence
+    // changes: one whose picture the cache lacks (or holds another) is
+    // fetched then.
     m_router.SubscribeKernelNotices("display pictures", [this](int32_t code, CKernelNotice& notice) {
         if (!m_pictures) return;
         if (code == msgCONTACT_DISPLAYPICTURE_CHANGE && notice.text) m_pictures->ExchangeDisplayPicture(*notice.text);
+        if (code == msgCONTACT_STATUS_CHANGE && notice.status)
+            m_pictures->ExchangeDisplayPicture(notice.status->m_csName);
         if (code == msgCONTACT_RECEIVED && notice.contactKey)
             m_pictures->ExchangeDisplayPicture(notice.contactKey->m_csText);
     });
@@ -1063,9 +1069,14 @@ void CQuennixDlg::ClaimOwnKeys() {
         return win::LRESULT{0};
     });
     message(kMsgDisplayPictureReceived, [this](win::WPARAM wParam, win::LPARAM lParam) {
-        if (m_pictures) {
-            const std::string user = m_pictures->OnDisplayPictureReceived(wParam, lParam);
-            if (!user.empty() && m_contactDialogs) m_contactDialogs->OnDisplayPictureReceived(user);
+        std::string user;
+        if (m_pictures)
+            user = m_pictures->OnDisplayPictureReceived(wParam, lParam);
+        else
+            static_cast<void>(win::TakeMessagePayload<std::string>(lParam));  // the name is ours to free
+        if (!user.empty()) {
+            if (m_contactDialogs) m_contactDialogs->OnDisplayPictureReceived(user);  // the profile window
+            ActiveCallsPage().UpdateCallsWith(user);
         }
         win::InvalidateWindow(ContactsPage().List().GetSafeHwnd());  // the contact's tile shows the new picture
         return win::LRESULT{0};

@@ -41,6 +41,7 @@ public:
     }
     bool LoadOwnPicture(ui::controls::CGdiImage& image) override { return Picture("", image); }
     void ChooseOwnPicture() override { ++choosers; }
+    void ExchangeDisplayPicture(const std::string& user) override { exchanged.push_back(user); }
     bool Picture(const std::string& user, ui::controls::CGdiImage& image) {
         const auto found = pictures.find(user);
         if (found == pictures.end()) return false;
@@ -90,6 +91,7 @@ public:
     std::map<std::string, uint32_t> pictures;  // "" for the user's own
     std::vector<std::string> picturesLoaded;
     int choosers = 0;
+    std::vector<std::string> exchanged;  // users whose newer picture was asked for
     std::map<int32_t, bool> ready;
     std::vector<std::string> started;
     std::vector<TSent> sent;

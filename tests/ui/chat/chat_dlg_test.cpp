@@ -403,6 +403,33 @@ TEST_F(ChatWindow, ThePicturesFollowTheirChanges) {
     list.DestroyAllChatDialogs();
 }
 
+// Each time a chat window comes on screen, a newer display picture of its
+// participant is asked for (one the service announced and the cache lacks
+// is fetched then); a window that stays shown or is hidden asks nothing, a
+// support chat never.
+TEST_F(ChatWindow, ShowingTheWindowAsksForTheParticipantsNewerPicture) {
+    ui::chat::CChatWindowList list(m_host);
+    CChatDlg* toBob = list.ShowChatDialog("bob");
+    ASSERT_NE(toBob, nullptr);
+    EXPECT_EQ(m_host.exchanged, (std::vector<std::string>{"bob"}));
+    list.ShowChatDialog("bob");  // brought forward, shown already
+    ShowWindow(toBob->m_hWnd, SW_HIDE);
+    EXPECT_EQ(m_host.exchanged, (std::vector<std::string>{"bob"}));
+    list.ShowChatDialog("bob");
+    EXPECT_EQ(m_host.exchanged, (std::vector<std::string>{"bob", "bob"}));
+
+    m_host.peers[20] = "carol";  // a window the other side's session opened
+    CChatDlg fromCarol(m_host, int32_t{20}, false);
+    ASSERT_TRUE(fromCarol.Create());
+    ShowWindow(fromCarol.m_hWnd, SW_SHOW);
+    m_host.peers[21] = "dave";
+    CChatDlg support(m_host, int32_t{21}, true);
+    ASSERT_TRUE(support.Create());
+    ShowWindow(support.m_hWnd, SW_SHOW);
+    EXPECT_EQ(m_host.exchanged, (std::vector<std::string>{"bob", "bob", "carol"}));
+    list.DestroyAllChatDialogs();
+}
+
 TEST_F(ChatWindow, ClosingEndsTheSessionsAndTellsTheHost) {
     m_host.peers[20] = "bob";
     auto dlg = std::make_unique<CChatDlg>(m_host, int32_t{20}, false);

@@ -254,6 +254,28 @@ TEST_F(ContactsPageCommands, TheNumberFieldFollowsTheSelection) {
     EXPECT_EQ(dialText, (std::vector<std::string>{"+4930111", "ECHO123", ""}));
 }
 
+// A user's tile opened asks for his newer display picture, once per
+// opening; a telephone contact's tile, a group opened, a tile closed or
+// selected again ask nothing.
+TEST_F(ContactsPageCommands, AnOpenedUsersTileAsksForHisNewerPicture) {
+    Group(groups, 1, 0, "Friends");
+    Store(contacts, "bob", 1);
+    page.SyncWithTables(contacts, groups, 2);
+    CContactListCtrl& list = page.List();
+    TContactItem* bob = list.Model().FindContact("bob", 1);
+    TContactItem* anna = list.Model().FindContact("anna", 2);
+    ASSERT_NE(bob, nullptr);
+    ASSERT_NE(anna, nullptr);
+    list.CollapseItem(list.Model().FindGroup(1));
+    list.ExpandItem(list.Model().FindGroup(1), true, false);
+    list.ExpandItem(bob, false, true);
+    list.ExpandItem(bob, false, true);  // open already
+    list.SelectItem(bob, true);
+    list.ExpandItem(anna, false, true);  // closes bob's tile
+    list.ExpandItem(bob, false, true);
+    EXPECT_EQ(window.pictures, (std::vector<std::string>{"bob", "bob"}));
+}
+
 // A group header selected, or opened or closed, is reported with whether
 // it is open now; a contact selected, or a header left, is not.
 TEST_F(ContactsPageCommands, GroupsSelectedOpenedAndClosedAreReported) {

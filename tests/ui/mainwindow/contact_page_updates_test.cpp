@@ -19,6 +19,7 @@
 #include "ui/contacts/ChildDlgContacts.h"
 #include "ui/mainwindow/QuennixDlg.h"
 #include "ui/mainwindow/base/MainWindowIds.h"
+#include "ui/mainwindow/contacts/DisplayPictures.h"
 #include "ui/mainwindow/notices/KernelNotice.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/skin/SkinXml.h"
@@ -36,12 +37,48 @@ constexpr int32_t kOffline = CVoipSignalingTypes::usOffline;
 constexpr int32_t kOnline = CVoipSignalingTypes::usOnline;
 constexpr int kFillers = 12;
 
+// Display pictures over the test's table: off until a test switches them
+// on; every picture counts as shown and none as kept, so that each user of
+// the table with an announced picture is fetched whenever he is asked for.
+class CTablePictures final : public IDisplayPictureHost {
+public:
+    explicit CTablePictures(CContactTable& contacts) : m_contacts(contacts) {}
+    std::string GetStoredUsername() override { return "alice"; }
+    bool IsLoggedOn() override { return true; }
+    bool RunPictureChooser(const std::string&, std::string&) override { return false; }
+    std::string GetMyDisplayPicture() override { return {}; }
+    void SetMyDisplayPicture(const std::string&) override {}
+    void SaveSettings() override {}
+    void TellChatWindowsPictureChanged() override {}
+    void SendDisplayPictureChecksum(uint32_t) override {}
+    int ShowMessage(const std::string&, const std::string&, uint32_t) override { return 0; }
+    bool AreDisplayPicturesOn() override { return on; }
+    bool FindUserContact(const std::string& user, CContact& contact) override {
+        return m_contacts.ContactTable_FindContact(user, CVoipSignalingTypes::ctUser, contact);
+    }
+    bool IsShownAnywhere(const std::string&) override { return true; }
+    bool StartPictureTransfer(const std::string& user) override {
+        fetched.push_back(user);
+        return true;
+    }
+    void RefreshPicture(const std::string&) override {}
+    std::string GetContactPicturePath(const std::string&) override { return {}; }
+
+    bool on = false;
+    std::vector<std::string> fetched;
+
+private:
+    CContactTable& m_contacts;
+};
+
 class CTablesHost final : public mainwindowtest::CTestMainWindowHost {
 public:
     CContactTable* GetContactTable() override { return &contacts; }
     CContactGroupTable* GetGroupTable() override { return &groups; }
+    IDisplayPictureHost* GetDisplayPictureHost() override { return &pictures; }
     CContactTable contacts;
     CContactGroupTable groups;
+    CTablePictures pictures{contacts};
 };
 
 // What one item shows: its name, its presence and whether it is selected.
@@ -293,6 +330,25 @@ TEST_F(ContactPageUpdates, EachCodeChangesOnlyItsItem) {
         EXPECT_EQ(Page().List().GetScrollPos(), scroll);
         EXPECT_EQ(dialog_->GetDialText(), c.dial);
     }
+}
+
+// A contact listed, his presence changed and his picture announced anew:
+// each asks for his newer display picture; someone offline is never fetched.
+TEST_F(ContactPageUpdates, ListedPresenceAndPictureCodesAskForANewerPicture) {
+    host_.pictures.on = true;
+    StoreContact("bob", kOnline);
+    CContact bob;
+    ASSERT_TRUE(host_.contacts.ContactTable_FindContact("bob", kUser, bob));
+    bob.m_HasPictureChecksum = true;
+    bob.m_PictureChecksum = 0x102;
+    host_.contacts.ContactTable_StoreContact(std::make_unique<CContact>(bob));
+    Tell(msgCONTACT_RECEIVED, Key("bob"));
+    StatusChange("bob", kOnline, CVoipSignalingTypes::usAway);
+    CKernelNotice changed;
+    changed.text = std::make_unique<std::string>("bob");
+    Tell(msgCONTACT_DISPLAYPICTURE_CHANGE, std::move(changed));
+    StatusChange("bob", CVoipSignalingTypes::usAway, kOffline);
+    EXPECT_EQ(host_.pictures.fetched, (std::vector<std::string>{"bob", "bob", "bob"}));
 }
 
 }  // namespace

@@ -121,6 +121,17 @@ public:
         return true;
     }
     bool FindContactNameByNumber(const std::string&, std::string&) override { return false; }
+    // A picture of one colour (0xAARRGGBB) for each user in `pictures`.
+    bool LoadContactPicture(const std::string& user, ui::controls::CGdiImage& image) override {
+        const auto found = pictures.find(user);
+        if (found == pictures.end()) return false;
+        const std::vector<uint32_t> pixels(96 * 96, found->second);
+        platform::gdi::HBITMAP bitmap = platform::gdi::CreateBitmapFromPixels(96, 96, pixels.data());
+        const bool loaded = image.LoadFromHBitmap(bitmap);
+        platform::gdi::DeleteObject(bitmap);
+        return loaded;
+    }
+    std::map<std::string, uint32_t> pictures;
     std::string GetCallDisplayName(int32_t id) override { return Find(id) ? Find(id)->user : ""; }
     int32_t GetCallType(int32_t id) override { return Find(id) ? Find(id)->type : 0; }
     void SetCallName(int32_t id, const std::string& name) override {
@@ -491,6 +502,40 @@ TEST_F(PageTest, UpdatesGoToTheGroupsEntryAndUnknownIdsChangeNothing) {
     Notify(msgRemoveCallFromUI, 40);
     EXPECT_EQ(page_->GetCallCount(), 0);
     EXPECT_EQ(page_->GetCallId(0), -1);
+}
+
+// The colour at the centre of an entry's picture.
+uint32_t PictureCentre(const auto* row) {
+    platform::gdi::HBITMAP bitmap = row->picture.GetHBitmap();
+    const uint32_t pixel =
+        platform::gdi::GetBitmapPixel(bitmap, row->picture.GetWidth() / 2, row->picture.GetHeight() / 2);
+    platform::gdi::DeleteObject(bitmap);
+    return pixel & 0xFFFFFFu;
+}
+
+// A call's entry shows the partner's display picture once one is kept, the
+// default one until then; when his picture arrives the entries of his calls
+// take it, the others stay as they were.
+TEST_F(PageTest, AnEntryShowsThePartnersPictureOnceItArrived) {
+    TFakeCall toCarol = Connected();
+    toCarol.user = "carol";
+    Add(3, Connected());
+    Add(4, toCarol);
+    const uint32_t standard = PictureCentre(page_->List().FindRow(3));
+    EXPECT_EQ(PictureCentre(page_->List().FindRow(4)), standard);
+    shell_.calls.pictures["bob"] = 0xFFFF00FFu;
+    shell_.calls.pictures["carol"] = 0xFF00C000u;
+    shell_.calls.calls[4].status = "On hold";
+    page_->UpdateCallsWith("Bob");
+    EXPECT_EQ(PictureCentre(page_->List().FindRow(3)), 0xFF00FFu);
+    EXPECT_EQ(PictureCentre(page_->List().FindRow(4)), standard);
+    EXPECT_EQ(page_->List().FindRow(4)->line2, "Connected");
+    page_->UpdateCallsWith("carol");
+    EXPECT_EQ(PictureCentre(page_->List().FindRow(4)), 0x00C000u);
+    // A picture no longer kept leaves the one shown.
+    shell_.calls.pictures.clear();
+    page_->UpdateCall(3);
+    EXPECT_EQ(PictureCentre(page_->List().FindRow(3)), 0xFF00FFu);
 }
 
 TEST_F(PageTest, HoldResumesOneCallAndHoldsTheOthers) {

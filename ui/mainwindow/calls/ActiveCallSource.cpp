@@ -96,6 +96,11 @@ bool CKernelActiveCallSource::FindContactNameByNumber(const std::string& number,
     return !ambiguous && type == 2;
 }
 
+bool CKernelActiveCallSource::LoadContactPicture(const std::string& userName, ui::controls::CGdiImage& image) {
+    const std::string path = GetContactDisplayPicturePath(userName);
+    return !path.empty() && image.LoadFromFile(path, true);
+}
+
 std::string CKernelActiveCallSource::GetCallDisplayName(int32_t id) {
     CFrameworkLock lock;
     return Kernel().GetCallDisplayName(id);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/skin/GdiImage.h"
+
 namespace ui::mainwindow {
 
 struct TCallAudioLevels {
@@ -33,6 +35,8 @@ public:
     virtual bool FindContactName(const std::string& userName, std::string& displayName) = 0;
     // The name of the one telephone-number contact with that number.
     virtual bool FindContactNameByNumber(const std::string& number, std::string& name) = 0;
+    // The display picture received from that user; false when none is kept.
+    virtual bool LoadContactPicture(const std::string& userName, ui::controls::CGdiImage& image) = 0;
     virtual std::string GetCallDisplayName(int32_t id) = 0;
     virtual int32_t GetCallType(int32_t id) = 0;
     virtual void SetCallName(int32_t id, const std::string& name) = 0;
@@ -77,6 +81,7 @@ public:
     bool GetCallNumberAndName(int32_t id, std::string& number, std::string& name) override;
     bool FindContactName(const std::string& userName, std::string& displayName) override;
     bool FindContactNameByNumber(const std::string& number, std::string& name) override;
+    bool LoadContactPicture(const std::string& userName, ui::controls::CGdiImage& image) override;
     std::string GetCallDisplayName(int32_t id) override;
     int32_t GetCallType(int32_t id) override;
     void SetCallName(int32_t id, const std::string& name) override;

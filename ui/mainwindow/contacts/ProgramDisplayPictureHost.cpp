@@ -76,11 +76,13 @@ bool CProgramDisplayPictureHost::StartPictureTransfer(const std::string& user) {
     return pictures->Fetch(user);
 }
 
-// A contact changed for the main window: it refreshes his item on the
-// contacts page and hands the change on to the chat windows, whose window
-// with him shows the new picture.
+// The contact table takes the picture's byte sum; then a contact changed
+// for the main window: it refreshes his item on the contacts page and hands
+// the change on to the chat windows, whose window with him shows the new
+// picture.
 void CProgramDisplayPictureHost::RefreshPicture(const std::string& user) {
     CLogTraceFacade::GetInstance().LogFormat("MainWindow - the picture of %s arrived", user.c_str());
+    CKernel::GetInstance().GetContactTable().ContactTable_RefreshPictureByteSum(user);
     if (m_owner != nullptr)
         win::SendMessage(m_owner, WM_CONTACT_CHANGED, 0, win::MakePayload(std::make_unique<std::string>(user)));
 }

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/pages/ChildDlgActiveCalls.h"
 
 #include "framework/core/logtrace/LogTrace.h"
+#include "platform/text/Case.h"
 #include "platform/text/Format.h"
 #include "platform/text/MiniHtml.h"
 #include "platform/text/Url.h"
@@ -173,6 +174,14 @@ void CChildDlgActiveCalls::UpdateCall(int32_t callId) {
         UpdatePartyCall(row, callId);
 }
 
+void CChildDlgActiveCalls::UpdateCallsWith(const std::string& userName) {
+    for (int i = 0; i < GetCallCount(); ++i) {
+        const int32_t callId = GetCallId(i);
+        std::string user;
+        if (m_calls.GetRemoteUserName(callId, user) && platform::text::EqualsNoCase(user, userName)) UpdateCall(callId);
+    }
+}
+
 void CChildDlgActiveCalls::ApplyStatus(TCall* row, const std::string& status, const int32_t* cause) {
     const TCallStatusSplit split = SplitCallStatus(status, cause);
     m_list.SetRowLine2(row, split.line1);
@@ -208,6 +217,9 @@ void CChildDlgActiveCalls::UpdatePartyCall(TCall* row, int32_t id) {
             name = user;
         else if (!m_calls.FindContactName(user, name))
             name.clear();
+        // His display picture once one is kept; until then the row keeps its own.
+        ui::controls::CGdiImage picture;
+        if (m_calls.LoadContactPicture(user, picture)) m_list.SetRowPicture(row, picture);
     }
     std::string number, callName;
     m_calls.GetCallNumberAndName(id, number, callName);

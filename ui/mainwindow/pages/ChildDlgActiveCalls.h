@@ -74,6 +74,8 @@ public:
     void AddCall(int32_t callId);
     void RemoveCall(int32_t callId);
     void UpdateCall(int32_t callId);
+    // The entries of the calls with that user, after his picture arrived.
+    void UpdateCallsWith(const std::string& userName);
     int GetCallCount() const;
     int32_t GetCallId(int index) const;
     bool ContainsCall(int32_t callId) const;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "contacts/ContactTable.h"
+#include "kernel/session/Kernel.h"
 #include "platform/win/WindowDisplay.h"
 #include "platform/win/dialogs/MessageBox.h"
 #include "tests/support/Home.h"
@@ -201,8 +203,19 @@ TEST_F(DisplayPicturesTest, AReceivedPictureIsShownEverywhere) {
 }
 
 // In the program a received picture is a change of that contact for the
-// main window, which hands it on to the contacts page and the chat windows.
+// main window, which hands it on to the contacts page and the chat windows;
+// the kernel's contact table takes the picture's byte sum first.
 TEST(ProgramDisplayPictureHost, AReceivedPictureIsAContactChangeForTheMainWindow) {
+    const testsupport::ScopedTalmoHome home{"talmo-received"};
+    CContactTable& contacts = CKernel::GetInstance().GetContactTable();
+    auto stored = std::make_unique<CContact>();
+    stored->m_UserName = "bob";
+    stored->m_ContactType = CVoipSignalingTypes::ctUser;
+    contacts.ContactTable_StoreContact(std::move(stored));
+    {
+        std::ofstream picture(GetContactDisplayPicturePath("bob"), std::ios::binary);
+        picture << "\x01\x02\xFF";
+    }
     struct TMainWindow final : win::CWindow {
         std::vector<std::string> changed;
         win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override {
@@ -218,6 +231,11 @@ TEST(ProgramDisplayPictureHost, AReceivedPictureIsAContactChangeForTheMainWindow
     host.SetOwnerWindow(main.m_hWnd);
     host.RefreshPicture("bob");
     EXPECT_EQ(main.changed, std::vector<std::string>{"bob"});
+    CContact bob;
+    ASSERT_TRUE(contacts.ContactTable_FindContact("bob", CVoipSignalingTypes::ctUser, bob));
+    EXPECT_EQ(bob.m_PictureByteSum, 0x102u);
+    int32_t type = CVoipSignalingTypes::ctUser;
+    contacts.ContactTable_RemoveContact("bob", type);
     main.DestroyWindow();
 }
 
