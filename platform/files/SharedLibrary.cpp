@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <utility>
+
 namespace platform::files {
 
 void* OpenLibrary(const char* soname, const char* what, std::string& error) {
@@ -11,6 +13,20 @@ void* OpenLibrary(const char* soname, const char* what, std::string& error) {
         error = std::string(what) + " cannot be loaded: " + (why != nullptr ? why : soname);
     }
     return library;
+}
+
+COpenLibrary& COpenLibrary::operator=(COpenLibrary&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_library = other.Keep();
+    }
+    return *this;
+}
+
+void* COpenLibrary::Keep() { return std::exchange(m_library, nullptr); }
+
+void COpenLibrary::Close() {
+    if (m_library != nullptr) ::dlclose(std::exchange(m_library, nullptr));
 }
 
 void* CLibraryFunctions::Find(const char* name) {

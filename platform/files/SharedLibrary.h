@@ -9,9 +9,31 @@
 namespace platform::files {
 
 // Loads the shared library `soname` for the feature's library called `what`
-// ("The web library"); it stays loaded until the process ends. Null when it
-// cannot be loaded, with `error` "<what> cannot be loaded: <reason>".
+// ("The web library"). Null when it cannot be loaded, with `error`
+// "<what> cannot be loaded: <reason>".
 void* OpenLibrary(const char* soname, const char* what, std::string& error);
+
+// One opening of a shared library, closed when it goes: the library and
+// what it brought with it are unmapped once no one has it open any more.
+class COpenLibrary {
+public:
+    COpenLibrary() = default;
+    explicit COpenLibrary(void* library) : m_library(library) {}
+    ~COpenLibrary() { Close(); }
+    COpenLibrary(COpenLibrary&& other) noexcept : m_library(other.Keep()) {}
+    COpenLibrary& operator=(COpenLibrary&& other) noexcept;
+    COpenLibrary(const COpenLibrary&) = delete;
+    COpenLibrary& operator=(const COpenLibrary&) = delete;
+
+    void* Get() const { return m_library; }
+    // Kept open until the process ends; the opening is no longer this one's.
+    void* Keep();
+
+private:
+    void Close();
+
+    void* m_library = nullptr;
+};
 
 // The functions of a loaded library, looked up by name one after another;
 // after the first that the library lacks, none is looked up.
@@ -42,23 +64,41 @@ struct TLoadedLibrary {
     std::string error;
 };
 
-// Loads `soname` and fills a table with `fill(CLibraryFunctions&, TTable&)`;
+// The same for a library closed again: the table may be called only while
+// `library` is open.
+template <typename TTable>
+struct TOpenedLibrary {
+    COpenLibrary library;
+    std::unique_ptr<const TTable> functions;  // null when the load failed (the library is closed then)
+    std::string error;
+};
+
+// Opens `soname` and fills a table with `fill(CLibraryFunctions&, TTable&)`;
 // a library that lacks one of the functions gives no table and the error
 // "<what> cannot be used: <soname> lacks <name>".
 template <typename TTable, typename TFill>
-TLoadedLibrary<TTable> LoadLibrary(const char* soname, const char* what, TFill fill) {
-    TLoadedLibrary<TTable> loaded;
-    void* const library = OpenLibrary(soname, what, loaded.error);
-    if (library == nullptr) return loaded;
+TOpenedLibrary<TTable> OpenLibraryTable(const char* soname, const char* what, TFill fill) {
+    TOpenedLibrary<TTable> opened;
+    COpenLibrary library(OpenLibrary(soname, what, opened.error));
+    if (library.Get() == nullptr) return opened;
     auto table = std::make_unique<TTable>();
-    CLibraryFunctions functions(library);
+    CLibraryFunctions functions(library.Get());
     fill(functions, *table);
     if (!functions.Missing().empty()) {
-        loaded.error = std::string(what) + " cannot be used: " + soname + " lacks " + functions.Missing();
-        return loaded;
+        opened.error = std::string(what) + " cannot be used: " + soname + " lacks " + functions.Missing();
+        return opened;
     }
-    loaded.functions = std::move(table);
-    return loaded;
+    opened.library = std::move(library);
+    opened.functions = std::move(table);
+    return opened;
+}
+
+// As OpenLibraryTable, the library then kept until the process ends.
+template <typename TTable, typename TFill>
+TLoadedLibrary<TTable> LoadLibrary(const char* soname, const char* what, TFill fill) {
+    TOpenedLibrary<TTable> opened = OpenLibraryTable<TTable>(soname, what, fill);
+    opened.library.Keep();
+    return {std::move(opened.functions), std::move(opened.error)};
 }
 
 }  // namespace platform::files

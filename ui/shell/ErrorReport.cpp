@@ -24,7 +24,7 @@ namespace {
 
 using platform::text::AppendFormat;
 using platform::text::Format;
-using Tav::webrequest::Curl;
+using Tav::webrequest::CCurlLease;
 
 // Taken when the program's static data is built.
 const int64_t g_processStart = static_cast<int64_t>(::time(nullptr));
@@ -186,28 +186,29 @@ size_t KeepBody(char* data, size_t size, size_t count, void* answer) {
 
 // A request to `url` with the agent name, TLS checked against the system's
 // (or $SSL_CERT_FILE's) authorities; plain http only when the site is.
-CURL* NewSiteRequest(const std::string& url, const char* agent) {
-    if (Curl() == nullptr) return nullptr;
-    CURL* curl = Curl()->easyInit();
+CURL* NewSiteRequest(const CCurlLease& curlLibrary, const std::string& url, const char* agent) {
+    if (!curlLibrary) return nullptr;
+    CURL* curl = curlLibrary->easyInit();
     if (curl == nullptr) return nullptr;
     const bool secure = url.rfind("https://", 0) == 0;
-    Curl()->easySetopt(curl, CURLOPT_URL, url.c_str());
-    Curl()->easySetopt(curl, CURLOPT_USERAGENT, agent);
-    Curl()->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
-    Curl()->easySetopt(curl, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http,https");
-    Curl()->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    Curl()->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (const char* file = std::getenv("SSL_CERT_FILE")) Curl()->easySetopt(curl, CURLOPT_CAINFO, file);
-    if (const char* folder = std::getenv("SSL_CERT_DIR")) Curl()->easySetopt(curl, CURLOPT_CAPATH, folder);
-    Curl()->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    Curl()->easySetopt(curl, CURLOPT_TIMEOUT, 120L);
+    curlLibrary->easySetopt(curl, CURLOPT_URL, url.c_str());
+    curlLibrary->easySetopt(curl, CURLOPT_USERAGENT, agent);
+    curlLibrary->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curlLibrary->easySetopt(curl, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curlLibrary->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curlLibrary->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const char* file = std::getenv("SSL_CERT_FILE")) curlLibrary->easySetopt(curl, CURLOPT_CAINFO, file);
+    if (const char* folder = std::getenv("SSL_CERT_DIR")) curlLibrary->easySetopt(curl, CURLOPT_CAPATH, folder);
+    curlLibrary->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curlLibrary->easySetopt(curl, CURLOPT_TIMEOUT, 120L);
     return curl;
 }
 
-bool PerformSiteRequest(CURL* curl) {
+bool PerformSiteRequest(const CCurlLease& curlLibrary, CURL* curl) {
     long status = 0;
-    return Curl()->easyPerform(curl) == CURLE_OK &&
-           Curl()->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 && status <= 299;
+    return curlLibrary->easyPerform(curl) == CURLE_OK &&
+           curlLibrary->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 &&
+           status <= 299;
 }
 
 }  // namespace
@@ -218,15 +219,16 @@ bool FetchReportSitePage(const std::string& pathAndQuery, const char* agent, std
     answer.clear();
     const CErrorReportFacts facts = GatherFacts();
     if (facts.siteUrl.empty()) return false;
-    CURL* curl = NewSiteRequest(facts.siteUrl + pathAndQuery, agent);
+    const CCurlLease curlLibrary;
+    CURL* curl = NewSiteRequest(curlLibrary, facts.siteUrl + pathAndQuery, agent);
     if (curl == nullptr) return false;
-    curl_slist* headers = Curl()->slistAppend(nullptr, "Cache-Control: no-cache");
-    Curl()->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
-    Curl()->easySetopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
-    Curl()->easySetopt(curl, CURLOPT_WRITEDATA, &answer);
-    const bool fetched = PerformSiteRequest(curl);
-    Curl()->slistFreeAll(headers);
-    Curl()->easyCleanup(curl);
+    curl_slist* headers = curlLibrary->slistAppend(nullptr, "Cache-Control: no-cache");
+    curlLibrary->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    curlLibrary->easySetopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
+    curlLibrary->easySetopt(curl, CURLOPT_WRITEDATA, &answer);
+    const bool fetched = PerformSiteRequest(curlLibrary, curl);
+    curlLibrary->slistFreeAll(headers);
+    curlLibrary->easyCleanup(curl);
     return fetched;
 }
 
@@ -238,18 +240,19 @@ bool PostErrorReportMail(CErrorReport report) {
     const std::string url =
         facts.siteUrl + BuildErrorReportQuery(facts, report.address, report.subject,
                                               static_cast<int64_t>(::time(nullptr)), g_processStart);
-    CURL* curl = NewSiteRequest(url, "Quennix message");
+    const CCurlLease curlLibrary;
+    CURL* curl = NewSiteRequest(curlLibrary, url, "Quennix message");
     if (curl == nullptr) return false;
-    Curl()->easySetopt(curl, CURLOPT_POST, 1L);
-    Curl()->easySetopt(curl, CURLOPT_POSTFIELDS, report.text.data());
-    Curl()->easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(report.text.size()));
-    curl_slist* headers = Curl()->slistAppend(nullptr, "Content-Type: text/plain; charset=utf-8");
-    headers = Curl()->slistAppend(headers, "Cache-Control: no-cache");
-    Curl()->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
-    Curl()->easySetopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
-    const bool sent = PerformSiteRequest(curl);
-    Curl()->slistFreeAll(headers);
-    Curl()->easyCleanup(curl);
+    curlLibrary->easySetopt(curl, CURLOPT_POST, 1L);
+    curlLibrary->easySetopt(curl, CURLOPT_POSTFIELDS, report.text.data());
+    curlLibrary->easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(report.text.size()));
+    curl_slist* headers = curlLibrary->slistAppend(nullptr, "Content-Type: text/plain; charset=utf-8");
+    headers = curlLibrary->slistAppend(headers, "Cache-Control: no-cache");
+    curlLibrary->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    curlLibrary->easySetopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
+    const bool sent = PerformSiteRequest(curlLibrary, curl);
+    curlLibrary->slistFreeAll(headers);
+    curlLibrary->easyCleanup(curl);
     return sent;
 }
 

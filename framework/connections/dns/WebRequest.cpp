@@ -11,7 +11,7 @@ namespace Tav::Ng::Dns {
 
 namespace {
 
-using Tav::webrequest::Curl;
+using Tav::webrequest::CCurlLease;
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -30,36 +30,37 @@ std::string BuildWebDnsRequest(const std::string& page, const std::string& name)
 
 void FetchWebText(const std::string& url, const std::string& agent, CWebReply& reply) {
     reply = CWebReply();
-    if (Curl() == nullptr) {
+    const CCurlLease library;
+    if (!library) {
         reply.errorCode = CURLE_FAILED_INIT;
-        reply.errorText = Tav::webrequest::CurlLoadError();
+        reply.errorText = library.Error();
         return;
     }
-    CURL* curl = Curl()->easyInit();
+    CURL* curl = library->easyInit();
     if (curl == nullptr) {
         reply.errorCode = CURLE_FAILED_INIT;
-        reply.errorText = Curl()->easyStrerror(CURLE_FAILED_INIT);
+        reply.errorText = library->easyStrerror(CURLE_FAILED_INIT);
         return;
     }
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const bool secure = StartsWith(url, "https://");
-    Tav::webrequest::SetPageOptions(curl, url.c_str(), agent.c_str(), errorBuffer, secure);
-    Tav::webrequest::VerifyServer(curl);
-    Curl()->easySetopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
-    Curl()->easySetopt(curl, CURLOPT_WRITEDATA, &reply.body);
-    const CURLcode result = Curl()->easyPerform(curl);
+    Tav::webrequest::SetPageOptions(library, curl, url.c_str(), agent.c_str(), errorBuffer, secure);
+    Tav::webrequest::VerifyServer(library, curl);
+    library->easySetopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
+    library->easySetopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    const CURLcode result = library->easyPerform(curl);
     if (result == CURLE_OK) {
         reply.transferred = true;
-        Curl()->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+        library->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     } else {
         reply.errorCode = result;
-        reply.errorText = errorBuffer[0] != '\0' ? errorBuffer : Curl()->easyStrerror(result);
+        reply.errorText = errorBuffer[0] != '\0' ? errorBuffer : library->easyStrerror(result);
         if (reply.errorText.size() > 1024) reply.errorText.resize(1024);
         while (!reply.errorText.empty() && (reply.errorText.back() == '\n' || reply.errorText.back() == '\r'))
             reply.errorText.pop_back();
         reply.body.clear();
     }
-    Curl()->easyCleanup(curl);
+    library->easyCleanup(curl);
 }
 
 std::vector<std::string> SplitLines(const std::string& body) {

@@ -1,16 +1,23 @@
 #pragma once
-// libcurl, loaded by the first web request instead of linked: a program that
-// makes none maps neither it nor the libraries under it. Every curl function
-// the program calls goes through this one table, filled when the library is
-// loaded (and globally initialised, once). Never unloaded.
+// libcurl, loaded while something uses it instead of linked: a program that
+// makes no web request maps neither it nor the libraries under it, and an
+// idle one lets them go again. Every curl function the program calls goes
+// through a lease (CCurlLease): the first lease loads the library and
+// starts it globally, the last one to go ends it globally and closes it.
 #include <curl/curl.h>
 
 #include <string>
 
 namespace Tav::webrequest {
 
+// The library's functions; valid while the lease they came from is held.
 struct TCurl {
+    TCurl() = default;
+    TCurl(const TCurl&) = delete;
+    TCurl& operator=(const TCurl&) = delete;
+
     decltype(&::curl_global_init) globalInit = nullptr;
+    decltype(&::curl_global_cleanup) globalCleanup = nullptr;
     decltype(&::curl_easy_init) easyInit = nullptr;
     decltype(&::curl_easy_setopt) easySetopt = nullptr;
     decltype(&::curl_easy_perform) easyPerform = nullptr;
@@ -27,20 +34,39 @@ struct TCurl {
     decltype(&::curl_version_info) versionInfo = nullptr;
 };
 
-// The library's functions, loaded by the first call on whichever thread;
-// null when the library or one of its functions is missing.
-const TCurl* Curl();
-// Why Curl() is null: a text for the request's error.
-std::string CurlLoadError();
+struct TCurlLoad;
 
-// The options every page request shares (the library is loaded): the
+// The library held loaded for as long as the lease lives, on any thread:
+// everything made with it (handles, lists, urls) is cleaned up before the
+// lease goes. Without the library (or one of its functions) the lease has
+// no functions and says why.
+class CCurlLease {
+public:
+    CCurlLease();
+    ~CCurlLease();
+    CCurlLease(const CCurlLease&) = delete;
+    CCurlLease& operator=(const CCurlLease&) = delete;
+
+    explicit operator bool() const { return m_functions != nullptr; }
+    // Only when the library was loaded.
+    const TCurl* operator->() const { return m_functions; }
+    // Why there are no functions: a text for the request's error.
+    const std::string& Error() const;
+
+private:
+    const TCurlLoad* m_load;
+    const TCurl* m_functions;
+};
+
+// The options every page request shares (the lease has the library): the
 // address and user agent, no signals, errors into `errorBuffer`
 // (CURL_ERROR_SIZE bytes), http and https only, redirects followed (at most
 // five; with `secure`, the page asked over https, never to plain http).
-void SetPageOptions(CURL* curl, const char* url, const char* agent, char* errorBuffer, bool secure);
+void SetPageOptions(const CCurlLease& curl, CURL* handle, const char* url, const char* agent, char* errorBuffer,
+                    bool secure);
 // The server's certificate and name checked against the trusted
 // certificates (the system's, or those SSL_CERT_FILE and SSL_CERT_DIR name;
 // they move with OpenSSL's own variables, as for the TLS links).
-void VerifyServer(CURL* curl);
+void VerifyServer(const CCurlLease& curl, CURL* handle);
 
 }  // namespace Tav::webrequest

@@ -49,7 +49,6 @@ std::string Trimmed(std::string text) {
 
 }  // namespace webrequest
 
-using webrequest::Curl;
 using webrequest::Trimmed;
 
 // ---- the lock and the calls -------------------------------------------------------------------
@@ -116,11 +115,11 @@ private:
     // ---- the transfer -------------------------------------------------------------------------
 
     void Transfer() {
-        if (Curl() == nullptr) {
-            Fail(webrequest::CurlLoadError());
+        if (!m_library) {
+            Fail(m_library.Error());
             return;
         }
-        CURL* curl = Curl()->easyInit();
+        CURL* curl = m_library->easyInit();
         if (curl == nullptr) {
             Fail("Unable to get a Http Connection");
             return;
@@ -128,50 +127,50 @@ private:
         char errorBuffer[CURL_ERROR_SIZE] = {};
         curl_slist* headers = nullptr;
         if (!Configure(curl, errorBuffer, headers)) {
-            Curl()->easyCleanup(curl);
+            m_library->easyCleanup(curl);
             Fail("Url could not be parsed");
             return;
         }
         m_curl = curl;
-        const CURLcode result = Curl()->easyPerform(curl);
+        const CURLcode result = m_library->easyPerform(curl);
         m_curl = nullptr;
         if (!m_failed) Finish(curl, result, errorBuffer);
         CloseFile();
-        Curl()->slistFreeAll(headers);
-        Curl()->easyCleanup(curl);
+        m_library->slistFreeAll(headers);
+        m_library->easyCleanup(curl);
     }
 
     bool Configure(CURL* curl, char* errorBuffer, curl_slist*& headers) {
-        CURLU* parsed = Curl()->url();
-        const bool ok = parsed != nullptr && Curl()->urlSet(parsed, CURLUPART_URL, m_r->url.c_str(), 0) == CURLUE_OK;
+        CURLU* parsed = m_library->url();
+        const bool ok = parsed != nullptr && m_library->urlSet(parsed, CURLUPART_URL, m_r->url.c_str(), 0) == CURLUE_OK;
         char* scheme = nullptr;
-        const bool web = ok && Curl()->urlGet(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        const bool web = ok && m_library->urlGet(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
                          (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
         const bool secure = web && std::strcmp(scheme, "https") == 0;
-        Curl()->free(scheme);
-        Curl()->urlCleanup(parsed);
+        m_library->free(scheme);
+        m_library->urlCleanup(parsed);
         if (!web) return false;
-        webrequest::SetPageOptions(curl, m_r->url.c_str(), "WebRequestSession", errorBuffer, secure);
-        webrequest::VerifyServer(curl);
+        webrequest::SetPageOptions(m_library, curl, m_r->url.c_str(), "WebRequestSession", errorBuffer, secure);
+        webrequest::VerifyServer(m_library, curl);
         const TLimits& limits = m_r->limits;
-        Curl()->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs));
-        Curl()->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        Curl()->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallSeconds));
+        m_library->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs));
+        m_library->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        m_library->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallSeconds));
         // Nothing reused between requests, nothing from a cache.
-        Curl()->easySetopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-        Curl()->easySetopt(curl, CURLOPT_FORBID_REUSE, 1L);
-        headers = Curl()->slistAppend(headers, "Cache-Control: no-cache");
-        headers = Curl()->slistAppend(headers, "Pragma: no-cache");
+        m_library->easySetopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        m_library->easySetopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        headers = m_library->slistAppend(headers, "Cache-Control: no-cache");
+        headers = m_library->slistAppend(headers, "Pragma: no-cache");
         if (!m_r->postData.empty()) {
-            headers = Curl()->slistAppend(headers, "Content-Type: application/x-www-form-urlencoded");
-            Curl()->easySetopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_r->postData.size()));
-            Curl()->easySetopt(curl, CURLOPT_POSTFIELDS, m_r->postData.data());
+            headers = m_library->slistAppend(headers, "Content-Type: application/x-www-form-urlencoded");
+            m_library->easySetopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_r->postData.size()));
+            m_library->easySetopt(curl, CURLOPT_POSTFIELDS, m_r->postData.data());
         }
-        Curl()->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
-        Curl()->easySetopt(curl, CURLOPT_HEADERFUNCTION, &CWorker::OnHeader);
-        Curl()->easySetopt(curl, CURLOPT_HEADERDATA, this);
-        Curl()->easySetopt(curl, CURLOPT_WRITEFUNCTION, &CWorker::OnBody);
-        Curl()->easySetopt(curl, CURLOPT_WRITEDATA, this);
+        m_library->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+        m_library->easySetopt(curl, CURLOPT_HEADERFUNCTION, &CWorker::OnHeader);
+        m_library->easySetopt(curl, CURLOPT_HEADERDATA, this);
+        m_library->easySetopt(curl, CURLOPT_WRITEFUNCTION, &CWorker::OnBody);
+        m_library->easySetopt(curl, CURLOPT_WRITEDATA, this);
         return true;
     }
 
@@ -208,7 +207,7 @@ private:
     bool CheckHead() {
         m_checked = true;
         long status = 0;
-        Curl()->easyGetinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+        m_library->easyGetinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
         m_r->httpStatus = static_cast<uint32_t>(status);
         if (status < 200 || status > 299)
             return Stop(platform::text::Format("Http result is not ok (result: %u)", static_cast<unsigned>(status)));
@@ -354,7 +353,7 @@ private:
         const bool ended = result == CURLE_OK || result == CURLE_PARTIAL_FILE;
         if (!ended && !m_stop) {
             if (m_file != nullptr) RemoveFile();
-            Fail(errorBuffer[0] != '\0' ? errorBuffer : Curl()->easyStrerror(result));
+            Fail(errorBuffer[0] != '\0' ? errorBuffer : m_library->easyStrerror(result));
             return;
         }
         if (IsCancelled()) {
@@ -408,6 +407,8 @@ private:
         std::filesystem::remove(m_r->localPath, ignored);
     }
 
+    // Held from the request's start to its end, on its thread.
+    const webrequest::CCurlLease m_library;
     CURL* m_curl = nullptr;
     std::optional<std::string> m_lengthText;
     bool m_chunkedReply = false;

@@ -22,9 +22,10 @@
 // the connect time-out, or sends nothing for the stall time-out, fails it,
 // and so does a reply larger than the session takes (a whole data reply or
 // one text line is held in memory, with a lower bound of its own); a length
-// the reply declares over the bound fails it before any of it is read. The
-// first request loads libcurl
-// (CurlLibrary.h); without it every request reports the reason as its error.
+// the reply declares over the bound fails it before any of it is read. A
+// request holds libcurl loaded while its thread runs (CurlLibrary.h): the
+// library goes again once no request runs; without it every request reports
+// the reason as its error.
 //
 // Uploads speak FTP with TLS required on the control and the data
 // connections (explicit FTPS, the server's certificate checked as for

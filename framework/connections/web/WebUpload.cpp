@@ -21,7 +21,7 @@ namespace Tav {
 
 namespace {
 
-using webrequest::Curl;
+using webrequest::CCurlLease;
 
 constexpr size_t kUploadBlock = 8192;
 constexpr long kConnectTimeoutMs = 20000;
@@ -30,8 +30,8 @@ constexpr int kConnectAttempts = 2;
 
 // libcurl 7.87 and 7.88 start no TLS on a data connection the server opens
 // (active mode); with those the server is asked for a passive one instead.
-bool ActiveModeKeepsTls() {
-    const curl_version_info_data* info = Curl()->versionInfo(CURLVERSION_NOW);
+bool ActiveModeKeepsTls(const CCurlLease& curl) {
+    const curl_version_info_data* info = curl->versionInfo(CURLVERSION_NOW);
     return info->version_num < 0x075700 || info->version_num >= 0x080000;
 }
 
@@ -41,24 +41,26 @@ struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 struct CleanUrl {
-    void operator()(CURLU* url) const { Curl()->urlCleanup(url); }
+    const CCurlLease& curl;
+    void operator()(CURLU* url) const { curl->urlCleanup(url); }
 };
 struct CleanCurl {
-    void operator()(CURL* curl) const { Curl()->easyCleanup(curl); }
+    const CCurlLease& curl;
+    void operator()(CURL* handle) const { curl->easyCleanup(handle); }
 };
 
 // The server and port of an ftp url, nothing else of it; null when it is
 // none.
-CURLU* ServerOf(const std::string& url) {
-    std::unique_ptr<CURLU, CleanUrl> parsed(Curl()->url());
+CURLU* ServerOf(const CCurlLease& curl, const std::string& url) {
+    std::unique_ptr<CURLU, CleanUrl> parsed(curl->url(), CleanUrl{curl});
     char* scheme = nullptr;
-    const bool ftp = parsed != nullptr && Curl()->urlSet(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-                     Curl()->urlGet(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+    const bool ftp = parsed != nullptr && curl->urlSet(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                     curl->urlGet(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
                      std::strcmp(scheme, "ftp") == 0;
-    Curl()->free(scheme);
+    curl->free(scheme);
     if (!ftp) return nullptr;
     for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS, CURLUPART_QUERY, CURLUPART_FRAGMENT})
-        Curl()->urlSet(parsed.get(), part, nullptr, 0);
+        curl->urlSet(parsed.get(), part, nullptr, 0);
     return parsed.release();
 }
 
@@ -70,11 +72,11 @@ public:
     using CCaller::CCaller;
 
     void Run() {
-        if (Curl() == nullptr) return Fail(webrequest::CurlLoadError());
-        const std::unique_ptr<CURLU, CleanUrl> server(ServerOf(m_r->url));
+        if (!m_library) return Fail(m_library.Error());
+        const std::unique_ptr<CURLU, CleanUrl> server(ServerOf(m_library, m_r->url), CleanUrl{m_library});
         if (server == nullptr) return Fail("Url could not be parsed");
         if (!OpenLocalFile()) return;
-        const std::unique_ptr<CURL, CleanCurl> curl(Curl()->easyInit());
+        const std::unique_ptr<CURL, CleanCurl> curl(m_library->easyInit(), CleanCurl{m_library});
         if (curl == nullptr) return Fail("Unable to get a Ftp Connection");
         char errorBuffer[CURL_ERROR_SIZE] = {};
         if (!Configure(curl.get(), server.get(), errorBuffer)) return Fail("Url could not be parsed");
@@ -100,44 +102,44 @@ private:
 
     bool Configure(CURL* curl, CURLU* server, char* errorBuffer) {
         const std::string name = m_r->remoteName.empty() ? FileName(m_r->localPath) : m_r->remoteName;
-        if (Curl()->urlSet(server, CURLUPART_PATH, ("/" + name).c_str(), CURLU_URLENCODE) != CURLUE_OK) return false;
-        Curl()->easySetopt(curl, CURLOPT_CURLU, server);
-        Curl()->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-        Curl()->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
-        Curl()->easySetopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+        if (m_library->urlSet(server, CURLUPART_PATH, ("/" + name).c_str(), CURLU_URLENCODE) != CURLUE_OK) return false;
+        m_library->easySetopt(curl, CURLOPT_CURLU, server);
+        m_library->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+        m_library->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+        m_library->easySetopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
         // TLS before the login, on every connection, or no upload.
-        Curl()->easySetopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        Curl()->easySetopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
-        webrequest::VerifyServer(curl);
+        m_library->easySetopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        m_library->easySetopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        webrequest::VerifyServer(m_library, curl);
         // Through a proxy only in a tunnel, so that TLS reaches the server.
-        Curl()->easySetopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);
-        if (ActiveModeKeepsTls()) Curl()->easySetopt(curl, CURLOPT_FTPPORT, "-");
-        Curl()->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+        m_library->easySetopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);
+        if (ActiveModeKeepsTls(m_library)) m_library->easySetopt(curl, CURLOPT_FTPPORT, "-");
+        m_library->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
         // A server that stops taking the file ends the upload.
-        Curl()->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        Curl()->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_r->limits.stallSeconds));
-        Curl()->easySetopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-        Curl()->easySetopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        m_library->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        m_library->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_r->limits.stallSeconds));
+        m_library->easySetopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        m_library->easySetopt(curl, CURLOPT_FORBID_REUSE, 1L);
         if (!m_r->userName.empty() || !m_r->password.empty()) {
-            Curl()->easySetopt(curl, CURLOPT_USERNAME, m_r->userName.c_str());
-            Curl()->easySetopt(curl, CURLOPT_PASSWORD, m_r->password.c_str());
+            m_library->easySetopt(curl, CURLOPT_USERNAME, m_r->userName.c_str());
+            m_library->easySetopt(curl, CURLOPT_PASSWORD, m_r->password.c_str());
         }
-        Curl()->easySetopt(curl, CURLOPT_UPLOAD, 1L);
-        Curl()->easySetopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(m_length));
-        Curl()->easySetopt(curl, CURLOPT_READFUNCTION, &CUploader::OnRead);
-        Curl()->easySetopt(curl, CURLOPT_READDATA, this);
-        Curl()->easySetopt(curl, CURLOPT_HEADERFUNCTION, &CUploader::OnReply);
-        Curl()->easySetopt(curl, CURLOPT_HEADERDATA, this);
-        Curl()->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
-        Curl()->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &CUploader::OnProgress);
-        Curl()->easySetopt(curl, CURLOPT_XFERINFODATA, this);
+        m_library->easySetopt(curl, CURLOPT_UPLOAD, 1L);
+        m_library->easySetopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(m_length));
+        m_library->easySetopt(curl, CURLOPT_READFUNCTION, &CUploader::OnRead);
+        m_library->easySetopt(curl, CURLOPT_READDATA, this);
+        m_library->easySetopt(curl, CURLOPT_HEADERFUNCTION, &CUploader::OnReply);
+        m_library->easySetopt(curl, CURLOPT_HEADERDATA, this);
+        m_library->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+        m_library->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &CUploader::OnProgress);
+        m_library->easySetopt(curl, CURLOPT_XFERINFODATA, this);
         return true;
     }
 
     // A server that could not be reached is tried once more after a pause.
     CURLcode Perform(CURL* curl) {
         for (int attempt = 1;; ++attempt) {
-            const CURLcode result = Curl()->easyPerform(curl);
+            const CURLcode result = m_library->easyPerform(curl);
             if (result != CURLE_COULDNT_CONNECT || attempt == kConnectAttempts || IsCancelled()) return result;
             std::this_thread::sleep_for(kConnectBackOff);
         }
@@ -190,9 +192,11 @@ private:
         if (result == CURLE_USE_SSL_FAILED) return "The FTP server offers no TLS: nothing was sent";
         // A refusal of the server in its own words.
         if (!m_lastReply.empty() && (m_lastReply[0] == '4' || m_lastReply[0] == '5')) return m_lastReply;
-        return errorBuffer[0] != '\0' ? errorBuffer : Curl()->easyStrerror(result);
+        return errorBuffer[0] != '\0' ? errorBuffer : m_library->easyStrerror(result);
     }
 
+    // Held from the upload's start to its end, on its thread.
+    const CCurlLease m_library;
     std::unique_ptr<std::FILE, CloseFile> m_file;
     uint64_t m_length = 0;
     uint64_t m_sent = 0;

@@ -3,17 +3,23 @@
 // in pieces, sizes, downloads whole and cut short, a POST, an early cancel,
 // the end of the session while a request runs, a server of another CA, the
 // DNS client's name-resolution page asked through the session; the web
-// library loaded by the first request, and every request's error without it.
+// library mapped only while requests use it, and every request's error
+// without it.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,7 +50,10 @@ class CRecorder final : public Tav::IWebRequestText,
                         public Tav::IWebRequestUpload {
 public:
     void OnError(void*, uintptr_t, const std::string& text) override { Add("error " + text, true); }
-    void OnTextLine(void*, uintptr_t, const std::string& line) override { Add("line " + line); }
+    void OnTextLine(void*, uintptr_t, const std::string& line) override {
+        Add("line " + line);
+        if (m_gate != nullptr) m_gate->Wait();
+    }
     void OnTextComplete(void*, uintptr_t) override { Add("complete", true); }
     void OnSize(void*, uintptr_t, uint32_t size) override { Add("size " + std::to_string(size), true); }
     void OnFileComplete(void*, uintptr_t, const std::string& path, uint32_t size) override {
@@ -83,6 +92,8 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_calls;
     }
+    // Each line's call returns only once `gate` is set.
+    void HoldLinesUntil(dns_test::Signal& gate) { m_gate = &gate; }
 
     std::string m_data;
     int m_pieces = 0;
@@ -103,6 +114,7 @@ private:
     std::condition_variable m_changed;
     std::vector<std::string> m_calls;
     bool m_final = false;
+    dns_test::Signal* m_gate = nullptr;
 };
 
 class WebRequestSession : public ::testing::Test {
@@ -458,32 +470,95 @@ private:
     }
 };
 
-// Whether a library of that name is mapped into this process.
-bool Mapped(const std::string& name) {
+// The files mapped into this process.
+std::set<std::string> MappedFiles() {
+    std::set<std::string> files;
     std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);)
-        if (line.find(name) != std::string::npos) return true;
+    for (std::string line; std::getline(maps, line);) {
+        const size_t path = line.find('/');
+        if (path != std::string::npos) files.insert(line.substr(path));
+    }
+    return files;
+}
+
+bool Maps(const std::set<std::string>& files, const std::string& name) {
+    for (const std::string& file : files)
+        if (file.find(name) != std::string::npos) return true;
     return false;
 }
 
-// The web library is mapped by the first request, not at start; loaded
-// then, the request reads its reply as it does. In a process of its own, so
-// that no other case has loaded it.
+// What is mapped now and was not `before`, one file a line; but p11-kit
+// (the TLS library's token modules), which marks itself never to be
+// unloaded, and libffi that it needs.
+std::string LeftMapped(const std::set<std::string>& before) {
+    const auto kept = [](const std::string& file) {
+        return file.find("/libp11-kit.so") != std::string::npos || file.find("/libffi.so") != std::string::npos;
+    };
+    std::ostringstream left;
+    for (const std::string& file : MappedFiles())
+        if (before.count(file) == 0 && !kept(file)) left << file << "\n";
+    return left.str();
+}
+
+// The web library is mapped only while something uses it: not at start,
+// mapped while requests on several threads at once hold it (each stopped at
+// its first line, in a session of its own), and neither it nor any library
+// it brought is left once they have ended. A request after that loads it
+// again and reads its reply, and so does the blocking fetch, from several
+// threads at once. In a process of its own, so that no other case holds it.
 // The process of its own ran this suite's set-up too (its own folder and
 // service): it removes the folder as it leaves, and the service ends with it.
-TEST_F(WebRequestSession, TheLibraryIsLoadedByTheFirstRequest) {
+TEST_F(WebRequestSession, TheLibraryIsMappedOnlyWhileSomethingUsesIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto leave = [](int code) { testsupport::EndOwnProcess(code); };
-    EXPECT_EXIT(
-        {
-            if (Mapped("libcurl.so")) leave(1);
-            CRecorder recorder;
-            uintptr_t request = 0;
-            if (!m_session.RequestText(Url("/text"), &recorder, nullptr, request) || !recorder.WaitFinal()) leave(2);
-            if (recorder.Calls() != Calls{"line a", "line b", "line ", "line c", "complete"}) leave(3);
-            leave(Mapped("libcurl.so") ? 0 : 4);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const auto leaveUnless = [&leave](int code, const std::string& left) {
+        if (left.empty()) return;
+        std::fprintf(stderr, "left mapped:\n%s", left.c_str());
+        leave(code);
+    };
+    const auto useAndLeave = [&] {
+        const std::set<std::string> before = MappedFiles();
+        if (Maps(before, "libcurl.so")) leave(1);
+        for (int round = 0; round < 2; ++round) {
+            constexpr size_t kAtOnce = 3;
+            dns_test::Signal go;
+            std::array<platform::RecursiveMutex, kAtOnce> locks;
+            std::array<CWebRequestSession, kAtOnce> sessions;
+            std::array<CRecorder, kAtOnce> recorders;
+            for (size_t i = 0; i < kAtOnce; ++i) {
+                sessions[i].Init(&locks[i], nullptr);
+                recorders[i].HoldLinesUntil(go);
+                uintptr_t request = 0;
+                if (!sessions[i].RequestText(Url("/text"), &recorders[i], nullptr, request)) leave(2);
+            }
+            for (CRecorder& recorder : recorders)
+                if (!recorder.WaitCalls(1)) leave(3);
+            if (!Maps(MappedFiles(), "libcurl.so")) leave(4);
+            go.Set();
+            for (CRecorder& recorder : recorders)
+                if (!recorder.WaitFinal() ||
+                    recorder.Calls() != Calls{"line a", "line b", "line ", "line c", "complete"})
+                    leave(5);
+            // Each waits for its request's thread to be done with the library.
+            for (CWebRequestSession& session : sessions) session.Exit(kRealWait.count() * 1000);
+            leaveUnless(6, LeftMapped(before));
+        }
+        std::atomic<int> fetched{0};
+        std::vector<std::thread> fetchers;
+        for (int i = 0; i < 3; ++i)
+            fetchers.emplace_back([&] {
+                for (int j = 0; j < 2; ++j) {
+                    Tav::Ng::Dns::CWebReply reply;
+                    Tav::Ng::Dns::FetchWebText(Url("/text"), "test", reply);
+                    if (reply.transferred && reply.status == 200 && reply.body == "a\r\nb\n\nc") ++fetched;
+                }
+            });
+        for (std::thread& fetcher : fetchers) fetcher.join();
+        if (fetched != 6) leave(7);
+        leaveUnless(8, LeftMapped(before));
+        leave(0);
+    };
+    EXPECT_EXIT(useAndLeave(), ::testing::ExitedWithCode(0), "");
 }
 
 // Without a usable web library every kind of request fails with the reason,
