@@ -77,7 +77,8 @@ uint32_t RoundUp(uint32_t value, uint32_t multiple) { return (value + multiple -
 }  // namespace
 
 CMemDbsAllocator::~CMemDbsAllocator() {
-    if (m_pCachedPage) ReleasePage(m_pCachedPage);
+    if (m_pCachedPage) UnmapPage(m_pCachedPage);
+    UnmapVacated();
 }
 
 CMemDbsAllocator::CSystemInfo CMemDbsAllocator::GetSystemInfo() {
@@ -134,11 +135,10 @@ bool CMemDbsAllocator::Init(uint32_t elementSize, bool lockPages, bool alignTo8,
     return true;
 }
 
-char* CMemDbsAllocator::TakePage() {
+char* CMemDbsAllocator::MapPage(size_t length) {
     const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t length = m_dwMappedBytes;
     char* page = nullptr;
-    // The place of the page released last is mostly free again and on the
+    // The place of the page unmapped last is mostly free again and on the
     // boundary: asked for first, it takes one call instead of three.
     if (m_pLastReleased != nullptr) {
         void* at = mmap(m_pLastReleased, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -160,8 +160,23 @@ char* CMemDbsAllocator::TakePage() {
         if (head != 0) munmap(base, head);
         if (tail != 0) munmap(page + length, tail);
     }
+    return page;
+}
+
+char* CMemDbsAllocator::TakePage() {
+    const size_t length = m_dwMappedBytes;
+    char* page = nullptr;
+    if (!m_vacated.empty()) {
+        // A place whose memory went back to the system: its next touch is
+        // given fresh zeroed memory, without a new mapping.
+        page = m_vacated.back();
+        m_vacated.pop_back();
+    } else {
+        page = MapPage(length);
+    }
     // A refused lock leaves the page unlocked.
     const bool locked = m_bLockPages && g_pageLockingAllowed.load() && mlock(page, length) == 0;
+    if (locked) m_bMayHoldLocked = true;
     if (!locked && m_pNewestPage != nullptr) {
 #ifdef MADV_POPULATE_WRITE
         // A pool that has filled a page fills the next one too: it is
@@ -182,8 +197,30 @@ void CMemDbsAllocator::ReleasePage(char* page) {
 #ifdef TALMO_MEMDBS_LSAN
     __lsan_unregister_root_region(page, m_dwMappedBytes);
 #endif
+    // The memory goes back to the system at once (the process's resident
+    // size falls by the page); the place stays reserved for the next page
+    // the pool takes, which spares the system a new mapping. A place the
+    // system will not empty in place is unmapped.
+    if (m_bMayHoldLocked) munlock(page, m_dwMappedBytes);
+    if (madvise(page, m_dwMappedBytes, MADV_DONTNEED) == 0) {
+        m_vacated.push_back(page);
+        return;
+    }
     munmap(page, m_dwMappedBytes);
     m_pLastReleased = page;
+}
+
+void CMemDbsAllocator::UnmapPage(char* page) {
+#ifdef TALMO_MEMDBS_LSAN
+    __lsan_unregister_root_region(page, m_dwMappedBytes);
+#endif
+    munmap(page, m_dwMappedBytes);
+    m_pLastReleased = page;
+}
+
+void CMemDbsAllocator::UnmapVacated() {
+    for (char* place : m_vacated) munmap(place, m_dwMappedBytes);
+    m_vacated.clear();
 }
 
 void* CMemDbsAllocator::Alloc() {
@@ -304,10 +341,11 @@ void CMemDbsAllocator::FreeAll() {
     char* page = m_pNewestPage;
     while (page) {
         char* const older = OlderPage(page);
-        ReleasePage(page);
+        UnmapPage(page);
         page = older;
     }
-    if (m_pCachedPage) ReleasePage(m_pCachedPage);
+    if (m_pCachedPage) UnmapPage(m_pCachedPage);
+    UnmapVacated();
     m_pNewestPage = nullptr;
     m_pFreeList = nullptr;
     m_pCarve = nullptr;
