@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,15 @@ bool CMemDbsAllocator::Init(uint32_t elementSize, bool lockPages, bool alignTo8,
         m_dwPageBytes = RoundUp(m_dwHeaderSize + size, 4096);
     }
     m_dwMappedBytes = RoundUp(m_dwPageBytes, system.m_dwPageSize);
+    // Free's boundary check without a division: with the size written as
+    // an odd factor times 2^k, a multiple of it times the odd factor's
+    // inverse (modulo 2^64), rotated right by k, is at most 2^64 / size.
+    m_dwSizeShift = static_cast<uint32_t>(std::countr_zero(size));
+    const uint64_t odd = size >> m_dwSizeShift;
+    uint64_t inverse = odd;  // right in its low 3 bits; each step doubles them
+    for (int i = 0; i < 5; ++i) inverse *= 2 - odd * inverse;
+    m_qwOddInverse = inverse;
+    m_qwMaxQuotient = UINT64_MAX / size;
 
     m_pNewestPage = nullptr;
     m_pFreeList = nullptr;
@@ -223,6 +233,10 @@ void CMemDbsAllocator::UnmapVacated() {
     m_vacated.clear();
 }
 
+bool CMemDbsAllocator::IsBlockOffset(uint64_t offset) const {
+    return std::rotr(offset * m_qwOddInverse, static_cast<int>(m_dwSizeShift)) <= m_qwMaxQuotient;
+}
+
 void* CMemDbsAllocator::Alloc() {
     if (!m_bConfigured) Fatal("Alloc on a pool that was not initialised");
     ++m_qwBlocksInUse;
@@ -276,7 +290,7 @@ void* CMemDbsAllocator::Alloc() {
 void CMemDbsAllocator::Free(void* p) {
     char* const block = static_cast<char*>(p);
     const uintptr_t offset = reinterpret_cast<uintptr_t>(block) & (kPageSpan - 1);
-    if (block == nullptr || offset < m_dwHeaderSize || (offset - m_dwHeaderSize) % m_dwElementSize != 0)
+    if (block == nullptr || !m_bConfigured || offset < m_dwHeaderSize || !IsBlockOffset(offset - m_dwHeaderSize))
         Fatal("Free of an address that is not a block of this pool");
     char* const page = PageOf(block);
 

@@ -70,6 +70,9 @@ private:
     char* MapPage(size_t length);
     // Gives an emptied page's memory back to the system.
     void ReleasePage(char* page);
+    // Whether a block's distance from the first block of its page is a
+    // multiple of the element size.
+    bool IsBlockOffset(uint64_t offset) const;
     // Gives a page back to the system with its place (FreeAll, the end).
     void UnmapPage(char* page);
     // Unmaps the places of released pages.
@@ -89,6 +92,9 @@ private:
     uint64_t m_qwBytesHeld = 0;
     uint64_t m_qwFreeBlocks = 0;
     uint64_t m_qwBlocksInUse = 0;
+    uint64_t m_qwOddInverse = 1;  // of the element size's odd factor, modulo 2^64
+    uint64_t m_qwMaxQuotient = 0;
+    uint32_t m_dwSizeShift = 0;       // the element size's factor 2^k
     uint32_t m_dwMappedBytes = 0;     // page bytes rounded up to the system page size
     char* m_pLastReleased = nullptr;  // where the page unmapped last was, a place to ask for
     // Places of pages whose memory went back to the system, still mapped

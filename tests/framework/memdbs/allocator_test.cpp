@@ -308,12 +308,25 @@ TEST(Allocator, PageLockingIsOffUnlessAllowed) {
 }
 
 TEST(AllocatorDeathTest, FreeOfAnAddressOffABlockBoundaryStops) {
-    CMemDbsAllocator pool;
-    ASSERT_TRUE(pool.Init(24, false, true));
-    char* b = static_cast<char*>(pool.Alloc());
-    EXPECT_DEATH(pool.Free(b + 4), "not a block");
-    EXPECT_DEATH(pool.Free(reinterpret_cast<void*>(PageOf(b))), "not a block");
-    pool.FreeAll();
+    // Sizes with and without a factor of two, and one block per page.
+    for (const auto& [element, align] : {std::pair{24u, true}, std::pair{20u, false}, std::pair{33u, false},
+                                         std::pair{4160u, true}, std::pair{40000u, false}}) {
+        SCOPED_TRACE(element);
+        CMemDbsAllocator pool;
+        ASSERT_TRUE(pool.Init(element, false, align));
+        char* b = static_cast<char*>(pool.Alloc());
+        char* c = static_cast<char*>(pool.Alloc());
+        EXPECT_DEATH(pool.Free(b + 4), "not a block");
+        EXPECT_DEATH(pool.Free(c - 1), "not a block");
+        EXPECT_DEATH(pool.Free(reinterpret_cast<void*>(PageOf(b))), "not a block");
+        // The last block of a page is on a boundary, one element further is not.
+        char* const last = reinterpret_cast<char*>(PageOf(b)) + pool.GetHeaderSize() +
+                           (pool.GetBlocksPerPage() - 1) * pool.GetElementSize();
+        if (pool.GetBlocksPerPage() > 2) EXPECT_DEATH(pool.Free(last + 1), "not a block");
+        pool.Free(c);
+        pool.Free(b);
+        pool.FreeAll();
+    }
 }
 
 TEST(AllocatorDeathTest, AllocBeforeInitStops) {
