@@ -319,10 +319,12 @@ TEST(AllocatorDeathTest, FreeOfAnAddressOffABlockBoundaryStops) {
         EXPECT_DEATH(pool.Free(b + 4), "not a block");
         EXPECT_DEATH(pool.Free(c - 1), "not a block");
         EXPECT_DEATH(pool.Free(reinterpret_cast<void*>(PageOf(b))), "not a block");
-        // The last block of a page is on a boundary, one element further is not.
+        // A byte past the start of the page's last block.
         char* const last = reinterpret_cast<char*>(PageOf(b)) + pool.GetHeaderSize() +
                            (pool.GetBlocksPerPage() - 1) * pool.GetElementSize();
-        if (pool.GetBlocksPerPage() > 2) EXPECT_DEATH(pool.Free(last + 1), "not a block");
+        if (pool.GetBlocksPerPage() > 2) {
+            EXPECT_DEATH(pool.Free(last + 1), "not a block");
+        }
         pool.Free(c);
         pool.Free(b);
         pool.FreeAll();
