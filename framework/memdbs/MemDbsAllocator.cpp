@@ -125,7 +125,7 @@ bool CMemDbsAllocator::Init(uint32_t elementSize, bool lockPages, bool alignTo8,
     m_dwMappedBytes = RoundUp(m_dwPageBytes, system.m_dwPageSize);
     // Free's boundary check without a division: with the size written as
     // an odd factor times 2^k, a multiple of it times the odd factor's
-    // inverse (modulo 2^64), rotated right by k, is at most 2^64 / size.
+    // inverse (modulo 2^64), rotated right by k, is at most (2^64 - 1) / size.
     m_dwSizeShift = static_cast<uint32_t>(std::countr_zero(size));
     const uint64_t odd = size >> m_dwSizeShift;
     uint64_t inverse = odd;  // right in its low 3 bits; each step doubles them
