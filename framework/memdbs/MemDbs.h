@@ -262,9 +262,12 @@ private:
         if constexpr (kHasPlainDigits) return m_nJumpLevel > 0;
         return false;
     }
+    static constexpr bool kHasPlainPrefix = requires(ArgType key) { TKeyClass::PlainPrefix(key, 1); };
     uint32_t JumpIndex(ArgType key) const {
         uint32_t index = 0;
-        if constexpr (kHasPlainDigits) {
+        if constexpr (kHasPlainPrefix) {
+            if (m_nJumpLevel > 0) index = KeyClass::PlainPrefix(key, m_nJumpLevel);
+        } else if constexpr (kHasPlainDigits) {
             for (int32_t level = 0; level < m_nJumpLevel; ++level) index = index * 4 + KeyClass::PlainDigit(key, level);
         }
         return index;

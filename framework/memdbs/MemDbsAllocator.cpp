@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,7 +78,8 @@ uint32_t RoundUp(uint32_t value, uint32_t multiple) { return (value + multiple -
 }  // namespace
 
 CMemDbsAllocator::~CMemDbsAllocator() {
-    if (m_pCachedPage) ReleasePage(m_pCachedPage);
+    if (m_pCachedPage) UnmapPage(m_pCachedPage);
+    UnmapVacated();
 }
 
 CMemDbsAllocator::CSystemInfo CMemDbsAllocator::GetSystemInfo() {
@@ -121,6 +123,15 @@ bool CMemDbsAllocator::Init(uint32_t elementSize, bool lockPages, bool alignTo8,
         m_dwPageBytes = RoundUp(m_dwHeaderSize + size, 4096);
     }
     m_dwMappedBytes = RoundUp(m_dwPageBytes, system.m_dwPageSize);
+    // Free's boundary check without a division: with the size written as
+    // an odd factor times 2^k, a multiple of it times the odd factor's
+    // inverse (modulo 2^64), rotated right by k, is at most (2^64 - 1) / size.
+    m_dwSizeShift = static_cast<uint32_t>(std::countr_zero(size));
+    const uint64_t odd = size >> m_dwSizeShift;
+    uint64_t inverse = odd;  // right in its low 3 bits; each step doubles them
+    for (int i = 0; i < 5; ++i) inverse *= 2 - odd * inverse;
+    m_qwOddInverse = inverse;
+    m_qwMaxQuotient = UINT64_MAX / size;
 
     m_pNewestPage = nullptr;
     m_pFreeList = nullptr;
@@ -134,11 +145,10 @@ bool CMemDbsAllocator::Init(uint32_t elementSize, bool lockPages, bool alignTo8,
     return true;
 }
 
-char* CMemDbsAllocator::TakePage() {
+char* CMemDbsAllocator::MapPage(size_t length) {
     const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t length = m_dwMappedBytes;
     char* page = nullptr;
-    // The place of the page released last is mostly free again and on the
+    // The place of the page unmapped last is mostly free again and on the
     // boundary: asked for first, it takes one call instead of three.
     if (m_pLastReleased != nullptr) {
         void* at = mmap(m_pLastReleased, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -160,8 +170,23 @@ char* CMemDbsAllocator::TakePage() {
         if (head != 0) munmap(base, head);
         if (tail != 0) munmap(page + length, tail);
     }
+    return page;
+}
+
+char* CMemDbsAllocator::TakePage() {
+    const size_t length = m_dwMappedBytes;
+    char* page = nullptr;
+    if (!m_vacated.empty()) {
+        // A place whose memory went back to the system: its next touch is
+        // given fresh zeroed memory, without a new mapping.
+        page = m_vacated.back();
+        m_vacated.pop_back();
+    } else {
+        page = MapPage(length);
+    }
     // A refused lock leaves the page unlocked.
     const bool locked = m_bLockPages && g_pageLockingAllowed.load() && mlock(page, length) == 0;
+    if (locked) m_bMayHoldLocked = true;
     if (!locked && m_pNewestPage != nullptr) {
 #ifdef MADV_POPULATE_WRITE
         // A pool that has filled a page fills the next one too: it is
@@ -182,8 +207,34 @@ void CMemDbsAllocator::ReleasePage(char* page) {
 #ifdef TALMO_MEMDBS_LSAN
     __lsan_unregister_root_region(page, m_dwMappedBytes);
 #endif
+    // The memory goes back to the system at once (the process's resident
+    // size falls by the page); the place stays reserved for the next page
+    // the pool takes, which spares the system a new mapping. A place the
+    // system will not empty in place is unmapped.
+    if (m_bMayHoldLocked) munlock(page, m_dwMappedBytes);
+    if (madvise(page, m_dwMappedBytes, MADV_DONTNEED) == 0) {
+        m_vacated.push_back(page);
+        return;
+    }
     munmap(page, m_dwMappedBytes);
     m_pLastReleased = page;
+}
+
+void CMemDbsAllocator::UnmapPage(char* page) {
+#ifdef TALMO_MEMDBS_LSAN
+    __lsan_unregister_root_region(page, m_dwMappedBytes);
+#endif
+    munmap(page, m_dwMappedBytes);
+    m_pLastReleased = page;
+}
+
+void CMemDbsAllocator::UnmapVacated() {
+    for (char* place : m_vacated) munmap(place, m_dwMappedBytes);
+    m_vacated.clear();
+}
+
+bool CMemDbsAllocator::IsBlockOffset(uint64_t offset) const {
+    return std::rotr(offset * m_qwOddInverse, static_cast<int>(m_dwSizeShift)) <= m_qwMaxQuotient;
 }
 
 void* CMemDbsAllocator::Alloc() {
@@ -239,7 +290,7 @@ void* CMemDbsAllocator::Alloc() {
 void CMemDbsAllocator::Free(void* p) {
     char* const block = static_cast<char*>(p);
     const uintptr_t offset = reinterpret_cast<uintptr_t>(block) & (kPageSpan - 1);
-    if (block == nullptr || offset < m_dwHeaderSize || (offset - m_dwHeaderSize) % m_dwElementSize != 0)
+    if (block == nullptr || !m_bConfigured || offset < m_dwHeaderSize || !IsBlockOffset(offset - m_dwHeaderSize))
         Fatal("Free of an address that is not a block of this pool");
     char* const page = PageOf(block);
 
@@ -304,10 +355,11 @@ void CMemDbsAllocator::FreeAll() {
     char* page = m_pNewestPage;
     while (page) {
         char* const older = OlderPage(page);
-        ReleasePage(page);
+        UnmapPage(page);
         page = older;
     }
-    if (m_pCachedPage) ReleasePage(m_pCachedPage);
+    if (m_pCachedPage) UnmapPage(m_pCachedPage);
+    UnmapVacated();
     m_pNewestPage = nullptr;
     m_pFreeList = nullptr;
     m_pCarve = nullptr;

@@ -8,7 +8,9 @@
 // for reuse and the previous one is returned to the system.
 //
 // The pool has no lock: its owner serialises every call.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class CMemDbsAllocator {
 public:
@@ -64,7 +66,17 @@ public:
 
 private:
     char* TakePage();
+    // A new 64 KB-aligned mapping of `length` bytes.
+    char* MapPage(size_t length);
+    // Gives an emptied page's memory back to the system.
     void ReleasePage(char* page);
+    // Whether a block's distance from the first block of its page is a
+    // multiple of the element size.
+    bool IsBlockOffset(uint64_t offset) const;
+    // Gives a page back to the system with its place (FreeAll, the end).
+    void UnmapPage(char* page);
+    // Unmaps the places of released pages.
+    void UnmapVacated();
 
     uint32_t m_dwElementSize = 0;
     uint32_t m_dwHeaderSize = 0;
@@ -80,6 +92,13 @@ private:
     uint64_t m_qwBytesHeld = 0;
     uint64_t m_qwFreeBlocks = 0;
     uint64_t m_qwBlocksInUse = 0;
+    uint64_t m_qwOddInverse = 1;  // of the element size's odd factor, modulo 2^64
+    uint64_t m_qwMaxQuotient = 0;
+    uint32_t m_dwSizeShift = 0;       // the element size's factor 2^k
     uint32_t m_dwMappedBytes = 0;     // page bytes rounded up to the system page size
-    char* m_pLastReleased = nullptr;  // where the page released last was, a place to ask for
+    char* m_pLastReleased = nullptr;  // where the page unmapped last was, a place to ask for
+    // Places of pages whose memory went back to the system, still mapped
+    // and reserved for the pool's next pages; unmapped by FreeAll.
+    std::vector<char*> m_vacated;
+    bool m_bMayHoldLocked = false;  // a page of this pool was locked
 };

@@ -167,6 +167,11 @@ public:
         return static_cast<uint32_t>(Ordered(key) >> (sizeof(T) * 8 - 2 - 2 * static_cast<uint32_t>(level))) & 3u;
     }
     static uint32_t PlainStoredDigit(const T& stored, int32_t level) { return PlainDigit(stored, level); }
+    // Digits 0 to `levels` - 1 (1 to 16 of them) as one number, digit 0 the
+    // highest: the top 2 * `levels` bits.
+    static uint32_t PlainPrefix(T key, int32_t levels) {
+        return static_cast<uint32_t>(Ordered(key) >> (sizeof(T) * 8 - 2 * static_cast<uint32_t>(levels)));
+    }
     static bool PlainEqual(const T& stored, T key) { return stored == key; }
     // The first level in [from, to) whose digits of the two keys differ,
     // -1 when there is none.

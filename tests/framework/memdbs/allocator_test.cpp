@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <random>
@@ -13,6 +15,25 @@ namespace {
 constexpr uint32_t kPointerHeader = 4 * sizeof(void*) + 2;  // 34 with 8-byte pointers
 
 uintptr_t PageOf(const void* block) { return reinterpret_cast<uintptr_t>(block) & ~uintptr_t{0xFFFF}; }
+
+// What the system holds of the page at `page`: whether it is still mapped,
+// and how many of its system pages are in memory.
+struct PageResidence {
+    bool mapped = false;
+    size_t resident = 0;
+};
+
+PageResidence ResidenceOf(uintptr_t page, size_t bytes) {
+    std::vector<unsigned char> pages((bytes + 4095) / 4096);
+    PageResidence r;
+    if (mincore(reinterpret_cast<void*>(page), bytes, pages.data()) != 0) {
+        EXPECT_EQ(errno, ENOMEM);
+        return r;
+    }
+    r.mapped = true;
+    for (const unsigned char p : pages) r.resident += p & 1u;
+    return r;
+}
 
 CMemDbsAllocator::CStatistics Stats(const CMemDbsAllocator& pool) {
     CMemDbsAllocator::CStatistics s;
@@ -211,6 +232,41 @@ TEST(Allocator, FreeAllLeavesThePoolUsable) {
 // Pages taken again where released ones were, over several rounds of
 // filling and emptying the pool, small and large blocks: every block lies on
 // a block boundary of its 64 KB-aligned page, and no two blocks overlap.
+// Emptied pages leave the process's memory, not only its count of bytes
+// held: every one but the cached page is no longer in memory at once, and
+// FreeAll unmaps every page the pool ever took.
+TEST(Allocator, EmptiedPagesLeaveTheProcessMemory) {
+    CMemDbsAllocator pool;
+    ASSERT_TRUE(pool.Init(64, false, true));
+    const size_t pageBytes = pool.GetPageBytes();
+    const size_t count = static_cast<size_t>(pool.GetBlocksPerPage()) * 5;
+    std::vector<void*> blocks;
+    std::set<uintptr_t> pages;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        blocks.clear();
+        for (size_t i = 0; i < count; ++i) {
+            blocks.push_back(pool.Alloc());
+            std::memset(blocks.back(), 0x5A, 64);
+            pages.insert(PageOf(blocks.back()));
+        }
+        for (const void* b : blocks) ASSERT_EQ(ResidenceOf(PageOf(b), pageBytes).resident, pageBytes / 4096);
+        for (void* b : blocks) pool.Free(b);
+        const uintptr_t cached = PageOf(blocks.back());
+        EXPECT_EQ(Stats(pool).m_dwBytesHeld, pageBytes);
+        for (const uintptr_t page : pages) {
+            const PageResidence r = ResidenceOf(page, pageBytes);
+            if (page == cached) {
+                EXPECT_TRUE(r.mapped);
+            } else {
+                EXPECT_EQ(r.resident, 0u) << std::hex << page;
+            }
+        }
+    }
+    pool.FreeAll();
+    for (const uintptr_t page : pages) EXPECT_FALSE(ResidenceOf(page, pageBytes).mapped) << std::hex << page;
+}
+
 TEST(Allocator, PagesTakenAgainStayOnTheBoundary) {
     for (uint32_t element : {1000u, 40000u, 70000u}) {
         SCOPED_TRACE(element);
@@ -252,12 +308,27 @@ TEST(Allocator, PageLockingIsOffUnlessAllowed) {
 }
 
 TEST(AllocatorDeathTest, FreeOfAnAddressOffABlockBoundaryStops) {
-    CMemDbsAllocator pool;
-    ASSERT_TRUE(pool.Init(24, false, true));
-    char* b = static_cast<char*>(pool.Alloc());
-    EXPECT_DEATH(pool.Free(b + 4), "not a block");
-    EXPECT_DEATH(pool.Free(reinterpret_cast<void*>(PageOf(b))), "not a block");
-    pool.FreeAll();
+    // Sizes with and without a factor of two, and one block per page.
+    for (const auto& [element, align] : {std::pair{24u, true}, std::pair{20u, false}, std::pair{33u, false},
+                                         std::pair{4160u, true}, std::pair{40000u, false}}) {
+        SCOPED_TRACE(element);
+        CMemDbsAllocator pool;
+        ASSERT_TRUE(pool.Init(element, false, align));
+        char* b = static_cast<char*>(pool.Alloc());
+        char* c = static_cast<char*>(pool.Alloc());
+        EXPECT_DEATH(pool.Free(b + 4), "not a block");
+        EXPECT_DEATH(pool.Free(c - 1), "not a block");
+        EXPECT_DEATH(pool.Free(reinterpret_cast<void*>(PageOf(b))), "not a block");
+        // A byte past the start of the page's last block.
+        char* const last = reinterpret_cast<char*>(PageOf(b)) + pool.GetHeaderSize() +
+                           (pool.GetBlocksPerPage() - 1) * pool.GetElementSize();
+        if (pool.GetBlocksPerPage() > 2) {
+            EXPECT_DEATH(pool.Free(last + 1), "not a block");
+        }
+        pool.Free(c);
+        pool.Free(b);
+        pool.FreeAll();
+    }
 }
 
 TEST(AllocatorDeathTest, AllocBeforeInitStops) {
