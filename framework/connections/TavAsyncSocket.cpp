@@ -914,6 +914,10 @@ void CTavAsyncSocket::WorkerCompletion(TOperation* operation, int error, size_t 
     TConnection* connection = operation->m_connection;
     if (operation->m_kind == opWrite) {
         TWriteStart next;
+        if (error == 0 && ContinueWrites(connection, operation, next)) {
+            IssueWrite(next);
+            return;
+        }
         {
             platform::RecursiveLock engine(m_engineLock);
             WriteBatchSignal(connection, operation, error, bytes, next);
@@ -1415,6 +1419,26 @@ void CTavAsyncSocket::WriteBatchSignal(TConnection* connection, TOperation* batc
                 connection->m_closedByWatchdog ? EndByWatchdog : ClosedByLocalOrRemoteParty, connection->m_lastError);
         FreeConnection(connection);
     }
+}
+
+bool CTavAsyncSocket::ContinueWrites(TConnection* connection, TOperation* batch, TWriteStart& next) {
+    using Queue = Tav::Ng::Connections::CSendQueue<TSendWrite>;
+    if (m_bSendNotifications)
+        for (const Queue::Buffer::TEntry& entry : batch->m_sent.entries)
+            if (entry.write.m_sendReferencePresent) return false;
+    Tav::Ng::Connections::CSpinGuard send(connection->m_sendLock);
+    if (connection->m_sendQueue.Empty()) return false;
+    // Every frame of the write went out whole.
+    connection->m_bytesWritten += batch->m_sent.bytes.size();
+    connection->m_unreportedWrites -= static_cast<uint32_t>(batch->m_sent.entries.size());
+    connection->m_sendQueue.Keep(batch->m_sent);
+    if (!batch->m_sent.Unused()) batch->m_sent = Queue::Buffer();
+    connection->m_sendQueue.Take(batch->m_sent);
+    next.m_socket = connection->m_socket.get();
+    next.m_data = reinterpret_cast<const char*>(batch->m_sent.bytes.data());
+    next.m_length = batch->m_sent.bytes.size();
+    next.m_batch = batch;
+    return true;
 }
 
 void CTavAsyncSocket::ReportWrites(TConnection* connection, TOperation* batch, int error, size_t bytes) {

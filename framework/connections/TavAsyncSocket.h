@@ -349,6 +349,11 @@ private:
     static void IssueWrite(const TWriteStart& start);
     void WriteBatchSignal(TConnection* connection, TOperation* batch, int error, size_t bytes, TWriteStart& next)
         REQUIRES(m_engineLock);
+    // A write that went out whole, with frames queued behind it and none of
+    // its own to notify, hands its record on to the next write under the
+    // send lock alone: nothing is delivered and no record changes hands.
+    // False, with nothing changed, for any other.
+    bool ContinueWrites(TConnection* connection, TOperation* batch, TWriteStart& next);
     // Reports each write of a batch that has ended (`bytes` of it written).
     void ReportWrites(TConnection* connection, TOperation* batch, int error, size_t bytes) REQUIRES(m_engineLock);
     void SendLocked(HCONNECTION handle, TFrame& frame, TWriteStart& start) REQUIRES(m_engineLock);
