@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -22,13 +24,71 @@ namespace Tav::Ng::Connections {
 // goes once its write has been reported.
 inline constexpr size_t kKeptSendBuffer = 65536;
 
+// The bytes of a send buffer: appended without being set first, and grown
+// by doubling. Its memory stays until it is given up whole.
+class CSendBytes {
+public:
+    CSendBytes() = default;
+    CSendBytes(CSendBytes&& other) noexcept { Swap(other); }
+    CSendBytes& operator=(CSendBytes&& other) noexcept {
+        CSendBytes gone;
+        gone.Swap(other);
+        Swap(gone);
+        return *this;
+    }
+    CSendBytes(const CSendBytes&) = delete;
+    CSendBytes& operator=(const CSendBytes&) = delete;
+
+    const uint8_t* data() const { return m_data.get(); }
+    const uint8_t* begin() const { return m_data.get(); }
+    const uint8_t* end() const { return m_data.get() + m_size; }
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+    bool empty() const { return m_size == 0; }
+    void clear() { m_size = 0; }
+
+    // Room for `more` bytes behind the ones there are; false, with nothing
+    // changed, when there is no memory for it.
+    bool Reserve(size_t more) {
+        if (m_capacity - m_size >= more) return true;
+        const size_t needed = m_size + more;
+        if (needed < more) return false;
+        size_t capacity = std::max<size_t>(m_capacity * 2, kFirstCapacity);
+        if (capacity < needed) capacity = needed;
+        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
+        if (!grown) return false;
+        if (m_size != 0) std::memcpy(grown.get(), m_data.get(), m_size);
+        m_data = std::move(grown);
+        m_capacity = capacity;
+        return true;
+    }
+    // Appends within the room reserved.
+    void AppendReserved(const void* bytes, size_t length) {
+        if (length == 0) return;
+        std::memcpy(m_data.get() + m_size, bytes, length);
+        m_size += length;
+    }
+
+private:
+    static constexpr size_t kFirstCapacity = 1024;
+    void Swap(CSendBytes& other) noexcept {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+    std::unique_ptr<uint8_t[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
 template <class TWrite>
 struct TSendBuffer {
     struct TEntry {
         uint32_t length;  // of the frame, header included
         TWrite write;
     };
-    std::vector<uint8_t> bytes;
+    CSendBytes bytes;
     std::vector<TEntry> entries;
 
     bool Unused() const { return bytes.capacity() == 0 && entries.empty(); }
@@ -47,22 +107,14 @@ public:
                 const uint32_t* lengths, uint32_t count) {
         size_t length = headerLength;
         for (uint32_t i = 0; i < count; ++i) length += lengths[i];
-        const size_t at = m_pending.bytes.size();
+        if (!m_pending.bytes.Reserve(length)) return false;
         try {
             m_pending.entries.push_back({static_cast<uint32_t>(length), write});
         } catch (const std::bad_alloc&) {
             return false;
         }
-        // Appended part by part: a buffer made longer first would fill the
-        // new bytes with zeros before the copy.
-        try {
-            AppendBytes(header, headerLength);
-            for (uint32_t i = 0; i < count; ++i) AppendBytes(parts[i], lengths[i]);
-        } catch (const std::bad_alloc&) {
-            m_pending.bytes.resize(at);
-            m_pending.entries.pop_back();
-            return false;
-        }
+        m_pending.bytes.AppendReserved(header, headerLength);
+        for (uint32_t i = 0; i < count; ++i) m_pending.bytes.AppendReserved(parts[i], lengths[i]);
         return true;
     }
 
@@ -102,12 +154,6 @@ public:
     }
 
 private:
-    void AppendBytes(const void* data, size_t length) {
-        if (length == 0) return;
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        m_pending.bytes.insert(m_pending.bytes.end(), bytes, bytes + length);
-    }
-
     Buffer m_pending;
     Buffer m_spare;
 };

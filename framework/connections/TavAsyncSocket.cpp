@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "framework/connections/SendQueue.h"
+#include "framework/connections/SpinLock.h"
 #include "framework/connections/dns/DnsQuery.h"
 #include "platform/bytes/Bytes.h"
 #include "platform/text/Format.h"
@@ -24,6 +25,22 @@
 struct CTavAsyncSocket::TSendWrite {
     uint32_t m_sendReference;
     bool m_sendReferencePresent;
+};
+
+// One message to send, framed in its connection's type, and the outcome of
+// its queueing.
+struct CTavAsyncSocket::TFrame {
+    TFrame(const void* data, uint32_t length, const uint32_t* reference)
+        : m_data(data), m_length(length), m_reference(reference) {}
+    const void* m_data;
+    uint32_t m_length;
+    const uint32_t* m_reference;
+    char m_header[5] = {};
+    uint32_t m_headerLength = 0;
+    EError m_result = NoError;
+    int32_t m_code = 0;
+    // It found no write in flight: its write is to be started.
+    bool m_idle = false;
 };
 
 struct CTavAsyncSocket::TConnection {
@@ -40,7 +57,8 @@ struct CTavAsyncSocket::TConnection {
     uint32_t m_outstandingByKind[6] = {};
     std::unique_ptr<platform::net::TcpSocket> m_acceptSockets[kAcceptsPosted];
     uint32_t m_postedAccepts = 0;
-    bool m_closed = false;
+    // Set under the engine lock; a send reads it under the send lock alone.
+    std::atomic<bool> m_closed{false};
     bool m_disconnectPending = false;
     std::atomic<uint32_t> m_type{ctAutoDetect};
     uint32_t m_keepAliveState = 0;
@@ -53,21 +71,26 @@ struct CTavAsyncSocket::TConnection {
     uint32_t m_lastPongTick = 0;
     uint8_t m_tag = 0;
     uint32_t m_unreadRaw = 0;  // see KeepUnreadBytes
+    // The sending side has a lock of its own, taken after the engine lock
+    // where both are held: a message sent on the connection whose data the
+    // thread is delivering, while a write is in flight, joins the queue
+    // under this lock alone. The write in flight changes with both held.
+    Tav::Ng::Connections::CSpinLock m_sendLock;
     // Bytes handed to writes, and of those the ones whose write has ended.
-    uint64_t m_bytesQueued = 0;
-    uint64_t m_bytesWritten = 0;
+    uint64_t m_bytesQueued GUARDED_BY(m_sendLock) = 0;
+    uint64_t m_bytesWritten GUARDED_BY(m_sendLock) = 0;
     // Writes wait here, framed one after the other, while a write of the
     // ones before them is in flight; they go out together in the next, as
     // one plain write. The buffer of a write that has been reported comes
     // back as the spare, so that writes allocate nothing once it has grown.
-    Tav::Ng::Connections::CSendQueue<TSendWrite> m_sendQueue;
-    TOperation* m_writeBatch = nullptr;  // the write in flight
+    Tav::Ng::Connections::CSendQueue<TSendWrite> m_sendQueue GUARDED_BY(m_sendLock);
+    TOperation* m_writeBatch GUARDED_BY(m_sendLock) = nullptr;  // the write in flight
     // Writes queued or in flight and not yet reported: the send limit
     // counts them.
-    uint32_t m_unreportedWrites = 0;
+    uint32_t m_unreportedWrites GUARDED_BY(m_sendLock) = 0;
     // A graceful close asked for while writes were in flight: the end of the
     // stream follows the last of them.
-    bool m_shutdownAfterWrites = false;
+    bool m_shutdownAfterWrites GUARDED_BY(m_sendLock) = false;
 
     // The platform's socket of an accepted or outgoing connection, or the
     // acceptor of a listener.
@@ -75,6 +98,27 @@ struct CTavAsyncSocket::TConnection {
     std::unique_ptr<platform::net::TcpAcceptor> m_acceptor;
     // Tells a record from a later one at the same address.
     uint64_t m_serial = 0;
+
+    // 0 when the connection takes one more write; else the reason of the
+    // refusal (1 the send limit, 2 closed).
+    int AdmitWrite(int32_t sendLimit) const REQUIRES(m_sendLock) {
+        if (m_closed) return 2;
+        // A write is taken while the outstanding ones are at most the limit.
+        if (sendLimit != -1 && m_unreportedWrites > static_cast<uint32_t>(sendLimit)) return 1;
+        return 0;
+    }
+    // Appends one framed write to the queue, counted queued and unreported;
+    // false, with nothing queued, when there is no memory for it.
+    bool AppendWrite(const TFrame& frame) REQUIRES(m_sendLock) {
+        const void* const parts[1] = {frame.m_data};
+        if (!m_sendQueue.Append({frame.m_reference ? *frame.m_reference : 0, frame.m_reference != nullptr},
+                                frame.m_header, frame.m_headerLength, parts, &frame.m_length,
+                                frame.m_length != 0 ? 1 : 0))
+            return false;
+        m_bytesQueued += frame.m_headerLength + uint64_t{frame.m_length};
+        ++m_unreportedWrites;
+        return true;
+    }
 };
 
 struct CTavAsyncSocket::TOperation {
@@ -101,6 +145,14 @@ uint32_t ReadBigEndian(const uint8_t* bytes) { return platform::bytes::GetBe32(b
 void WriteBigEndian(char* out, uint32_t value) { platform::bytes::PutBe32(platform::bytes::U8(out), value); }
 
 using platform::text::Format;
+
+// The connection whose data the thread is handing to a callback now, and
+// its engine.
+struct TDelivering {
+    const CTavAsyncSocket* engine;
+    const CTavAsyncSocket::TConnection* connection;
+};
+thread_local TDelivering t_delivering = {nullptr, nullptr};
 
 uint32_t TimerWord(const void* handle, int word) {
     const uint64_t value = reinterpret_cast<uintptr_t>(handle);
@@ -814,8 +866,11 @@ void CTavAsyncSocket::DeliverSendBufferNotification(TConnection* connection, uin
 }
 
 void CTavAsyncSocket::DeliverData(TConnection* connection, const void* data, uint32_t length) {
+    const TDelivering outer = t_delivering;
+    t_delivering = {this, connection};
     Dispatch(eData, connection->m_port, connection, connection->m_listenData, connection->m_listenDataLength,
              connection->m_connectionData, connection->m_connectionDataLength, data, length, 0, 0, 0);
+    t_delivering = outer;
 }
 
 void CTavAsyncSocket::QueueEvent(uint32_t event, TConnection* connection, const char* reason, uint32_t error,
@@ -859,6 +914,10 @@ void CTavAsyncSocket::WorkerCompletion(TOperation* operation, int error, size_t 
     TConnection* connection = operation->m_connection;
     if (operation->m_kind == opWrite) {
         TWriteStart next;
+        if (error == 0 && ContinueWrites(connection, operation, next)) {
+            IssueWrite(next);
+            return;
+        }
         {
             platform::RecursiveLock engine(m_engineLock);
             WriteBatchSignal(connection, operation, error, bytes, next);
@@ -1030,7 +1089,7 @@ void CTavAsyncSocket::AcceptSignal(TConnection* listener, TOperation* operation)
     if (ReleaseOperation(operation) == 0) {
         listener->m_closed = true;
         Deliver(eListenStopped, listener,
-                Format("AcceptSignal - [%d,%d,%d,%d,%d,%d]", listener->m_postedAccepts, listener->m_closed,
+                Format("AcceptSignal - [%d,%d,%d,%d,%d,%d]", listener->m_postedAccepts, listener->m_closed.load(),
                        listener->m_disconnectPending, listener->m_type.load(), listener->m_keepAliveState,
                        listener->m_closedByWatchdog)
                     .c_str(),
@@ -1053,7 +1112,7 @@ void CTavAsyncSocket::FailedAccept(TConnection* listener, TOperation* operation,
     if (ReleaseOperation(operation) == 0) {
         Deliver(eListenStopped, listener,
                 Format("Plek 1-WaterMark = 0 - [%d,%d,%d,%d,%d,%d], LastError = %d", listener->m_postedAccepts,
-                       listener->m_closed, listener->m_disconnectPending, listener->m_type.load(),
+                       listener->m_closed.load(), listener->m_disconnectPending, listener->m_type.load(),
                        listener->m_keepAliveState, listener->m_closedByWatchdog, error)
                     .c_str(),
                 NoMoreAcceptsPosted, error);
@@ -1219,97 +1278,94 @@ void CTavAsyncSocket::FailedConnect(TConnection* connection, TOperation* operati
 bool CTavAsyncSocket::Send(HCONNECTION handle, const void* data, uint32_t length, const uint32_t* sendReference,
                            EError* error, int32_t* code) {
     if (handle == nullptr) return SetError(error, code, InvalidNullHandle, 0);
-    // The write starts on the socket once the engine lock is released: the
-    // other connections' work goes on meanwhile.
+    TFrame frame{data, length, sendReference};
+    // A message sent on the connection whose data this thread delivers (its
+    // read in flight keeps the record) joins a write in flight without the
+    // engine lock.
+    if (t_delivering.engine == this && t_delivering.connection == handle &&
+        (!FrameMessage(handle->m_type, frame) || QueueFrame(handle, frame, true)))
+        return SetError(error, code, frame.m_result, frame.m_code);
+    // Otherwise the write starts on the socket once the engine lock is
+    // released: the other connections' work goes on meanwhile.
     TWriteStart start;
-    bool sent;
     {
         platform::RecursiveLock engine(m_engineLock);
-        sent = SendLocked(handle, data, length, sendReference, error, code, start);
+        SendLocked(handle, frame, start);
     }
     IssueWrite(start);
-    return sent;
+    return SetError(error, code, frame.m_result, frame.m_code);
 }
 
-bool CTavAsyncSocket::SendLocked(HCONNECTION handle, const void* data, uint32_t length, const uint32_t* sendReference,
-                                 EError* error, int32_t* code, TWriteStart& start) {
-    if (!IsValid(handle)) return SetError(error, code, InvalidHandle, 0);
-    const uint32_t type = handle->m_type;
-    uint64_t frame;
+void CTavAsyncSocket::SendLocked(HCONNECTION handle, TFrame& frame, TWriteStart& start) {
+    if (!IsValid(handle)) {
+        frame.m_result = InvalidHandle;
+        return;
+    }
+    if (FrameMessage(handle->m_type, frame) && QueueFrame(handle, frame, false) && frame.m_idle)
+        StartWrites(handle, start);
+}
+
+bool CTavAsyncSocket::FrameMessage(uint32_t type, TFrame& frame) {
+    const uint32_t length = frame.m_length;
     switch (type) {
         case ctKeepAliveFramed:
-            frame = uint64_t{length} + 5;
+            WriteBigEndian(frame.m_header, length);
+            frame.m_header[4] = static_cast<char>(ctrlData);
+            frame.m_headerLength = 5;
             break;
         case ctLengthPrefixed:
+            WriteBigEndian(frame.m_header, length);
+            frame.m_headerLength = 4;
+            break;
         case ctLengthIncludesHeader:
-            frame = uint64_t{length} + 4;
+            WriteBigEndian(frame.m_header, length + 4);
+            frame.m_headerLength = 4;
             break;
         case ctRaw:
-            frame = length;
+            frame.m_headerLength = 0;
             break;
         default:
-            return SetError(error, code, UnknownConnectionType, 0);
+            frame.m_result = UnknownConnectionType;
+            return false;
     }
-    if (frame > 0xFFFFFFFFu) return SetError(error, code, WSASendFailed, EMSGSIZE);
-    const int reason = AdmitWrite(handle);
-    if (reason == 1) return SetError(error, code, MaxOpenSendBuffer, m_nSendLimit);
-    char header[5];
-    size_t headerLength = 0;
-    switch (type) {
-        case ctKeepAliveFramed:
-            WriteBigEndian(header, length);
-            header[4] = static_cast<char>(ctrlData);
-            headerLength = 5;
-            break;
-        case ctLengthPrefixed:
-            WriteBigEndian(header, length);
-            headerLength = 4;
-            break;
-        case ctLengthIncludesHeader:
-            WriteBigEndian(header, length + 4);
-            headerLength = 4;
-            break;
-        default:
-            break;
+    if (uint64_t{length} + frame.m_headerLength > 0xFFFFFFFFu) {
+        frame.m_result = WSASendFailed;
+        frame.m_code = EMSGSIZE;
+        return false;
     }
-    if (reason != 0 || !AppendWrite(handle, header, headerLength, data, length, sendReference))
-        return SetError(error, code, SocketFailedShutdown, 0);
-    handle->m_bytesQueued += frame;
-    QueueWrite(handle, &start);
-    return SetError(error, code, NoError, 0);
-}
-
-bool CTavAsyncSocket::SendControlMessage(TConnection* connection, uint8_t code) {
-    if (!connection->m_socket || AdmitWrite(connection) != 0) return false;
-    char frame[5];
-    WriteBigEndian(frame, 0);
-    frame[4] = static_cast<char>(code);
-    if (!AppendWrite(connection, frame, sizeof frame, nullptr, 0, nullptr)) return false;
-    connection->m_bytesQueued += sizeof frame;
-    QueueWrite(connection, nullptr);
     return true;
 }
 
-int CTavAsyncSocket::AdmitWrite(const TConnection* connection) const {
-    if (connection->m_closed) return 2;
-    // A write is taken while the outstanding ones are at most the limit.
-    if (m_nSendLimit != -1 && connection->m_unreportedWrites > static_cast<uint32_t>(m_nSendLimit)) return 1;
-    return 0;
+bool CTavAsyncSocket::QueueFrame(TConnection* connection, TFrame& frame, bool behindWrite) {
+    Tav::Ng::Connections::CSpinGuard send(connection->m_sendLock);
+    const bool inFlight = connection->m_writeBatch != nullptr;
+    if (behindWrite && !inFlight) return false;
+    const int reason = connection->AdmitWrite(m_nSendLimit);
+    if (reason == 1) {
+        frame.m_result = MaxOpenSendBuffer;
+        frame.m_code = m_nSendLimit;
+    } else if (reason != 0 || !connection->AppendWrite(frame)) {
+        frame.m_result = SocketFailedShutdown;
+    } else {
+        frame.m_idle = !inFlight;
+    }
+    return true;
 }
 
-bool CTavAsyncSocket::AppendWrite(TConnection* connection, const char* header, size_t headerLength, const void* data,
-                                  uint32_t length, const uint32_t* sendReference) {
-    const void* const parts[1] = {data};
-    return connection->m_sendQueue.Append({sendReference ? *sendReference : 0, sendReference != nullptr}, header,
-                                          headerLength, parts, &length, length != 0 ? 1 : 0);
-}
-
-void CTavAsyncSocket::QueueWrite(TConnection* connection, TWriteStart* start) {
-    ++connection->m_unreportedWrites;
-    if (connection->m_writeBatch != nullptr) return;
-    TWriteStart now;
-    StartWrites(connection, start ? *start : now);
-    IssueWrite(now);
+bool CTavAsyncSocket::SendControlMessage(TConnection* connection, uint8_t code) {
+    if (!connection->m_socket) return false;
+    TFrame frame{nullptr, 0, nullptr};
+    WriteBigEndian(frame.m_header, 0);
+    frame.m_header[4] = static_cast<char>(code);
+    frame.m_headerLength = 5;
+    QueueFrame(connection, frame, false);
+    if (frame.m_result != NoError) return false;
+    if (frame.m_idle) {
+        TWriteStart now;
+        StartWrites(connection, now);
+        IssueWrite(now);
+    }
+    return true;
 }
 
 void CTavAsyncSocket::IssueWrite(const TWriteStart& start) {
@@ -1320,10 +1376,14 @@ void CTavAsyncSocket::IssueWrite(const TWriteStart& start) {
 void CTavAsyncSocket::StartWrites(TConnection* connection, TWriteStart& start) {
     // The batch's record keeps the connection and its socket alive until the
     // write completes; it takes the queued frames, and the spare buffer
-    // takes the queue's place.
+    // takes the queue's place. Only a holder of the engine lock starts a
+    // write, so none has started since the queue was found without one.
     TOperation* const batch = NewOperation(opWrite, connection);
-    connection->m_sendQueue.Take(batch->m_sent);
-    connection->m_writeBatch = batch;
+    {
+        Tav::Ng::Connections::CSpinGuard send(connection->m_sendLock);
+        connection->m_sendQueue.Take(batch->m_sent);
+        connection->m_writeBatch = batch;
+    }
     start.m_socket = connection->m_socket.get();
     start.m_data = reinterpret_cast<const char*>(batch->m_sent.bytes.data());
     start.m_length = batch->m_sent.bytes.size();
@@ -1332,22 +1392,22 @@ void CTavAsyncSocket::StartWrites(TConnection* connection, TWriteStart& start) {
 
 void CTavAsyncSocket::WriteBatchSignal(TConnection* connection, TOperation* batch, int error, size_t bytes,
                                        TWriteStart& next) {
-    connection->m_writeBatch = nullptr;
-    if (!connection->m_sendQueue.Empty()) {
-        StartWrites(connection, next);
-    } else if (connection->m_shutdownAfterWrites) {
-        connection->m_shutdownAfterWrites = false;
-        connection->m_socket->ShutdownSend(nullptr);
+    bool more;
+    bool shutdown = false;
+    {
+        Tav::Ng::Connections::CSpinGuard send(connection->m_sendLock);
+        connection->m_writeBatch = nullptr;
+        more = !connection->m_sendQueue.Empty();
+        if (!more && connection->m_shutdownAfterWrites) {
+            connection->m_shutdownAfterWrites = false;
+            shutdown = true;
+        }
     }
-    // Each write is reported on its own, in order: those the transferred
-    // bytes cover whole succeeded, the rest carry the error and their part.
-    // The batch's record keeps the connection through the reports.
-    Tav::Ng::Connections::CSendQueue<TSendWrite>::Report(
-        batch->m_sent, error, bytes,
-        [&](const TSendWrite& write, uint32_t length, int result, size_t part) NO_THREAD_SAFETY_ANALYSIS {
-            ReportWrite(connection, length, write.m_sendReference, write.m_sendReferencePresent, result, part);
-        });
-    connection->m_sendQueue.Keep(batch->m_sent);
+    if (more)
+        StartWrites(connection, next);
+    else if (shutdown)
+        connection->m_socket->ShutdownSend(nullptr);
+    ReportWrites(connection, batch, error, bytes);
     if (ReleaseOperation(batch) == 0) {
         connection->m_closed = true;
         StopKeepAliveTimer(connection);
@@ -1361,13 +1421,56 @@ void CTavAsyncSocket::WriteBatchSignal(TConnection* connection, TOperation* batc
     }
 }
 
-void CTavAsyncSocket::ReportWrite(TConnection* connection, uint32_t length, uint32_t reference, bool referencePresent,
-                                  int error, size_t bytes) {
-    if (error != 0 && connection->m_lastError == 0) connection->m_lastError = error;
-    connection->m_bytesWritten += length;
-    if (m_bSendNotifications && referencePresent)
-        DeliverSendBufferNotification(connection, static_cast<uint32_t>(bytes), reference);
-    --connection->m_unreportedWrites;
+bool CTavAsyncSocket::ContinueWrites(TConnection* connection, TOperation* batch, TWriteStart& next) {
+    using Queue = Tav::Ng::Connections::CSendQueue<TSendWrite>;
+    if (m_bSendNotifications)
+        for (const Queue::Buffer::TEntry& entry : batch->m_sent.entries)
+            if (entry.write.m_sendReferencePresent) return false;
+    Tav::Ng::Connections::CSpinGuard send(connection->m_sendLock);
+    if (connection->m_sendQueue.Empty()) return false;
+    // Every frame of the write went out whole.
+    connection->m_bytesWritten += batch->m_sent.bytes.size();
+    connection->m_unreportedWrites -= static_cast<uint32_t>(batch->m_sent.entries.size());
+    connection->m_sendQueue.Keep(batch->m_sent);
+    if (!batch->m_sent.Unused()) batch->m_sent = Queue::Buffer();
+    connection->m_sendQueue.Take(batch->m_sent);
+    next.m_socket = connection->m_socket.get();
+    next.m_data = reinterpret_cast<const char*>(batch->m_sent.bytes.data());
+    next.m_length = batch->m_sent.bytes.size();
+    next.m_batch = batch;
+    return true;
+}
+
+void CTavAsyncSocket::ReportWrites(TConnection* connection, TOperation* batch, int error, size_t bytes) {
+    // Each write is reported on its own, in order: those the transferred
+    // bytes cover whole succeeded, the rest carry the error and their part.
+    // A write counts as written before its notification and as reported
+    // after it; the counts of the writes without one are settled together.
+    // The batch's record keeps the connection through the reports.
+    uint64_t written = 0;
+    uint32_t reported = 0;
+    const auto settle = [&] {
+        Tav::Ng::Connections::CSpinGuard send(connection->m_sendLock);
+        connection->m_bytesWritten += written;
+        connection->m_unreportedWrites -= reported;
+        written = 0;
+        reported = 0;
+    };
+    Tav::Ng::Connections::CSendQueue<TSendWrite>::Report(
+        batch->m_sent, error, bytes,
+        [&](const TSendWrite& write, uint32_t length, int result, size_t part) NO_THREAD_SAFETY_ANALYSIS {
+            if (result != 0 && connection->m_lastError == 0) connection->m_lastError = result;
+            written += length;
+            if (m_bSendNotifications && write.m_sendReferencePresent) {
+                settle();
+                DeliverSendBufferNotification(connection, static_cast<uint32_t>(part), write.m_sendReference);
+            }
+            ++reported;
+        });
+    Tav::Ng::Connections::CSpinGuard send(connection->m_sendLock);
+    connection->m_bytesWritten += written;
+    connection->m_unreportedWrites -= reported;
+    connection->m_sendQueue.Keep(batch->m_sent);
 }
 
 // ------------------------------------------------------------------ reading
@@ -1463,8 +1566,13 @@ bool CTavAsyncSocket::CloseConnection(HCONNECTION handle, EError* error, int32_t
     TOperation* operation = AllocOperation(opDisconnect, handle, -1, 0, nullptr);
     if (operation == nullptr) return SetError(error, code, SocketFailedShutdown, 0);
     int socketError = 0;
-    if (handle->m_writeBatch != nullptr) handle->m_shutdownAfterWrites = true;
-    if (handle->m_shutdownAfterWrites || handle->m_socket->ShutdownSend(&socketError)) {
+    bool afterWrites;
+    {
+        Tav::Ng::Connections::CSpinGuard send(handle->m_sendLock);
+        if (handle->m_writeBatch != nullptr) handle->m_shutdownAfterWrites = true;
+        afterWrites = handle->m_shutdownAfterWrites;
+    }
+    if (afterWrites || handle->m_socket->ShutdownSend(&socketError)) {
         // Completes like any operation, on a worker.
         m_port.Post(&CTavAsyncSocket::OnCompletion, operation, 0, 0);
         return SetError(error, code, NoError, 0);
@@ -1492,6 +1600,7 @@ bool CTavAsyncSocket::GetSendProgress(HCONNECTION handle, uint64_t& queued, uint
     if (handle == nullptr) return false;
     platform::RecursiveLock engine(m_engineLock);
     if (!IsValid(handle)) return false;
+    Tav::Ng::Connections::CSpinGuard send(handle->m_sendLock);
     queued = handle->m_bytesQueued;
     written = handle->m_bytesWritten;
     return true;

@@ -280,6 +280,7 @@ protected:
 private:
     struct TOperation;
     struct TSendWrite;
+    struct TFrame;
     class CReadSink;
     class CDns;
     friend class CDns;
@@ -329,30 +330,33 @@ private:
     void FailedConnect(TConnection* connection, TOperation* operation, int error) REQUIRES(m_engineLock);
     // Writes wait while one is in flight and go out together. A write is
     // taken under the engine lock and started on its socket after it
-    // (IssueWrite); QueueWrite without a start starts it at once.
+    // (IssueWrite).
     struct TWriteStart {
         platform::net::TcpSocket* m_socket = nullptr;
         const char* m_data = nullptr;
         size_t m_length = 0;
         TOperation* m_batch = nullptr;  // null: nothing to start
     };
-    // 0 when the connection takes one more write; else the reason of the
-    // refusal (1 the send limit, 2 closed).
-    int AdmitWrite(const TConnection* connection) const REQUIRES(m_engineLock);
-    // Appends one framed write to the connection's queue; false, with
-    // nothing queued, when there is no memory for it.
-    static bool AppendWrite(TConnection* connection, const char* header, size_t headerLength, const void* data,
-                            uint32_t length, const uint32_t* sendReference);
-    void QueueWrite(TConnection* connection, TWriteStart* start) REQUIRES(m_engineLock);
+    // The header of a message in a connection type; false, with the error
+    // in the frame, when the type is unknown or the frame too long.
+    static bool FrameMessage(uint32_t type, TFrame& frame);
+    // Appends one frame to the connection's queue under its send lock, or
+    // the reason it was refused to the frame. With `behindWrite` (no engine
+    // lock held) a frame is taken only behind a write in flight: false, with
+    // nothing queued, when there is none.
+    bool QueueFrame(TConnection* connection, TFrame& frame, bool behindWrite);
     void StartWrites(TConnection* connection, TWriteStart& start) REQUIRES(m_engineLock);
     static void IssueWrite(const TWriteStart& start);
     void WriteBatchSignal(TConnection* connection, TOperation* batch, int error, size_t bytes, TWriteStart& next)
         REQUIRES(m_engineLock);
-    // Reports one write of a batch that has ended (`bytes` of it written).
-    void ReportWrite(TConnection* connection, uint32_t length, uint32_t reference, bool referencePresent, int error,
-                     size_t bytes) REQUIRES(m_engineLock);
-    bool SendLocked(HCONNECTION handle, const void* data, uint32_t length, const uint32_t* sendReference, EError* error,
-                    int32_t* code, TWriteStart& start) REQUIRES(m_engineLock);
+    // A write that went out whole, with frames queued behind it and none of
+    // its own to notify, hands its record on to the next write under the
+    // send lock alone: nothing is delivered and no record changes hands.
+    // False, with nothing changed, for any other.
+    bool ContinueWrites(TConnection* connection, TOperation* batch, TWriteStart& next);
+    // Reports each write of a batch that has ended (`bytes` of it written).
+    void ReportWrites(TConnection* connection, TOperation* batch, int error, size_t bytes) REQUIRES(m_engineLock);
+    void SendLocked(HCONNECTION handle, TFrame& frame, TWriteStart& start) REQUIRES(m_engineLock);
     void DisconnectSignal(TConnection* connection, TOperation* operation) REQUIRES(m_engineLock);
     void OtherFailure(TConnection* connection, TOperation* operation, int error) REQUIRES(m_engineLock);
     void Read(TConnection* connection, TOperation* operation, size_t bytes);

@@ -651,6 +651,68 @@ TEST_F(Engine, SendsFromCompletionReportsKeepTheirOrder) {
     }
 }
 
+// Replies sent from inside the data callbacks, mostly behind a write in
+// flight, and messages another thread sends on the same connection at the
+// same time all go out whole, each side's in its own order; each reports
+// its own frame once, and the bytes queued and written agree at the end.
+TEST_F(Engine, SendsFromDataCallbacksBesideAnotherThreadGoOutWholeAndReport) {
+    ASSERT_TRUE(Start(0, -1, true));
+    constexpr uint32_t kEach = 300;
+    constexpr uint32_t kReply = 100000;  // the references of the replies start here
+    std::atomic<int> refused{0};
+    log.SetHook([&](CTavAsyncSocket* self, const Event& e) {
+        if (e.event != E::eData) return;
+        const uint32_t reference = kReply + static_cast<uint32_t>(std::stoul(e.data));
+        const std::string reply = "r" + e.data;
+        if (!self->Send(e.connection, reply.data(), static_cast<uint32_t>(reply.size()), &reference, nullptr, nullptr))
+            ++refused;
+    });
+    RawListener listener;
+    RawSocket server;
+    E::HCONNECTION handle = ConnectRaw(listener, E::ctLengthPrefixed, server);
+    std::string burst;
+    size_t expectedBytes = 0;
+    for (uint32_t i = 0; i < kEach; ++i) {
+        const std::string n = std::to_string(i);
+        burst += Header(static_cast<uint32_t>(n.size())) + n;
+        expectedBytes += 4 + 1 + n.size() + 4 + 1 + n.size();  // "r<n>" and "t<n>"
+    }
+    std::thread other([&] {
+        for (uint32_t i = 0; i < kEach; ++i) {
+            const std::string text = "t" + std::to_string(i);
+            if (!engine.Send(handle, text.data(), static_cast<uint32_t>(text.size()), &i, nullptr, nullptr)) ++refused;
+        }
+    });
+    ASSERT_TRUE(server.Send(burst));
+    const std::string received = server.Receive(expectedBytes, 30000);
+    other.join();
+    ASSERT_EQ(received.size(), expectedBytes);
+    EXPECT_EQ(refused.load(), 0);
+    std::map<char, uint32_t> next{{'r', 0}, {'t', 0}};
+    for (size_t at = 0; at + 4 <= received.size();) {
+        const uint32_t length = static_cast<uint32_t>(static_cast<uint8_t>(received[at + 3]));
+        const std::string frame = received.substr(at + 4, length);
+        at += 4 + length;
+        ASSERT_TRUE(frame.size() > 1 && next.count(frame[0]) == 1) << frame;
+        EXPECT_EQ(frame.substr(1), std::to_string(next[frame[0]]++));
+    }
+    EXPECT_EQ(next['r'], kEach);
+    EXPECT_EQ(next['t'], kEach);
+    std::set<uint32_t> reported;
+    for (uint32_t i = 0; i < 2 * kEach; ++i) {
+        Event e;
+        ASSERT_TRUE(log.Take(E::eSendBufferNotification, handle, e));
+        const uint32_t n = static_cast<uint32_t>(e.extra) % kReply;
+        EXPECT_TRUE(reported.insert(static_cast<uint32_t>(e.extra)).second) << e.extra;
+        EXPECT_EQ(e.length, 4 + 1 + std::to_string(n).size()) << e.extra;
+    }
+    uint64_t queued = 0;
+    uint64_t written = 0;
+    ASSERT_TRUE(engine.GetSendProgress(handle, queued, written));
+    EXPECT_EQ(queued, expectedBytes);
+    EXPECT_EQ(written, expectedBytes);
+}
+
 // A burst fills the reads, which then take more at once and hand on whole
 // messages of every size; a raw connection's messages stay reads of the
 // read size.
