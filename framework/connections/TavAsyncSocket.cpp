@@ -13,9 +13,9 @@
 #include <unordered_map>
 
 #include "framework/connections/SendQueue.h"
-#include "framework/connections/SpinLock.h"
 #include "framework/connections/dns/DnsQuery.h"
 #include "platform/bytes/Bytes.h"
+#include "platform/sync/SpinLock.h"
 #include "platform/text/Format.h"
 #include "platform/time/Clock.h"
 
@@ -75,7 +75,7 @@ struct CTavAsyncSocket::TConnection {
     // where both are held: a message sent on the connection whose data the
     // thread is delivering, while a write is in flight, joins the queue
     // under this lock alone. The write in flight changes with both held.
-    Tav::Ng::Connections::CSpinLock m_sendLock;
+    platform::CSpinLock m_sendLock;
     // Bytes handed to writes, and of those the ones whose write has ended.
     uint64_t m_bytesQueued GUARDED_BY(m_sendLock) = 0;
     uint64_t m_bytesWritten GUARDED_BY(m_sendLock) = 0;
@@ -1337,7 +1337,7 @@ bool CTavAsyncSocket::FrameMessage(uint32_t type, TFrame& frame) {
 }
 
 bool CTavAsyncSocket::QueueFrame(TConnection* connection, TFrame& frame, bool behindWrite) {
-    Tav::Ng::Connections::CSpinGuard send(connection->m_sendLock);
+    platform::CSpinGuard send(connection->m_sendLock);
     const bool inFlight = connection->m_writeBatch != nullptr;
     if (behindWrite && !inFlight) return false;
     const int reason = connection->AdmitWrite(m_nSendLimit);
@@ -1380,7 +1380,7 @@ void CTavAsyncSocket::StartWrites(TConnection* connection, TWriteStart& start) {
     // write, so none has started since the queue was found without one.
     TOperation* const batch = NewOperation(opWrite, connection);
     {
-        Tav::Ng::Connections::CSpinGuard send(connection->m_sendLock);
+        platform::CSpinGuard send(connection->m_sendLock);
         connection->m_sendQueue.Take(batch->m_sent);
         connection->m_writeBatch = batch;
     }
@@ -1395,7 +1395,7 @@ void CTavAsyncSocket::WriteBatchSignal(TConnection* connection, TOperation* batc
     bool more;
     bool shutdown = false;
     {
-        Tav::Ng::Connections::CSpinGuard send(connection->m_sendLock);
+        platform::CSpinGuard send(connection->m_sendLock);
         connection->m_writeBatch = nullptr;
         more = !connection->m_sendQueue.Empty();
         if (!more && connection->m_shutdownAfterWrites) {
@@ -1426,7 +1426,7 @@ bool CTavAsyncSocket::ContinueWrites(TConnection* connection, TOperation* batch,
     if (m_bSendNotifications)
         for (const Queue::Buffer::TEntry& entry : batch->m_sent.entries)
             if (entry.write.m_sendReferencePresent) return false;
-    Tav::Ng::Connections::CSpinGuard send(connection->m_sendLock);
+    platform::CSpinGuard send(connection->m_sendLock);
     if (connection->m_sendQueue.Empty()) return false;
     // Every frame of the write went out whole.
     connection->m_bytesWritten += batch->m_sent.bytes.size();
@@ -1450,7 +1450,7 @@ void CTavAsyncSocket::ReportWrites(TConnection* connection, TOperation* batch, i
     uint64_t written = 0;
     uint32_t reported = 0;
     const auto settle = [&] {
-        Tav::Ng::Connections::CSpinGuard send(connection->m_sendLock);
+        platform::CSpinGuard send(connection->m_sendLock);
         connection->m_bytesWritten += written;
         connection->m_unreportedWrites -= reported;
         written = 0;
@@ -1467,7 +1467,7 @@ void CTavAsyncSocket::ReportWrites(TConnection* connection, TOperation* batch, i
             }
             ++reported;
         });
-    Tav::Ng::Connections::CSpinGuard send(connection->m_sendLock);
+    platform::CSpinGuard send(connection->m_sendLock);
     connection->m_bytesWritten += written;
     connection->m_unreportedWrites -= reported;
     connection->m_sendQueue.Keep(batch->m_sent);
@@ -1568,7 +1568,7 @@ bool CTavAsyncSocket::CloseConnection(HCONNECTION handle, EError* error, int32_t
     int socketError = 0;
     bool afterWrites;
     {
-        Tav::Ng::Connections::CSpinGuard send(handle->m_sendLock);
+        platform::CSpinGuard send(handle->m_sendLock);
         if (handle->m_writeBatch != nullptr) handle->m_shutdownAfterWrites = true;
         afterWrites = handle->m_shutdownAfterWrites;
     }
@@ -1600,7 +1600,7 @@ bool CTavAsyncSocket::GetSendProgress(HCONNECTION handle, uint64_t& queued, uint
     if (handle == nullptr) return false;
     platform::RecursiveLock engine(m_engineLock);
     if (!IsValid(handle)) return false;
-    Tav::Ng::Connections::CSpinGuard send(handle->m_sendLock);
+    platform::CSpinGuard send(handle->m_sendLock);
     queued = handle->m_bytesQueued;
     written = handle->m_bytesWritten;
     return true;

@@ -8,7 +8,7 @@
 
 #include "platform/sync/ThreadAnnotations.h"
 
-namespace Tav::Ng::Connections {
+namespace platform {
 
 class CAPABILITY("mutex") CSpinLock {
 public:
@@ -50,4 +50,4 @@ private:
     CSpinLock& m_lock;
 };
 
-}  // namespace Tav::Ng::Connections
+}  // namespace platform
