@@ -61,6 +61,7 @@
 #include "ui/shell/MainOwnerDialog.h"
 #include "ui/shell/StartupChecks.h"
 #include "ui/shell/WindowHelpers.h"
+#include "ui/skin/SkinXml.h"
 
 namespace Talmo::App {
 
@@ -171,10 +172,12 @@ void RunMessageLoop(ui::mainwindow::CQuennixDlg& mainWindow, const TRunFor& runF
             win::KillTimer(nullptr, startOverTimer);
             startOverTimer = 0;
             // The system's font configuration that the start's text
-            // measuring loaded is freed (a face looked up later loads it
-            // again), and the heap's free pages that the start's temporary
-            // blocks left between live ones go back to the system too.
+            // measuring loaded and the parsed skin document that the start's
+            // windows read are freed (a later face lookup or skin query
+            // loads them again), and the heap's free pages that the start's
+            // temporary blocks left between live ones go back to the system.
             platform::gdi::ReleaseFontConfiguration();
+            ui::skin::CSkinXml::GetInstance().ReleaseParsed();
             ::malloc_trim(0);
             CLogTraceFacade::GetInstance().LogFormat("talmo - The start is over: %zu kB of file mappings trimmed",
                                                      platform::files::TrimFilePages() / 1024);
