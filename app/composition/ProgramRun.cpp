@@ -29,6 +29,7 @@
 #include "platform/files/WorkingSet.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/power/PowerManager.h"
+#include "platform/thread/Thread.h"
 #include "platform/win/StopRequest.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowDisplay.h"
@@ -178,6 +179,9 @@ void RunMessageLoop(ui::mainwindow::CQuennixDlg& mainWindow, const TRunFor& runF
             // temporary blocks left between live ones go back to the system.
             platform::gdi::ReleaseFontConfiguration();
             ui::skin::CSkinXml::GetInstance().ReleaseParsed();
+            // So do the pages of this thread's stack that the start's deep
+            // calls touched.
+            platform::ReleaseStackBelowCurrentFrame();
             ::malloc_trim(0);
             CLogTraceFacade::GetInstance().LogFormat("talmo - The start is over: %zu kB of file mappings trimmed",
                                                      platform::files::TrimFilePages() / 1024);

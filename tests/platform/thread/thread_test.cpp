@@ -131,3 +131,17 @@ TEST(Thread, AnEndedThreadGivesBackTheStackPagesItsBodyTouched) {
     const int resident = ResidentPages(end - 240 * 1024, end);
     EXPECT_LE(resident, 1) << "pages of the body's stack still in memory";
 }
+
+// The calling thread (here the test's own) gives back what the calls it
+// made touched below its frame, and goes on.
+TEST(Thread, TheCallingThreadGivesBackTheStackBelowItsFrame) {
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    volatile char here = 0;
+    const uintptr_t frame = reinterpret_cast<uintptr_t>(&here) & ~(page - 1);
+    TouchStack(128 * 1024);
+    platform::ReleaseStackBelowCurrentFrame();
+    const uintptr_t end = frame - 4 * page;
+    EXPECT_LE(ResidentPages(end - 96 * 1024, end), 1);
+    TouchStack(64 * 1024);  // the stack is usable as before
+    EXPECT_EQ(here, 0);
+}
