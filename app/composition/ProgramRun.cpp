@@ -27,7 +27,9 @@
 #include "framework/core/threads/ThreadPool.h"
 #include "kernel/session/KernelTypes.h"
 #include "platform/files/WorkingSet.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/power/PowerManager.h"
+#include "platform/thread/Thread.h"
 #include "platform/win/StopRequest.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowDisplay.h"
@@ -60,6 +62,7 @@
 #include "ui/shell/MainOwnerDialog.h"
 #include "ui/shell/StartupChecks.h"
 #include "ui/shell/WindowHelpers.h"
+#include "ui/skin/SkinXml.h"
 
 namespace Talmo::App {
 
@@ -169,8 +172,16 @@ void RunMessageLoop(ui::mainwindow::CQuennixDlg& mainWindow, const TRunFor& runF
         if (msg.hwnd == nullptr && msg.message == win::WM_TIMER && msg.wParam == startOverTimer) {
             win::KillTimer(nullptr, startOverTimer);
             startOverTimer = 0;
-            // The heap's free pages that the start's temporary blocks left
-            // between live ones go back to the system too.
+            // The system's font configuration that the start's text
+            // measuring loaded and the parsed skin document that the start's
+            // windows read are freed (a later face lookup or skin query
+            // loads them again), and the heap's free pages that the start's
+            // temporary blocks left between live ones go back to the system.
+            platform::gdi::ReleaseFontConfiguration();
+            ui::skin::CSkinXml::GetInstance().ReleaseParsed();
+            // So do the pages of this thread's stack that the start's deep
+            // calls touched.
+            platform::ReleaseStackBelowCurrentFrame();
             ::malloc_trim(0);
             CLogTraceFacade::GetInstance().LogFormat("talmo - The start is over: %zu kB of file mappings trimmed",
                                                      platform::files::TrimFilePages() / 1024);
@@ -430,11 +441,12 @@ bool PrepareProcess(int argc, char** argv, TRunFor& runFor) {
     // raises that limit after each such block and keeps the next ones in
     // its heap, where they stay once freed.
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // Two heaps: the main one and one the other threads share. Left to
-    // itself the allocator gives each thread that meets a busy heap one of
-    // its own (up to eight per processor), kept for the process's life; the
-    // program's threads allocate little and seldom at once.
-    ::mallopt(M_ARENA_MAX, 2);
+    // One heap for every thread. Left to itself the allocator gives each
+    // thread that meets a busy heap one of its own (up to eight per
+    // processor), kept for the process's life with the free pages between
+    // its blocks; the program's threads allocate little and seldom at once,
+    // and each keeps its own small cache of freed blocks.
+    ::mallopt(M_ARENA_MAX, 1);
     // Before anything asks for random bytes.
     protocol_crypto::UseHashRandomGenerator();
     // The framework's pool workers that find no job for a few seconds end:

@@ -232,8 +232,6 @@ BOOL CBrush::CreateHollowBrush() {
 
 namespace {
 
-std::once_flag g_fontconfigOnce;
-
 struct FaceKey {
     std::string family;
     int weight;
@@ -243,16 +241,26 @@ struct FaceKey {
     }
 };
 
+// Every call into fontconfig is made with g_faceMutex held.
 std::mutex g_faceMutex;
 std::map<FaceKey, cairo_font_face_t*> g_faces;  // kept for the process's life
+bool g_fontconfigLoaded = false;                // the system's configuration is in memory
+
+// Called with g_faceMutex held: the system's font configuration and font
+// list, loaded for the first face looked up after the start or after
+// ReleaseFontConfiguration.
+void LoadFontConfiguration() {
+    if (g_fontconfigLoaded) return;
+    g_fontconfigLoaded = FcInit() == FcTrue;
+}
 
 cairo_font_face_t* FindFace(const std::string& family, int weight, bool italic) {
     if (cairo_font_face_t* added = FindMemoryFace(family, weight, italic)) return added;
-    std::call_once(g_fontconfigOnce, [] { FcInit(); });
     const std::lock_guard<std::mutex> lock(g_faceMutex);
     const FaceKey key{family, weight, italic};
     auto it = g_faces.find(key);
     if (it != g_faces.end()) return it->second;
+    LoadFontConfiguration();
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -309,11 +317,11 @@ cairo_font_face_t* FallbackFaceOfMatch(FcPattern* match, char32_t c) {
 // the closest match to the family, weight and slant among the faces that
 // have the character; null when no installed face has it.
 cairo_font_face_t* FindFallbackFace(const FaceKey& key, char32_t c) {
-    std::call_once(g_fontconfigOnce, [] { FcInit(); });
     const std::lock_guard<std::mutex> lock(g_faceMutex);
     const FallbackKey fallbackKey{key, c};
     auto known = g_fallbackOf.find(fallbackKey);
     if (known != g_fallbackOf.end()) return known->second;
+    LoadFontConfiguration();
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, key.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -351,6 +359,16 @@ cairo_scaled_font_t* MakeScaled(cairo_font_face_t* face, double size) {
 }
 
 }  // namespace
+
+bool ReleaseFontConfiguration() {
+    const std::lock_guard<std::mutex> lock(g_faceMutex);
+    if (!g_fontconfigLoaded) return false;
+    // The faces made so far hold what they draw with (their files and their
+    // own copies of what fontconfig said of them), not the configuration.
+    FcFini();
+    g_fontconfigLoaded = false;
+    return true;
+}
 
 FontObject::~FontObject() {
     if (scaled != nullptr) cairo_scaled_font_destroy(scaled);

@@ -235,6 +235,12 @@ inline constexpr size_t kMaxMemoryFontBytes = 32u << 20;
 int AddFontMemResource(const void* data, size_t size, std::string* family = nullptr);
 bool IsMemoryFontFamily(const std::string& family);
 
+// Frees the system's font configuration and font list, which looking up a
+// face by its family (or a face for a character a face lacks) loads; the
+// fonts made so far draw on as before, and the next lookup loads it again.
+// False when it was not loaded.
+bool ReleaseFontConfiguration();
+
 // Pixels per logical inch of every device context here.
 inline constexpr int kLogicalPixelsPerInch = 96;
 int MulDiv(int a, int b, int c);

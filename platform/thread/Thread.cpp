@@ -2,11 +2,13 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/sync/Sync.h"
 
@@ -38,6 +40,9 @@ void* ThreadEntry(void* arg) {
     state->nativeId.store(CurrentThreadId());
     state->body();
     state->body = nullptr;
+    // The stack the system keeps for the next thread after this one ends
+    // then holds only the pages its exit touches.
+    ReleaseStackBelowCurrentFrame();
     state->ended.Set();
     return nullptr;
 }
@@ -137,6 +142,24 @@ bool SetCurrentThreadPriority(ThreadPriority priority) {
                                priority == ThreadPriority::Highest ? -5 : -10) == 0;
     }
     return false;
+}
+
+__attribute__((noinline)) void ReleaseStackBelowCurrentFrame() {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+    void* lowest = nullptr;
+    size_t size = 0;
+    const bool known = pthread_attr_getstack(&attr, &lowest, &size) == 0;
+    pthread_attr_destroy(&attr);
+    if (!known) return;
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(lowest) + page - 1) & ~(page - 1);
+    // The page of this frame and the one below it stay, for the calls this
+    // function still makes. (Of the main thread's stack only the part in use
+    // so far is mapped; the advice applies to that part.)
+    const uintptr_t end = (frame & ~(page - 1)) - page;
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }

@@ -57,5 +57,10 @@ std::string GetCurrentThreadName();
 bool SetCurrentThreadPriority(ThreadPriority priority);
 // The kernel's id of the calling thread.
 uint32_t CurrentThreadId();
+// Gives the pages of the calling thread's stack below the caller's frame back
+// to the system: the memory the calls that have returned touched (it is dead;
+// a page touched again reads as zeros). A thread of ours does this when its
+// body returns.
+void ReleaseStackBelowCurrentFrame();
 
 }  // namespace platform

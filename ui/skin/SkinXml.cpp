@@ -63,7 +63,12 @@ CSkinXml::CSkinXml() = default;
 CSkinXml::~CSkinXml() = default;
 
 bool CSkinXml::LoadActiveSkin(const TActiveSkinChoice& choice) {
-    m_document = std::make_unique<pugi::xml_document>();
+    {
+        const platform::MutexLock lock(m_documentLock);
+        m_document = std::make_unique<pugi::xml_document>();
+        m_text.clear();
+        m_released = false;
+    }
     const int32_t source = choice.skinEdit ? choice.source : 0;
     const std::string path = choice.skinEdit ? choice.path : std::string();
     CSkinArchive package;
@@ -109,15 +114,53 @@ bool CSkinXml::LoadFromFolder(const std::string& folder, const std::string& text
 }
 
 void CSkinXml::Unload() {
-    m_document.reset();
+    {
+        const platform::MutexLock lock(m_documentLock);
+        m_document.reset();
+        m_text.clear();
+        m_released = false;
+    }
     m_skinFolder.clear();
     m_package.Close();
 }
 
+bool CSkinXml::IsLoaded() const {
+    const platform::MutexLock lock(m_documentLock);
+    return m_document != nullptr || m_released;
+}
+
+bool CSkinXml::ReleaseParsed() {
+    const platform::MutexLock lock(m_documentLock);
+    if (m_document == nullptr || m_text.empty()) return false;
+    m_document.reset();
+    m_released = true;
+    return true;
+}
+
+const pugi::xml_document* CSkinXml::Parsed() const {
+    if (m_released) {
+        // The text parsed whole before, so it does again.
+        auto document = std::make_unique<pugi::xml_document>();
+        std::string error;
+        if (!LoadSkinText(*document, m_text, error)) return nullptr;
+        m_document = std::move(document);
+        m_released = false;
+    }
+    return m_document.get();
+}
+
 bool CSkinXml::ParseXml(const std::string& text) {
     m_lastError.clear();
+    const platform::MutexLock lock(m_documentLock);
+    if (m_released) {
+        m_document = std::make_unique<pugi::xml_document>();
+        m_released = false;
+    }
     if (!m_document) return false;
-    if (!LoadSkinText(*m_document, SkinLower(text), m_lastError)) return false;
+    m_text.clear();
+    std::string lower = SkinLower(text);
+    if (!LoadSkinText(*m_document, lower, m_lastError)) return false;
+    m_text = std::move(lower);
     const pugi::xml_attribute version = m_document->child("skin").attribute("version");
     if (version) m_version = SkinAtoi(version.value());
     return true;
@@ -151,12 +194,16 @@ bool FirstAttribute(const pugi::xpath_node_set& nodes, const std::string& attrib
 }  // namespace
 
 bool CSkinXml::GetAttribute(const std::string& path, const std::string& attribute, std::string& value) const {
-    return m_document && FirstAttribute(Select(*m_document, path, nullptr), attribute, value);
+    const platform::MutexLock lock(m_documentLock);
+    const pugi::xml_document* document = Parsed();
+    return document != nullptr && FirstAttribute(Select(*document, path, nullptr), attribute, value);
 }
 
 bool CSkinXml::GetAttributeById(const std::string& path, const std::string& id, const std::string& attribute,
                                 std::string& value) const {
-    return m_document && FirstAttribute(Select(*m_document, path + "[@id=$id]", &id), attribute, value);
+    const platform::MutexLock lock(m_documentLock);
+    const pugi::xml_document* document = Parsed();
+    return document != nullptr && FirstAttribute(Select(*document, path + "[@id=$id]", &id), attribute, value);
 }
 
 bool CSkinXml::GetColor(const std::string& path, const std::string& id, const std::string& attribute,
@@ -183,8 +230,10 @@ bool CSkinXml::GetBool(const std::string& path, const std::string& id, const std
 
 bool CSkinXml::GetChildIds(const std::string& path, const std::string& id, const std::string& child,
                            std::vector<std::string>& ids) const {
-    if (!m_document) return false;
-    const pugi::xpath_node_set nodes = Select(*m_document, path + "[@id=$id]/" + child, &id);
+    const platform::MutexLock lock(m_documentLock);
+    const pugi::xml_document* document = Parsed();
+    if (document == nullptr) return false;
+    const pugi::xpath_node_set nodes = Select(*document, path + "[@id=$id]/" + child, &id);
     bool any = false;
     for (const pugi::xpath_node& n : nodes) {
         const pugi::xml_attribute a = n.node().attribute("id");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/sync/Sync.h"
 #include "ui/skin/SkinArchive.h"
 
 namespace pugi {
@@ -44,7 +45,10 @@ public:
     bool LoadFromArchive(const std::string& text, const CSkinArchive& package);
     bool LoadFromFolder(const std::string& folder, const std::string& text);
     void Unload();
-    bool IsLoaded() const { return m_document != nullptr; }
+    bool IsLoaded() const;
+    // Frees the parsed document while no query needs it: it is kept as its
+    // text and parsed again at the next query. False when nothing was freed.
+    bool ReleaseParsed();
     int32_t GetVersion() const { return m_version; }
 
     bool GetAttribute(const std::string& path, const std::string& attribute, std::string& value) const;
@@ -76,9 +80,17 @@ private:
     CSkinXml();
     bool ParseXml(const std::string& text);
     bool LoadPackage(CSkinArchive& package);
+    // The document parsed, parsed again from its text if it was freed; null
+    // when no skin is loaded.
+    const pugi::xml_document* Parsed() const REQUIRES(m_documentLock);
 
     int32_t m_version = 0;
-    std::unique_ptr<pugi::xml_document> m_document;
+    mutable platform::Mutex m_documentLock;
+    mutable std::unique_ptr<pugi::xml_document> m_document GUARDED_BY(m_documentLock);
+    // The lower-case text of the document last parsed whole (empty when
+    // that parse failed), and whether its parsed form has been freed.
+    std::string m_text GUARDED_BY(m_documentLock);
+    mutable bool m_released GUARDED_BY(m_documentLock) = false;
     std::string m_skinFolder;
     CSkinArchive m_package;
     std::string m_lastError;

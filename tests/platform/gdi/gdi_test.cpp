@@ -449,6 +449,31 @@ TEST(Gdi, CharactersTheFaceLacksComeFromTheFallbackFace) {
         std::any_of(boxes.pixels.begin(), boxes.pixels.end(), [](COLORREF p) { return p != RGB(255, 255, 255); }));
 }
 
+// The system's font configuration can be freed once the start's faces are
+// made: what was made draws as before, and a family or a character looked up
+// afterwards loads it again and comes out as it would have.
+TEST(Gdi, FacesAreFoundAndDrawnAlikeAfterTheFontConfigurationIsFreed) {
+    const std::string chinese = "\xE4\xBD\xA0\xE5\xA5\xBD";  // two Han characters
+    const std::string other = "\xE4\xB8\x96";                // one more, asked for only afterwards
+    const DrawnText before = DrawInFace("Palatino Linotype", "ab" + chinese);
+    ASSERT_TRUE(ReleaseFontConfiguration());
+    EXPECT_FALSE(ReleaseFontConfiguration());
+    const DrawnText again = DrawInFace("Palatino Linotype", "ab" + chinese);
+    EXPECT_EQ(again.width, before.width);
+    EXPECT_TRUE(again.pixels == before.pixels);
+    // A family not asked for yet, and a character no face made so far was
+    // asked for: looked up anew.
+    const DrawnText serif = DrawInFace("Times New Roman", "ab" + chinese);
+    EXPECT_EQ(serif.width, before.width);
+    EXPECT_TRUE(serif.pixels == before.pixels);
+    const DrawnText fromChineseFace = DrawInFace("WenQuanYi Micro Hei", other);
+    const DrawnText fallback = DrawInFace("Palatino Linotype", other);
+    EXPECT_GT(fallback.width, 5);
+    EXPECT_EQ(fallback.width, fromChineseFace.width);
+    EXPECT_TRUE(fallback.pixels == fromChineseFace.pixels);
+    EXPECT_TRUE(ReleaseFontConfiguration());
+}
+
 TEST(Gdi, EndEllipsisKeepsTextInsideTheBox) {
     Canvas c(40, 16);
     c.dc.SetBkMode(TRANSPARENT);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/win/WindowDisplay.h"
@@ -331,6 +332,46 @@ TEST_F(SkinDocument, QueriesAreWithoutRegardToCase) {
     EXPECT_EQ(skin_.GetVersion(), 3);
     EXPECT_FALSE(LoadText("<skin><view></skin>"));
     EXPECT_FALSE(skin_.GetLastError().empty());
+}
+
+// The parsed document can be freed while nothing reads it: the next query
+// parses it again from its text and answers as before; a document whose
+// parse failed has nothing to free, and a skin loaded or unloaded afterwards
+// replaces what was freed.
+TEST_F(SkinDocument, AFreedDocumentAnswersAsBeforeAtTheNextQuery) {
+    ASSERT_TRUE(
+        LoadText("<Skin Version='4'><View id='V'><List id='L' BkColor='#00FF00'/><image id='a'/>"
+                 "<image id='b'/></View></Skin>"));
+    const auto ask = [this] {
+        COLORREF colour = 0;
+        std::vector<std::string> ids;
+        const bool found = skin_.GetColor("//skin/view/list", "l", "bkcolor", colour) &&
+                           skin_.GetChildIds("skin/view", "v", "image", ids);
+        return std::make_tuple(found, colour, ids);
+    };
+    const auto before = ask();
+    EXPECT_TRUE(std::get<0>(before));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(skin_.ReleaseParsed());
+        EXPECT_FALSE(skin_.ReleaseParsed());
+        EXPECT_TRUE(skin_.IsLoaded());
+        EXPECT_EQ(ask(), before);
+    }
+    ASSERT_TRUE(skin_.ReleaseParsed());
+    ASSERT_TRUE(LoadText("<skin version='5'><view id='v'><list id='l' bkcolor='#0000FF'/></view></skin>"));
+    EXPECT_EQ(skin_.GetVersion(), 5);
+    COLORREF colour = 0;
+    EXPECT_TRUE(skin_.GetColor("//skin/view/list", "l", "bkcolor", colour));
+    EXPECT_EQ(colour, RGB(0, 0, 255));
+    EXPECT_FALSE(LoadText("<skin><view></skin>"));
+    EXPECT_FALSE(skin_.ReleaseParsed());
+    EXPECT_FALSE(skin_.GetColor("//skin/view/list", "l", "bkcolor", colour));
+    ASSERT_TRUE(LoadText("<skin><view id='v'/></skin>"));
+    ASSERT_TRUE(skin_.ReleaseParsed());
+    skin_.Unload();
+    EXPECT_FALSE(skin_.IsLoaded());
+    std::string value;
+    EXPECT_FALSE(skin_.GetAttributeById("skin/view", "v", "id", value));
 }
 
 TEST_F(SkinDocument, AnIdCannotChangeWhatAQuerySelects) {
