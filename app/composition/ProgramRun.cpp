@@ -441,12 +441,12 @@ bool PrepareProcess(int argc, char** argv, TRunFor& runFor) {
     // raises that limit after each such block and keeps the next ones in
     // its heap, where they stay once freed.
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // One heap for every thread. Left to itself the allocator gives each
-    // thread that meets a busy heap one of its own (up to eight per
-    // processor), kept for the process's life with the free pages between
-    // its blocks; the program's threads allocate little and seldom at once,
-    // and each keeps its own small cache of freed blocks.
-    ::mallopt(M_ARENA_MAX, 1);
+    // Two heaps: the main one and one the other threads share. Left to
+    // itself the allocator gives each thread that meets a busy heap one of
+    // its own (up to eight per processor), kept for the process's life; the
+    // program's threads allocate little and seldom at once, but the sound
+    // and network threads of a call should not wait on the main thread's.
+    ::mallopt(M_ARENA_MAX, 2);
     // Before anything asks for random bytes.
     protocol_crypto::UseHashRandomGenerator();
     // The framework's pool workers that find no job for a few seconds end:
