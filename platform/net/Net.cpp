@@ -97,14 +97,19 @@ struct CompletionPort::Impl {
         return true;
     }
 
-    void Enter() EXCLUDES(mutex) {
+    // Counts a completion busy while the port may still add workers; true
+    // when it was counted, and then Leave follows it. A port at its limit
+    // counts nothing.
+    bool Enter() EXCLUDES(mutex) {
+        if (!growing.load(std::memory_order_relaxed)) return false;
         const unsigned inside = busy.fetch_add(1) + 1;
-        if (!growing || inside < started) return;
+        if (!growing || inside < started) return true;
         platform::MutexLock guard(mutex);
         // A worker that cannot start leaves the port with the ones it has.
         if (growing && busy >= threads.size() && threads.size() < limit) AddWorker();
         // At the limit no completion needs the mutex again.
         if (threads.size() >= limit) growing = false;
+        return true;
     }
     void Leave() { busy.fetch_sub(1); }
 
@@ -120,9 +125,9 @@ namespace {
 // can start another worker when all of them are taken.
 void Deliver(Completion completion, void* context, int error, size_t bytes) {
     CompletionPort::Impl* port = CompletionPort::Impl::t_port;
-    if (port != nullptr) port->Enter();
+    const bool counted = port != nullptr && port->Enter();
     completion(context, error, bytes);
-    if (port != nullptr) port->Leave();
+    if (counted) port->Leave();
 }
 
 }  // namespace
