@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <optional>
 
 #include "platform/sync/Sync.h"
@@ -98,14 +97,19 @@ struct CompletionPort::Impl {
         return true;
     }
 
-    void Enter() EXCLUDES(mutex) {
+    // Counts a completion busy while the port may still add workers; true
+    // when it was counted, and then Leave follows it. A port at its limit
+    // counts nothing.
+    bool Enter() EXCLUDES(mutex) {
+        if (!growing.load(std::memory_order_relaxed)) return false;
         const unsigned inside = busy.fetch_add(1) + 1;
-        if (!growing || inside < started) return;
+        if (!growing || inside < started) return true;
         platform::MutexLock guard(mutex);
         // A worker that cannot start leaves the port with the ones it has.
         if (growing && busy >= threads.size() && threads.size() < limit) AddWorker();
         // At the limit no completion needs the mutex again.
         if (threads.size() >= limit) growing = false;
+        return true;
     }
     void Leave() { busy.fetch_sub(1); }
 
@@ -121,9 +125,9 @@ namespace {
 // can start another worker when all of them are taken.
 void Deliver(Completion completion, void* context, int error, size_t bytes) {
     CompletionPort::Impl* port = CompletionPort::Impl::t_port;
-    if (port != nullptr) port->Enter();
+    const bool counted = port != nullptr && port->Enter();
     completion(context, error, bytes);
-    if (port != nullptr) port->Leave();
+    if (counted) port->Leave();
 }
 
 }  // namespace
@@ -192,11 +196,13 @@ struct TcpSocket::Impl {
     // One write of the queue: one buffer, or a caller's list of them.
     struct Write {
         WriteBuffer single;
-        const WriteBuffer* buffers;
+        const WriteBuffer* buffers;  // null for a write of its own single buffer
         size_t count;
         size_t length;  // of all its buffers
         Completion completion;
         void* context;
+
+        const WriteBuffer* Buffers() const { return buffers != nullptr ? buffers : &single; }
     };
 
     // The most buffers that go out together in one gathered write (the most
@@ -212,16 +218,21 @@ struct TcpSocket::Impl {
         const asio::const_buffer* end() const { return last; }
     };
 
-    // Queues a write and starts it when none is in flight; `single` when it
-    // is of its own single buffer. The caller holds the mutex. (A deque keeps
-    // its elements in place as others come and go at its ends.)
-    void Queue(Write write, bool single) {
+    // A queue that held more writes than this at once gives its memory back
+    // when it empties.
+    static constexpr size_t kKeptWrites = 256;
+
+    // The writes queued and not yet completed.
+    size_t Queued() const { return writes.size() - writesHead; }
+
+    // Queues a write and starts it when none is in flight. The caller holds
+    // the mutex.
+    void Queue(Write write) {
         write.length = 0;
-        for (size_t i = 0; i < write.count; ++i) write.length += (single ? &write.single : write.buffers)[i].length;
+        const WriteBuffer* buffers = write.Buffers();
+        for (size_t i = 0; i < write.count; ++i) write.length += buffers[i].length;
         writes.push_back(write);
-        Write& queued = writes.back();
-        if (single) queued.buffers = &queued.single;
-        if (writes.size() == 1) StartWrite();
+        if (Queued() == 1) StartWrite();
     }
 
     // Starts one write of the writes at the head of the queue, as many as
@@ -229,17 +240,19 @@ struct TcpSocket::Impl {
     void StartWrite() {
         gathered = 0;
         out.clear();
-        while (gathered < writes.size() && gathered < kMaxGather) {
-            const Write& next = writes[gathered];
+        outLength = 0;
+        const size_t queued = Queued();
+        while (gathered < queued && gathered < kMaxGather) {
+            const Write& next = writes[writesHead + gathered];
             if (gathered != 0 && out.size() + next.count > kMaxGather) break;
             ++gathered;
-            for (size_t i = 0; i < next.count; ++i) out.emplace_back(next.buffers[i].data, next.buffers[i].length);
+            outLength += next.length;
+            const WriteBuffer* buffers = next.Buffers();
+            for (size_t i = 0; i < next.count; ++i) out.emplace_back(buffers[i].data, buffers[i].length);
             if (next.count > kMaxGather) break;  // a write of more buffers goes alone
         }
         outFirst = 0;
         outSent = 0;
-        outLength = 0;
-        for (const asio::const_buffer& buffer : out) outLength += buffer.size();
         WriteSome();
     }
 
@@ -262,7 +275,10 @@ struct TcpSocket::Impl {
         {
             std::lock_guard<std::mutex> guard(mutex);
             outSent += bytes;
-            for (size_t left = bytes; left != 0 && outFirst < out.size();) {
+            // A gathered write that went out whole needs no cutting of its
+            // buffers.
+            const bool whole = outSent == outLength;
+            for (size_t left = whole ? 0 : bytes; left != 0 && outFirst < out.size();) {
                 const size_t take = std::min(left, out[outFirst].size());
                 out[outFirst] += take;
                 left -= take;
@@ -286,9 +302,20 @@ struct TcpSocket::Impl {
     // starts the next one; the caller holds the mutex.
     size_t TakeGathered(Write* done) {
         const size_t count = gathered;
-        std::copy_n(writes.begin(), count, done);
-        writes.erase(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(count));
-        if (!writes.empty()) {
+        std::copy_n(writes.begin() + static_cast<std::ptrdiff_t>(writesHead), count, done);
+        writesHead += count;
+        if (writesHead == writes.size()) {
+            writesHead = 0;
+            if (writes.capacity() > kKeptWrites)
+                std::vector<Write>().swap(writes);
+            else
+                writes.clear();
+        } else if (writesHead >= kMaxGather && writesHead * 2 >= writes.size()) {
+            // The completed writes at the front make room for new ones.
+            writes.erase(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(writesHead));
+            writesHead = 0;
+        }
+        if (Queued() != 0) {
             StartWrite();
         } else if (shutdownAfterWrites) {
             shutdownAfterWrites = false;
@@ -323,7 +350,10 @@ struct TcpSocket::Impl {
 
     asio::ip::tcp::socket socket;
     mutable std::mutex mutex;
-    std::deque<Write> writes;
+    // The queue: the writes from `writesHead` on, the first ones in flight;
+    // the vector's memory is kept from one write to the next.
+    std::vector<Write> writes;
+    size_t writesHead = 0;
     // The gathered write in flight: its buffers (the first ones cut by what
     // went out), the first with bytes left, and the bytes sent and in all.
     std::vector<asio::const_buffer> out;
@@ -427,18 +457,18 @@ bool TcpSocket::AsyncReadIfOpen(void* buffer, size_t length, Completion completi
 
 void TcpSocket::AsyncWrite(const void* data, size_t length, Completion completion, void* context) {
     std::lock_guard<std::mutex> guard(m_impl->mutex);
-    m_impl->Queue({{data, length}, nullptr, 1, 0, completion, context}, true);
+    m_impl->Queue({{data, length}, nullptr, 1, 0, completion, context});
 }
 
 void TcpSocket::AsyncWrite(const WriteBuffer* buffers, size_t count, Completion completion, void* context) {
     std::lock_guard<std::mutex> guard(m_impl->mutex);
-    m_impl->Queue({{}, buffers, count, 0, completion, context}, false);
+    m_impl->Queue({{}, buffers, count, 0, completion, context});
 }
 
 bool TcpSocket::ShutdownSend(int* error) {
     std::lock_guard<std::mutex> guard(m_impl->mutex);
     // Queued writes go out first, as a graceful close promises.
-    if (!m_impl->writes.empty()) {
+    if (m_impl->Queued() != 0) {
         m_impl->shutdownAfterWrites = true;
         return true;
     }

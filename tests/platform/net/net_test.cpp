@@ -203,17 +203,20 @@ TEST_F(NetTcp, LargeWritesStayInOrder) {
 // length, and the bytes arrive in the order the writes were started.
 TEST_F(NetTcp, QueuedAndGatheredWritesCompleteEachOnItsOwn) {
     ConnectPair();
+    // More than several gathered writes take, and more than the queue keeps
+    // room for once it empties.
+    const int kSmalls = 300;
     const std::string big(8 << 20, 'b');
     Completions::Context bigTag{&done, 100};
     client.AsyncWrite(big.data(), big.size(), &Completions::Complete, &bigTag);
     std::vector<std::string> smalls;
     std::vector<Completions::Context> tags;
-    for (int i = 0; i < 150; ++i) smalls.push_back("small " + std::to_string(i) + ";");
-    for (int i = 0; i < 150; ++i) tags.push_back({&done, 200 + i});
-    for (int i = 0; i < 150; ++i)
+    for (int i = 0; i < kSmalls; ++i) smalls.push_back("small " + std::to_string(i) + ";");
+    for (int i = 0; i < kSmalls; ++i) tags.push_back({&done, 200 + i});
+    for (int i = 0; i < kSmalls; ++i)
         client.AsyncWrite(smalls[i].data(), smalls[i].size(), &Completions::Complete, &tags[i]);
     const WriteBuffer list[] = {{"one,", 4}, {"", 0}, {"two,", 4}, {"three", 5}};
-    Completions::Context listTag{&done, 400};
+    Completions::Context listTag{&done, 1000};
     client.AsyncWrite(list, 4, &Completions::Complete, &listTag);
 
     std::string expected = big;
@@ -231,12 +234,12 @@ TEST_F(NetTcp, QueuedAndGatheredWritesCompleteEachOnItsOwn) {
     }
     EXPECT_TRUE(received == expected);
     EXPECT_EQ(done.WaitFor(100).bytes, big.size());
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < kSmalls; ++i) {
         const auto write = done.WaitFor(200 + i);
         EXPECT_EQ(write.error, 0);
         EXPECT_EQ(write.bytes, smalls[i].size());
     }
-    const auto listWrite = done.WaitFor(400);
+    const auto listWrite = done.WaitFor(1000);
     EXPECT_EQ(listWrite.error, 0);
     EXPECT_EQ(listWrite.bytes, 13u);
 }
