@@ -1459,7 +1459,12 @@ int Run(const std::vector<std::string>& args) {
             CKernel& kernel = CKernel::GetInstance();
             const auto started = Clock::now();
             kernel.RegisterStateWindow(true, listener.GetSafeHwnd(), kStateMessage);
-            if (!composition.StartKernel(receiver)) {
+            // The own picture is in place before the logon, as for a user who
+            // chose it in an earlier run: a contact that asks for it as soon as
+            // this user is online is served this one.
+            if (options.servePictures > 0) ok = PlaceOwnPicture(options);
+            if (!ok) {
+            } else if (!composition.StartKernel(receiver)) {
                 ok = Fail(composition.GetErrorText());
             } else {
                 composition.SetKernelObserver(listener.GetSafeHwnd(), kKernelMessage);
@@ -1497,7 +1502,6 @@ int Run(const std::vector<std::string>& args) {
                 if (ok && options.waitChat) ok = WaitForChat(listener);
                 if (ok && !options.fileUser.empty()) ok = SendFile(options, listener);
                 if (ok && !options.waitFilePath.empty()) ok = WaitForFile(options);
-                if (ok && options.servePictures > 0) ok = PlaceOwnPicture(options);
                 if (ok && !options.pictureFile.empty()) ok = SendPictureChecksum(options.pictureFile);
                 if (ok && options.servePictures > 0) ok = ServePicture(options);
                 if (ok && !options.profilePicture.empty()) ok = DrawProfile(options);

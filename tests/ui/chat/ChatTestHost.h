@@ -9,6 +9,7 @@
 #include "chat/ChatHistoryFile.h"
 #include "platform/gdi/Gdi.h"
 #include "protocol/signaling/VoipSignalingMessageV2.h"
+#include "tests/ui/controls/OneColourPicture.h"
 #include "ui/chat/ChatDlg.h"
 
 namespace chattest {
@@ -44,12 +45,7 @@ public:
     void ExchangeDisplayPicture(const std::string& user) override { exchanged.push_back(user); }
     bool Picture(const std::string& user, ui::controls::CGdiImage& image) {
         const auto found = pictures.find(user);
-        if (found == pictures.end()) return false;
-        const std::vector<uint32_t> pixels(96 * 96, found->second);
-        platform::gdi::HBITMAP bitmap = platform::gdi::CreateBitmapFromPixels(96, 96, pixels.data());
-        const bool loaded = image.LoadFromHBitmap(bitmap);
-        platform::gdi::DeleteObject(bitmap);
-        return loaded;
+        return found != pictures.end() && tests::ui::LoadOneColourPicture(found->second, image);
     }
     CChatHistoryFile& GetHistoryWriter() override { return m_history; }
     bool StartSession(int32_t purpose, const std::string& user, int32_t& callId) override {

@@ -22,6 +22,7 @@
 #include "tests/platform/gdi/GoldenImage.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/support/Home.h"
+#include "tests/ui/controls/OneColourPicture.h"
 #include "tests/ui/mainwindow/QuestionBoxDriver.h"
 #include "tests/ui/mainwindow/TestMainWindowHost.h"
 #include "ui/controls/SkinProgressCtrl.h"
@@ -124,12 +125,7 @@ public:
     // A picture of one colour (0xAARRGGBB) for each user in `pictures`.
     bool LoadContactPicture(const std::string& user, ui::controls::CGdiImage& image) override {
         const auto found = pictures.find(user);
-        if (found == pictures.end()) return false;
-        const std::vector<uint32_t> pixels(96 * 96, found->second);
-        platform::gdi::HBITMAP bitmap = platform::gdi::CreateBitmapFromPixels(96, 96, pixels.data());
-        const bool loaded = image.LoadFromHBitmap(bitmap);
-        platform::gdi::DeleteObject(bitmap);
-        return loaded;
+        return found != pictures.end() && tests::ui::LoadOneColourPicture(found->second, image);
     }
     std::map<std::string, uint32_t> pictures;
     std::string GetCallDisplayName(int32_t id) override { return Find(id) ? Find(id)->user : ""; }
