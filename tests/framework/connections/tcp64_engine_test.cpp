@@ -62,6 +62,13 @@ struct Engine {
         listenId = id;
         return port;
     }
+    // A type-2 connection to a raw peer, accepted there (`socket`) and
+    // reported connected here (`id`); false when any step fails.
+    bool ConnectToRaw(RawListener& peer, uint32_t& id, RawSocket& socket) {
+        if (!engine.Connect(&recorder, nullptr, "127.0.0.1", peer.Port(), id, 2, false, nullptr, nullptr)) return false;
+        socket = peer.Accept();
+        return socket.Fd() >= 0 && recorder.Wait("connected", id);
+    }
     uint32_t Connect(uint16_t port, uint32_t type, bool flowControl = false) {
         uint32_t id = 0;
         CConnectionError error;
@@ -200,10 +207,8 @@ TEST(Tcp64Engine, QueuedSendsGoOutInOrderBeforeTheEndOfStream) {
     peer.SetReceiveBuffer(4096);
     Engine client(0, true);
     uint32_t id = 0;
-    ASSERT_TRUE(
-        client.engine.Connect(&client.recorder, nullptr, "127.0.0.1", peer.Port(), id, 2, false, nullptr, nullptr));
-    RawSocket socket = peer.Accept();
-    ASSERT_TRUE(client.recorder.Wait("connected", id));
+    RawSocket socket;
+    ASSERT_TRUE(client.ConnectToRaw(peer, id, socket));
 
     std::string burst;
     std::vector<std::string> replies;
@@ -256,10 +261,8 @@ TEST(Tcp64Engine, FramesSentFromACallbackGoOutInOrder) {
         RawListener peer;
         Engine client(0, true);
         uint32_t id = 0;
-        ASSERT_TRUE(
-            client.engine.Connect(&client.recorder, nullptr, "127.0.0.1", peer.Port(), id, 2, false, nullptr, nullptr));
-        RawSocket socket = peer.Accept();
-        ASSERT_TRUE(client.recorder.Wait("connected", id));
+        RawSocket socket;
+        ASSERT_TRUE(client.ConnectToRaw(peer, id, socket));
         std::string expected;
         for (int i = 0; i < c.frames; ++i) {
             const std::string reply = "reply " + std::to_string(i);
@@ -302,10 +305,8 @@ TEST(Tcp64Engine, SendsFromCompletionReportsKeepTheirOrder) {
     RawListener peer;
     Engine client(0, true);
     uint32_t id = 0;
-    ASSERT_TRUE(
-        client.engine.Connect(&client.recorder, nullptr, "127.0.0.1", peer.Port(), id, 2, false, nullptr, nullptr));
-    RawSocket socket = peer.Accept();
-    ASSERT_TRUE(client.recorder.Wait("connected", id));
+    RawSocket socket;
+    ASSERT_TRUE(client.ConnectToRaw(peer, id, socket));
     client.recorder.SetHook([&](const Event& e) {
         if (e.kind != "sent" || e.other + 1 >= kCount) return;
         const uint32_t next = e.other + 1;
