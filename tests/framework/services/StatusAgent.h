@@ -1,8 +1,11 @@
 #pragma once
 // A small monitoring agent for the status tests: listens on a free loopback
-// port, takes connections one after the other, reads the length-prefixed
-// frames of each and keeps every packet; it can send packets to the
-// connection it has and drop it.
+// port, reads the length-prefixed frames of every connection on a thread of
+// its own and keeps every packet; it can send packets to the connection that
+// spoke last and drop it.
+// A connection counts once its first whole frame arrives: a stray client
+// that happens on the port (another program probing it, say) neither takes a
+// number nor holds up the connections that follow it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -21,7 +24,7 @@
 namespace statustest {
 
 struct AgentPacket {
-    int connection = 0;  // 1 for the first connection the agent took
+    int connection = 0;  // 1 for the first connection that sent a frame
     std::string bytes;
 };
 
@@ -42,7 +45,7 @@ public:
     ~StatusAgent() {
         m_stop = true;
         m_thread.join();
-        DropConnection();
+        for (std::thread& reader : m_readers) reader.join();
         ::close(m_listen);
     }
     StatusAgent(const StatusAgent&) = delete;
@@ -90,28 +93,18 @@ private:
             pollfd p{m_listen, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
             const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            int connection;
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                m_fd = fd;
-                connection = ++m_connections;
-                m_changed.notify_all();
-            }
-            Read(fd, connection);
-            std::lock_guard<std::mutex> guard(m_lock);
-            ::close(fd);
-            m_fd = -1;
+            if (fd >= 0) m_readers.emplace_back([this, fd] { Read(fd); });
         }
     }
-    void Read(int fd, int connection) {
+    void Read(int fd) {
+        int connection = 0;
         std::string pending;
         while (!m_stop) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
             char buffer[65536];
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return;
+            if (n <= 0) break;
             pending.append(buffer, static_cast<size_t>(n));
             while (pending.size() >= 4) {
                 const uint32_t length = static_cast<uint32_t>(static_cast<uint8_t>(pending[0])) << 24 |
@@ -120,17 +113,23 @@ private:
                                         static_cast<uint8_t>(pending[3]);
                 if (pending.size() < 4 + length) break;
                 std::lock_guard<std::mutex> guard(m_lock);
+                if (connection == 0) connection = ++m_connections;
+                m_fd = fd;
                 m_packets.push_back({connection, pending.substr(4, length)});
                 pending.erase(0, 4 + length);
                 m_changed.notify_all();
             }
         }
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_fd == fd) m_fd = -1;
+        ::close(fd);
     }
 
     int m_listen = -1;
     uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+    std::vector<std::thread> m_readers;  // the accepting thread's own
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<AgentPacket> m_packets;
