@@ -108,8 +108,9 @@ struct CTavAsyncSocket::TConnection {
         return 0;
     }
     // Appends one framed write to the queue, counted queued and unreported;
-    // false, with nothing queued, when there is no memory for it.
-    bool AppendWrite(const TFrame& frame) REQUIRES(m_sendLock) {
+    // false, with nothing queued, when there is no memory for it. Inlined
+    // into the one send path that calls it: every message goes through it.
+    [[gnu::always_inline]] bool AppendWrite(const TFrame& frame) REQUIRES(m_sendLock) {
         const void* const parts[1] = {frame.m_data};
         if (!m_sendQueue.Append({frame.m_reference ? *frame.m_reference : 0, frame.m_reference != nullptr},
                                 frame.m_header, frame.m_headerLength, parts, &frame.m_length,
