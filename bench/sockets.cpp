@@ -9,6 +9,17 @@
 // on one engine, as the socket engine and Asio do, to show the engine's own
 // cost apart from the hand-over of every message between two engines'
 // workers.
+//
+// The engines are compared by the median of three repetitions each, with
+// the repetitions interleaved across the benchmarks in one process, so that
+// a change in the machine's load while the program runs falls on every
+// engine alike instead of on the one whose repetitions it meets:
+//
+//   bench_sockets --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+//       --benchmark_report_aggregates_only=true
+//
+// Run back to back (the default order), a drift lands on one engine's three
+// repetitions and moves its ratio to the others by up to a third.
 #include <benchmark/benchmark.h>
 
 #include <asio.hpp>

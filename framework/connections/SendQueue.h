@@ -68,6 +68,22 @@ public:
         std::memcpy(m_data.get() + m_size, bytes, length);
         m_size += length;
     }
+    // Appends a frame's header within the room reserved: up to 8 bytes are
+    // moved in place, as a call into the C library for them would cost more
+    // than the copy itself.
+    void AppendHeaderReserved(const void* bytes, size_t length) {
+        if (length > 8) return AppendReserved(bytes, length);
+        uint8_t* out = m_data.get() + m_size;
+        const auto* in = static_cast<const uint8_t*>(bytes);
+        if (length >= 4) {
+            // Two 4-byte moves that meet or overlap cover 4 to 8 bytes.
+            std::memcpy(out, in, 4);
+            std::memcpy(out + length - 4, in + length - 4, 4);
+        } else {
+            for (size_t i = 0; i < length; ++i) out[i] = in[i];
+        }
+        m_size += length;
+    }
 
 private:
     static constexpr size_t kFirstCapacity = 1024;
@@ -113,7 +129,7 @@ public:
         } catch (const std::bad_alloc&) {
             return false;
         }
-        m_pending.bytes.AppendReserved(header, headerLength);
+        m_pending.bytes.AppendHeaderReserved(header, headerLength);
         for (uint32_t i = 0; i < count; ++i) m_pending.bytes.AppendReserved(parts[i], lengths[i]);
         return true;
     }

@@ -108,8 +108,9 @@ struct CTavAsyncSocket::TConnection {
         return 0;
     }
     // Appends one framed write to the queue, counted queued and unreported;
-    // false, with nothing queued, when there is no memory for it.
-    bool AppendWrite(const TFrame& frame) REQUIRES(m_sendLock) {
+    // false, with nothing queued, when there is no memory for it. Inlined
+    // into the one send path that calls it: every message goes through it.
+    [[gnu::always_inline]] bool AppendWrite(const TFrame& frame) REQUIRES(m_sendLock) {
         const void* const parts[1] = {frame.m_data};
         if (!m_sendQueue.Append({frame.m_reference ? *frame.m_reference : 0, frame.m_reference != nullptr},
                                 frame.m_header, frame.m_headerLength, parts, &frame.m_length,
@@ -118,6 +119,11 @@ struct CTavAsyncSocket::TConnection {
         m_bytesQueued += frame.m_headerLength + uint64_t{frame.m_length};
         ++m_unreportedWrites;
         return true;
+    }
+    // Counts `count` writes of `bytes` in all written and reported.
+    void SettleWrites(uint64_t bytes, uint32_t count) REQUIRES(m_sendLock) {
+        m_bytesWritten += bytes;
+        m_unreportedWrites -= count;
     }
 };
 
@@ -1429,8 +1435,7 @@ bool CTavAsyncSocket::ContinueWrites(TConnection* connection, TOperation* batch,
     platform::CSpinGuard send(connection->m_sendLock);
     if (connection->m_sendQueue.Empty()) return false;
     // Every frame of the write went out whole.
-    connection->m_bytesWritten += batch->m_sent.bytes.size();
-    connection->m_unreportedWrites -= static_cast<uint32_t>(batch->m_sent.entries.size());
+    connection->SettleWrites(batch->m_sent.bytes.size(), static_cast<uint32_t>(batch->m_sent.entries.size()));
     connection->m_sendQueue.Keep(batch->m_sent);
     if (!batch->m_sent.Unused()) batch->m_sent = Queue::Buffer();
     connection->m_sendQueue.Take(batch->m_sent);
@@ -1447,12 +1452,19 @@ void CTavAsyncSocket::ReportWrites(TConnection* connection, TOperation* batch, i
     // A write counts as written before its notification and as reported
     // after it; the counts of the writes without one are settled together.
     // The batch's record keeps the connection through the reports.
+    if (error == 0 && !m_bSendNotifications) {
+        // Every write went out whole and none has a report to deliver: they
+        // are settled together.
+        platform::CSpinGuard send(connection->m_sendLock);
+        connection->SettleWrites(batch->m_sent.bytes.size(), static_cast<uint32_t>(batch->m_sent.entries.size()));
+        connection->m_sendQueue.Keep(batch->m_sent);
+        return;
+    }
     uint64_t written = 0;
     uint32_t reported = 0;
     const auto settle = [&] {
         platform::CSpinGuard send(connection->m_sendLock);
-        connection->m_bytesWritten += written;
-        connection->m_unreportedWrites -= reported;
+        connection->SettleWrites(written, reported);
         written = 0;
         reported = 0;
     };
@@ -1468,8 +1480,7 @@ void CTavAsyncSocket::ReportWrites(TConnection* connection, TOperation* batch, i
             ++reported;
         });
     platform::CSpinGuard send(connection->m_sendLock);
-    connection->m_bytesWritten += written;
-    connection->m_unreportedWrites -= reported;
+    connection->SettleWrites(written, reported);
     connection->m_sendQueue.Keep(batch->m_sent);
 }
 

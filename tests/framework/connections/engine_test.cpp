@@ -546,31 +546,51 @@ TEST_F(Engine, AConnectInFlightIsReportedAtTheShutdown) {
 
 // ------------------------------------------------------------ send limit
 
+// With and without send notifications: the writes count against the limit
+// until they are reported, and once written they leave room again.
 TEST_F(Engine, SendLimitRefusesBeyondTheOutstandingWrites) {
-    ASSERT_TRUE(Start(0, 2, true));
-    RawListener listener;
-    listener.SetReceiveBuffer(4096);
-    RawSocket server;
-    E::HCONNECTION handle = ConnectRaw(listener, E::ctRaw, server);
-    // The peer reads nothing, so large writes stay outstanding.
-    const std::string big(8 << 20, 'x');
-    E::EError error = E::NoError;
-    int32_t code = 0;
-    const uint32_t references[] = {11, 12, 13};
-    for (const uint32_t& reference : references)
-        ASSERT_TRUE(engine.Send(handle, big.data(), static_cast<uint32_t>(big.size()), &reference, &error, &code))
-            << E::GetErrorName(error);
-    EXPECT_FALSE(engine.Send(handle, "x", 1, nullptr, &error, &code));
-    EXPECT_EQ(error, E::MaxOpenSendBuffer);
-    EXPECT_EQ(code, 2);
-    // Once the peer reads, each write reports its completion.
-    EXPECT_EQ(server.Receive(3 * big.size(), 30000).size(), 3 * big.size());
-    for (uint32_t reference : references) {
-        Event e;
-        ASSERT_TRUE(
-            log.Take([&](const Event& x) { return x.event == E::eSendBufferNotification && x.extra == reference; }, e));
-        EXPECT_EQ(e.length, big.size());
-        EXPECT_TRUE(e.dataNull);
+    for (const bool notifications : {true, false}) {
+        SCOPED_TRACE(notifications ? "with notifications" : "without notifications");
+        ASSERT_TRUE(Start(0, 2, notifications));
+        RawListener listener;
+        listener.SetReceiveBuffer(4096);
+        RawSocket server;
+        E::HCONNECTION handle = ConnectRaw(listener, E::ctRaw, server);
+        // The peer reads nothing, so large writes stay outstanding.
+        const std::string big(8 << 20, 'x');
+        E::EError error = E::NoError;
+        int32_t code = 0;
+        const uint32_t references[] = {11, 12, 13};
+        for (const uint32_t& reference : references)
+            ASSERT_TRUE(engine.Send(handle, big.data(), static_cast<uint32_t>(big.size()), &reference, &error, &code))
+                << E::GetErrorName(error);
+        EXPECT_FALSE(engine.Send(handle, "x", 1, nullptr, &error, &code));
+        EXPECT_EQ(error, E::MaxOpenSendBuffer);
+        EXPECT_EQ(code, 2);
+        // Once the peer reads, each write reports its completion.
+        EXPECT_EQ(server.Receive(3 * big.size(), 30000).size(), 3 * big.size());
+        if (notifications) {
+            for (uint32_t reference : references) {
+                Event e;
+                ASSERT_TRUE(log.Take(
+                    [&](const Event& x) { return x.event == E::eSendBufferNotification && x.extra == reference; }, e));
+                EXPECT_EQ(e.length, big.size());
+                EXPECT_TRUE(e.dataNull);
+            }
+        }
+        // Every byte handed to the writes is written (the last write ends on
+        // a worker: polled, with a generous bound for a loaded machine), and
+        // the limit takes a write again.
+        uint64_t queued = 0;
+        uint64_t written = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (engine.GetSendProgress(handle, queued, written) && written != queued &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(queued, 3 * big.size());
+        EXPECT_EQ(written, queued);
+        EXPECT_TRUE(engine.Send(handle, "x", 1, nullptr, &error, &code)) << E::GetErrorName(error);
+        EXPECT_EQ(server.Receive(1, 30000), "x");
     }
 }
 

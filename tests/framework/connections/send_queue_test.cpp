@@ -42,7 +42,8 @@ std::vector<Report> Reports(const Queue::Buffer& done, int error, size_t bytes) 
     return out;
 }
 
-// Frames of 3, 0 (a disconnect's place) and 5 bytes.
+// Frames of 3, 0 (a disconnect's place) and 5 bytes; then headers of every
+// length.
 TEST(SendQueue, FramesGoOutTogetherAndEachReportsItsPart) {
     Queue queue;
     Append(queue, 1, "h", {"ab"});
@@ -72,6 +73,21 @@ TEST(SendQueue, FramesGoOutTogetherAndEachReportsItsPart) {
         SCOPED_TRACE(::testing::Message() << "error " << c.error << ", " << c.bytes << " bytes");
         EXPECT_TRUE(Reports(inFlight, c.error, c.bytes) == c.expected);
     }
+
+    // Headers of every length, up to beyond the ones moved in place: each
+    // frame holds its header, then its payload, behind the frames before it.
+    Queue headers;
+    std::string expected;
+    const std::string letters = "ABCDEFGHIJ";
+    for (size_t length = 0; length <= letters.size(); ++length) {
+        const std::string header = letters.substr(0, length);
+        const std::string payload(1, static_cast<char>('a' + length));
+        Append(headers, static_cast<int>(length), header, {payload});
+        expected += header + payload;
+    }
+    Queue::Buffer taken;
+    headers.Take(taken);
+    EXPECT_EQ(std::string(taken.bytes.begin(), taken.bytes.end()), expected);
 }
 
 // A reported buffer comes back for the next frames, unless it grew beyond
