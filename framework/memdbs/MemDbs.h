@@ -504,6 +504,9 @@ private:
     std::vector<Record*> m_order;
     std::vector<Record*> m_added;   // not in m_order yet
     std::vector<size_t> m_removed;  // places in m_order to drop, some more than once
+    // The merge's working lists, kept between merges while they are small.
+    std::vector<size_t> m_mergePlaces;
+    std::vector<Record*> m_mergeMiddle;
     bool m_bNoting = false;
     bool m_bOrderListed = false;
     // The entry of the record handed out last, null when the walk has no
@@ -1236,7 +1239,8 @@ void CMemDbs<K, V>::MergeOrder() {
     std::sort(m_added.begin(), m_added.end(), [this](Record* a, Record* b) { return StoredLess(a, b); });
     // Each added record goes in front of its place; the places rise with
     // the keys, and every entry of the list is a live record to compare.
-    std::vector<size_t> places(m_added.size());
+    std::vector<size_t>& places = m_mergePlaces;
+    places.resize(m_added.size());
     size_t hi = m_order.size();
     for (size_t j = m_added.size(); j-- > 0;) {
         m_added[j]->m_dwSequence = 0;
@@ -1256,8 +1260,8 @@ void CMemDbs<K, V>::MergeOrder() {
     }
     // The entries from lo to end are written anew from a copy; those after
     // them move by the count of added records less the dropped places.
-    const std::vector<Record*> middle(m_order.begin() + static_cast<ptrdiff_t>(lo),
-                                      m_order.begin() + static_cast<ptrdiff_t>(end));
+    std::vector<Record*>& middle = m_mergeMiddle;
+    middle.assign(m_order.begin() + static_cast<ptrdiff_t>(lo), m_order.begin() + static_cast<ptrdiff_t>(end));
     const size_t grown = n + m_added.size() - m_removed.size();
     if (grown > n) {
         m_order.resize(grown);
@@ -1281,6 +1285,9 @@ void CMemDbs<K, V>::MergeOrder() {
     }
     m_added.clear();
     m_removed.clear();
+    constexpr size_t kKeptEntries = 4096;
+    if (places.capacity() > kKeptEntries) std::vector<size_t>().swap(places);
+    if (middle.capacity() > kKeptEntries) std::vector<Record*>().swap(middle);
 }
 
 template <class K, class V>
