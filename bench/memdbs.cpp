@@ -3,6 +3,11 @@
 // text keys; the hash table's lookups as a report line), the page pool
 // against the general heap, and timer-queue operations with many timers
 // running.
+//
+// Run it pinned to two idle CPUs with its repetitions back to back, and read
+// the medians: taskset -c A,B bench_memdbs --benchmark_repetitions=3
+// --benchmark_filter='UInt|String'. Random interleaving of the repetitions
+// made the ratios less steady on a loaded machine, not more.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("align-loops=64")
 #endif
