@@ -3,6 +3,14 @@
 // text keys; the hash table's lookups as a report line), the page pool
 // against the general heap, and timer-queue operations with many timers
 // running.
+//
+// Run it pinned to two idle CPUs with its repetitions back to back, and read
+// the medians: taskset -c A,B bench_memdbs --benchmark_repetitions=3
+// --benchmark_filter='UInt|String'. Random interleaving of the repetitions
+// made the ratios less steady on a loaded machine, not more.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("align-loops=64")
+#endif
 #include <benchmark/benchmark.h>
 
 #include <strings.h>
@@ -22,6 +30,11 @@
 #include <absl/container/btree_map.h>
 
 namespace {
+
+// Every measured function starts on a 64-byte boundary, so that its loops
+// keep their alignment when the code before them in the binary changes (a
+// walk's figure moved by a fifth with its loop's placement alone).
+#define ALIGNED_CODE __attribute__((aligned(64)))
 
 std::vector<unsigned> RandomKeys(size_t n) {
     std::mt19937 rng(42);
@@ -61,7 +74,7 @@ struct NoCaseEqual {
 
 // Fills and empties one table: emptied pages go back to the system (but one
 // per pool), so the larger size also pays for taking pages again.
-void BM_MemDbsUIntInsertRemove(benchmark::State& state) {
+ALIGNED_CODE void BM_MemDbsUIntInsertRemove(benchmark::State& state) {
     const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
     CMemDbs<CMemDbsUInt, uint32_t> table(1);
     for (auto _ : state) {
@@ -72,7 +85,7 @@ void BM_MemDbsUIntInsertRemove(benchmark::State& state) {
 }
 BENCHMARK(BM_MemDbsUIntInsertRemove)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_StdMapUIntInsertRemove(benchmark::State& state) {
+ALIGNED_CODE void BM_StdMapUIntInsertRemove(benchmark::State& state) {
     const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
     std::map<unsigned, uint32_t> table;
     for (auto _ : state) {
@@ -83,7 +96,7 @@ void BM_StdMapUIntInsertRemove(benchmark::State& state) {
 }
 BENCHMARK(BM_StdMapUIntInsertRemove)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_BtreeMapUIntInsertRemove(benchmark::State& state) {
+ALIGNED_CODE void BM_BtreeMapUIntInsertRemove(benchmark::State& state) {
     const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
     absl::btree_map<unsigned, uint32_t> table;
     for (auto _ : state) {
@@ -95,7 +108,7 @@ void BM_BtreeMapUIntInsertRemove(benchmark::State& state) {
 BENCHMARK(BM_BtreeMapUIntInsertRemove)->Arg(1000)->Arg(10000)->Arg(100000);
 
 // Lookups of keys that are all present, in a random order, at three sizes.
-void BM_MemDbsUIntLookup(benchmark::State& state) {
+ALIGNED_CODE void BM_MemDbsUIntLookup(benchmark::State& state) {
     const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
     CMemDbs<CMemDbsUInt, uint32_t> table(1);
     for (unsigned k : keys) table.Add(k, k);
@@ -109,7 +122,7 @@ void BM_MemDbsUIntLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_MemDbsUIntLookup)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_StdMapUIntLookup(benchmark::State& state) {
+ALIGNED_CODE void BM_StdMapUIntLookup(benchmark::State& state) {
     const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
     std::map<unsigned, uint32_t> table;
     for (unsigned k : keys) table[k] = k;
@@ -122,7 +135,7 @@ void BM_StdMapUIntLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_StdMapUIntLookup)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_BtreeMapUIntLookup(benchmark::State& state) {
+ALIGNED_CODE void BM_BtreeMapUIntLookup(benchmark::State& state) {
     const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
     absl::btree_map<unsigned, uint32_t> table;
     for (unsigned k : keys) table[k] = k;
@@ -135,7 +148,7 @@ void BM_BtreeMapUIntLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_BtreeMapUIntLookup)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_UnorderedMapUIntLookup(benchmark::State& state) {
+ALIGNED_CODE void BM_UnorderedMapUIntLookup(benchmark::State& state) {
     const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
     std::unordered_map<unsigned, uint32_t> table;
     for (unsigned k : keys) table[k] = k;
@@ -148,7 +161,7 @@ void BM_UnorderedMapUIntLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_UnorderedMapUIntLookup)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_MemDbsStringLookup(benchmark::State& state) {
+ALIGNED_CODE void BM_MemDbsStringLookup(benchmark::State& state) {
     const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
     CMemDbs<CMemDbsString<80, 0>, uint32_t> table(1);
     for (const std::string& n : names) table.Add(n, 1);
@@ -162,7 +175,7 @@ void BM_MemDbsStringLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_MemDbsStringLookup)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_StdMapStringLookup(benchmark::State& state) {
+ALIGNED_CODE void BM_StdMapStringLookup(benchmark::State& state) {
     const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
     std::map<std::string, uint32_t, NoCaseLess> table;
     for (const std::string& n : names) table[n] = 1;
@@ -175,7 +188,7 @@ void BM_StdMapStringLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_StdMapStringLookup)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_BtreeMapStringLookup(benchmark::State& state) {
+ALIGNED_CODE void BM_BtreeMapStringLookup(benchmark::State& state) {
     const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
     absl::btree_map<std::string, uint32_t, NoCaseLess> table;
     for (const std::string& n : names) table[n] = 1;
@@ -188,7 +201,7 @@ void BM_BtreeMapStringLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_BtreeMapStringLookup)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_UnorderedMapStringLookup(benchmark::State& state) {
+ALIGNED_CODE void BM_UnorderedMapStringLookup(benchmark::State& state) {
     const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
     std::unordered_map<std::string, uint32_t, NoCaseHash, NoCaseEqual> table;
     for (const std::string& n : names) table[n] = 1;
@@ -203,7 +216,7 @@ BENCHMARK(BM_UnorderedMapStringLookup)->Arg(1000)->Arg(10000)->Arg(100000);
 
 // Walks a table in key order, as its users do: GetFirst, then GetNext with
 // the key handed out.
-uint64_t WalkInKeyOrder(CMemDbs<CMemDbsUInt, uint32_t>& table) {
+ALIGNED_CODE uint64_t WalkInKeyOrder(CMemDbs<CMemDbsUInt, uint32_t>& table) {
     unsigned key = 0;
     uint32_t value = 0;
     uint64_t sum = 0;
@@ -212,7 +225,7 @@ uint64_t WalkInKeyOrder(CMemDbs<CMemDbsUInt, uint32_t>& table) {
 }
 
 // Every record in key order, one item per record.
-void BM_MemDbsUIntOrderedWalk(benchmark::State& state) {
+ALIGNED_CODE void BM_MemDbsUIntOrderedWalk(benchmark::State& state) {
     const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
     CMemDbs<CMemDbsUInt, uint32_t> table(1);
     for (unsigned k : keys) table.Add(k, k);
@@ -223,7 +236,7 @@ BENCHMARK(BM_MemDbsUIntOrderedWalk)->Arg(1000)->Arg(10000)->Arg(100000);
 
 // The first walk after a change to the table (one record removed and added
 // again before every walk).
-void BM_MemDbsUIntOrderedWalkAfterChange(benchmark::State& state) {
+ALIGNED_CODE void BM_MemDbsUIntOrderedWalkAfterChange(benchmark::State& state) {
     const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
     CMemDbs<CMemDbsUInt, uint32_t> table(1);
     for (unsigned k : keys) table.Add(k, k);
@@ -236,7 +249,7 @@ void BM_MemDbsUIntOrderedWalkAfterChange(benchmark::State& state) {
 }
 BENCHMARK(BM_MemDbsUIntOrderedWalkAfterChange)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_StdMapUIntOrderedWalk(benchmark::State& state) {
+ALIGNED_CODE void BM_StdMapUIntOrderedWalk(benchmark::State& state) {
     const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
     std::map<unsigned, uint32_t> table;
     for (unsigned k : keys) table[k] = k;
@@ -249,7 +262,7 @@ void BM_StdMapUIntOrderedWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_StdMapUIntOrderedWalk)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_BtreeMapUIntOrderedWalk(benchmark::State& state) {
+ALIGNED_CODE void BM_BtreeMapUIntOrderedWalk(benchmark::State& state) {
     const std::vector<unsigned> keys = RandomKeys(static_cast<size_t>(state.range(0)));
     absl::btree_map<unsigned, uint32_t> table;
     for (unsigned k : keys) table[k] = k;
@@ -262,7 +275,7 @@ void BM_BtreeMapUIntOrderedWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_BtreeMapUIntOrderedWalk)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_MemDbsStringOrderedWalk(benchmark::State& state) {
+ALIGNED_CODE void BM_MemDbsStringOrderedWalk(benchmark::State& state) {
     const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
     CMemDbs<CMemDbsString<80, 0>, uint32_t> table(1);
     for (const std::string& n : names) table.Add(n, 1);
@@ -278,7 +291,7 @@ void BM_MemDbsStringOrderedWalk(benchmark::State& state) {
 BENCHMARK(BM_MemDbsStringOrderedWalk)->Arg(1000)->Arg(10000)->Arg(100000);
 
 // The first walk after a change, with text keys.
-void BM_MemDbsStringOrderedWalkAfterChange(benchmark::State& state) {
+ALIGNED_CODE void BM_MemDbsStringOrderedWalkAfterChange(benchmark::State& state) {
     const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
     CMemDbs<CMemDbsString<80, 0>, uint32_t> table(1);
     for (const std::string& n : names) table.Add(n, 1);
@@ -295,7 +308,7 @@ void BM_MemDbsStringOrderedWalkAfterChange(benchmark::State& state) {
 }
 BENCHMARK(BM_MemDbsStringOrderedWalkAfterChange)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_StdMapStringOrderedWalk(benchmark::State& state) {
+ALIGNED_CODE void BM_StdMapStringOrderedWalk(benchmark::State& state) {
     const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
     std::map<std::string, uint32_t, NoCaseLess> table;
     for (const std::string& n : names) table[n] = 1;
@@ -313,7 +326,7 @@ void BM_StdMapStringOrderedWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_StdMapStringOrderedWalk)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_BtreeMapStringOrderedWalk(benchmark::State& state) {
+ALIGNED_CODE void BM_BtreeMapStringOrderedWalk(benchmark::State& state) {
     const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
     absl::btree_map<std::string, uint32_t, NoCaseLess> table;
     for (const std::string& n : names) table[n] = 1;
@@ -331,7 +344,7 @@ void BM_BtreeMapStringOrderedWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_BtreeMapStringOrderedWalk)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_PoolAllocFree(benchmark::State& state) {
+ALIGNED_CODE void BM_PoolAllocFree(benchmark::State& state) {
     CMemDbsAllocator pool;
     pool.Init(64, false, true);
     std::vector<void*> blocks(1000);
@@ -344,7 +357,7 @@ void BM_PoolAllocFree(benchmark::State& state) {
 }
 BENCHMARK(BM_PoolAllocFree);
 
-void BM_HeapAllocFree(benchmark::State& state) {
+ALIGNED_CODE void BM_HeapAllocFree(benchmark::State& state) {
     std::vector<void*> blocks(1000);
     for (auto _ : state) {
         for (void*& b : blocks) b = std::malloc(64);
@@ -355,7 +368,7 @@ void BM_HeapAllocFree(benchmark::State& state) {
 BENCHMARK(BM_HeapAllocFree);
 
 // Re-arming one timer while `range` others run.
-void BM_TimerQueueSetTimer(benchmark::State& state) {
+ALIGNED_CODE void BM_TimerQueueSetTimer(benchmark::State& state) {
     CMemDbsTimerQueue queue;
     queue.Start(nullptr, 0);
     const uint32_t running = static_cast<uint32_t>(state.range(0));

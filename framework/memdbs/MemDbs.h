@@ -240,6 +240,15 @@ private:
         return true;
     }
 
+    // Asks for every cache line of a block at once: a removal reads the
+    // header and the other slots of the nodes its walk passes, and the
+    // record's links, a little after the walk has read one slot of each.
+    template <class T>
+    static void TouchSoon(const T* block) {
+        __builtin_prefetch(block);
+        __builtin_prefetch(reinterpret_cast<const char*>(block) + sizeof(T) - 1);
+    }
+
     Node* NewNode(uint32_t header) {
         Node* node = static_cast<Node*>(m_nodePool.Alloc());
         node->m_dwHeader = header;
@@ -439,10 +448,10 @@ private:
     void NoteAdded(Record* r);
     void NoteRemoved(Record* r);
     void DropOrder();
-    // Brings the list up to date with the changes noted beside it.
+    // Brings the list up to date with the changes noted beside it, moving
+    // only the entries between the first and the last change and shifting
+    // those after them once.
     void MergeOrder();
-    void MergeRemoved();
-    void MergeAdded();
     // The smallest place p <= hi in the list such that the records from p
     // to hi all come after `r`.
     size_t PlaceBefore(Record* r, size_t hi);
@@ -483,14 +492,21 @@ private:
     // handed out since GetFirst while m_bNoting, all of them in key order
     // while m_bOrderListed (but for the changes in m_added and m_removed),
     // and the walk's place in that list while it has no changes pending.
+    // The entries of a removed record are taken by its neighbour in the
+    // list, so that every entry is a live record and the list stays in key
+    // order (each record's entries stand together) until the merge drops
+    // the places noted in m_removed.
     static constexpr size_t kWalkAhead = 16;
     static constexpr size_t kKeyAhead = 6;
     std::vector<PathEntry> m_walk;
     int32_t m_nWalkDepth = 0;
     Record* m_pWalkRecord = nullptr;
     std::vector<Record*> m_order;
-    std::vector<Record*> m_added;    // not in m_order yet
-    std::vector<Record*> m_removed;  // still in m_order; their blocks may be reused
+    std::vector<Record*> m_added;   // not in m_order yet
+    std::vector<size_t> m_removed;  // places in m_order to drop, some more than once
+    // The merge's working lists, kept between merges while they are small.
+    std::vector<size_t> m_mergePlaces;
+    std::vector<Record*> m_mergeMiddle;
     bool m_bNoting = false;
     bool m_bOrderListed = false;
     // The entry of the record handed out last, null when the walk has no
@@ -641,6 +657,7 @@ typename CMemDbs<K, V>::InsertSlot CMemDbs<K, V>::FindInsertSlot(ArgType key) {
     }
     for (;;) {
         const uint32_t d = Digit(key, level);
+        TouchSoon(node);
         void*& slot = node->m_apSlots[d];
         if (slot == nullptr) {
             ++node->m_dwHeader;
@@ -718,10 +735,12 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::Walk(ArgType key, int32_t& depth,
     for (;;) {
         const uint32_t d = Digit(key, level);
         m_path[static_cast<size_t>(depth)] = {node, d, level};
+        TouchSoon(node);
         void* p = node->m_apSlots[d];
         if (p == nullptr) return nullptr;
         if (IsRecord(p)) {
             Record* r = AsRecord(p);
+            TouchSoon(r);
             return CompareRecord(r, key) == 0 ? r : nullptr;
         }
         Node* child = static_cast<Node*>(p);
@@ -1168,7 +1187,19 @@ void CMemDbs<K, V>::NoteRemoved(Record* r) {
         return;
     }
     if (!kKeepsOrder || m_added.size() + m_removed.size() >= PendingLimit()) return DropOrder();
-    m_removed.push_back(r);
+    const auto begin = m_order.begin();
+    const auto end = m_order.end();
+    const auto first = std::partition_point(begin, end, [this, r](Record* x) { return StoredLess(x, r); });
+    auto last = first;
+    while (last != end && *last == r) ++last;
+    // The record's entries go to the neighbour after them, else to the one
+    // before; a list of this record alone is dropped.
+    Record* const heir = last != end ? *last : (first != begin ? *(first - 1) : nullptr);
+    if (first == last || heir == nullptr) return DropOrder();
+    for (auto at = first; at != last; ++at) {
+        m_removed.push_back(static_cast<size_t>(at - begin));
+        *at = heir;
+    }
 }
 
 template <class K, class V>
@@ -1178,47 +1209,6 @@ void CMemDbs<K, V>::DropOrder() {
     m_removed.clear();
     m_order.clear();
     m_bOrderListed = false;
-}
-
-template <class K, class V>
-void CMemDbs<K, V>::MergeOrder() {
-    MergeRemoved();
-    MergeAdded();
-}
-
-template <class K, class V>
-void CMemDbs<K, V>::MergeRemoved() {
-    if (m_removed.empty()) return;
-    // The blocks of removed records are only told apart by their address:
-    // a few are looked for one by one, more through a small hash set.
-    const size_t n = m_removed.size();
-    if (n <= 8) {
-        for (Record* x : m_removed) {
-            const auto at = std::find(m_order.begin(), m_order.end(), x);
-            if (at != m_order.end()) m_order.erase(at);
-        }
-        m_removed.clear();
-        return;
-    }
-    size_t width = 16;
-    while (width < 2 * n) width *= 2;
-    std::vector<Record*> set(width, nullptr);
-    const auto home = [width](Record* r) {
-        return static_cast<size_t>((reinterpret_cast<uintptr_t>(r) * 0x9E3779B97F4A7C15ull) >> 32) & (width - 1);
-    };
-    for (Record* x : m_removed) {
-        size_t i = home(x);
-        while (set[i] != nullptr) i = (i + 1) & (width - 1);
-        set[i] = x;
-    }
-    size_t w = 0;
-    for (Record* r : m_order) {
-        size_t i = home(r);
-        while (set[i] != nullptr && set[i] != r) i = (i + 1) & (width - 1);
-        if (set[i] == nullptr) m_order[w++] = r;
-    }
-    m_order.resize(w);
-    m_removed.clear();
 }
 
 template <class K, class V>
@@ -1242,24 +1232,62 @@ size_t CMemDbs<K, V>::PlaceBefore(Record* r, size_t hi) {
 }
 
 template <class K, class V>
-void CMemDbs<K, V>::MergeAdded() {
-    if (m_added.empty()) return;
+void CMemDbs<K, V>::MergeOrder() {
+    if (m_added.empty() && m_removed.empty()) return;
+    std::sort(m_removed.begin(), m_removed.end());
+    m_removed.erase(std::unique(m_removed.begin(), m_removed.end()), m_removed.end());
     std::sort(m_added.begin(), m_added.end(), [this](Record* a, Record* b) { return StoredLess(a, b); });
-    // From the back: each added record goes in front of the records after
-    // it, which move up by the number of added records still to place.
+    // Each added record goes in front of its place; the places rise with
+    // the keys, and every entry of the list is a live record to compare.
+    std::vector<size_t>& places = m_mergePlaces;
+    places.resize(m_added.size());
     size_t hi = m_order.size();
-    m_order.resize(hi + m_added.size());
-    size_t w = m_order.size();
     for (size_t j = m_added.size(); j-- > 0;) {
-        Record* r = m_added[j];
-        r->m_dwSequence = 0;
-        const size_t p = PlaceBefore(r, hi);
-        w -= hi - p;
-        std::memmove(m_order.data() + w, m_order.data() + p, (hi - p) * sizeof(Record*));
-        m_order[--w] = r;
-        hi = p;
+        m_added[j]->m_dwSequence = 0;
+        places[j] = PlaceBefore(m_added[j], hi);
+        hi = places[j];
+    }
+    const size_t n = m_order.size();
+    size_t lo = n;
+    size_t end = 0;
+    if (!places.empty()) {
+        lo = places.front();
+        end = places.back();
+    }
+    if (!m_removed.empty()) {
+        lo = std::min(lo, m_removed.front());
+        end = std::max(end, m_removed.back() + 1);
+    }
+    // The entries from lo to end are written anew from a copy; those after
+    // them move by the count of added records less the dropped places.
+    std::vector<Record*>& middle = m_mergeMiddle;
+    middle.assign(m_order.begin() + static_cast<ptrdiff_t>(lo), m_order.begin() + static_cast<ptrdiff_t>(end));
+    const size_t grown = n + m_added.size() - m_removed.size();
+    if (grown > n) {
+        m_order.resize(grown);
+        std::memmove(m_order.data() + end + (grown - n), m_order.data() + end, (n - end) * sizeof(Record*));
+    }
+    size_t w = lo;
+    size_t a = 0;
+    size_t d = 0;
+    for (size_t i = lo; i < end; ++i) {
+        while (a < places.size() && places[a] == i) m_order[w++] = m_added[a++];
+        if (d < m_removed.size() && m_removed[d] == i) {
+            ++d;
+            continue;
+        }
+        m_order[w++] = middle[i - lo];
+    }
+    while (a < places.size()) m_order[w++] = m_added[a++];
+    if (grown < n) {
+        std::memmove(m_order.data() + w, m_order.data() + end, (n - end) * sizeof(Record*));
+        m_order.resize(grown);
     }
     m_added.clear();
+    m_removed.clear();
+    constexpr size_t kKeptEntries = 4096;
+    if (places.capacity() > kKeptEntries) std::vector<size_t>().swap(places);
+    if (middle.capacity() > kKeptEntries) std::vector<Record*>().swap(middle);
 }
 
 template <class K, class V>

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,67 @@ TEST(OrderListTest, ReusedBlockTakesItsNewPlace) {
     EXPECT_EQ(keys.back(), 2000u);
     for (size_t i = 1; i < keys.size(); ++i) EXPECT_LT(keys[i - 1], keys[i]);
     EXPECT_EQ(std::count(keys.begin(), keys.end(), 500u), 0);
+}
+
+// Removals after the walk that listed the order, of neighbours and of the
+// ends of the list (a removed record's place goes to a neighbour until the
+// next walk merges), then additions in the gaps: every walk after them shows
+// exactly the records present, and so does the one after the last record
+// but one is removed.
+TEST(OrderListTest, RemovedNeighboursAndEndsLeaveTheirPlaces) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned> removed;
+        std::vector<unsigned> added;
+    };
+    const std::vector<unsigned> all = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    const Case cases[] = {
+        {"a run of neighbours", {30, 40, 50}, {45}},
+        {"a run from its far end", {50, 40, 30}, {}},
+        {"the last records", {100, 90}, {95, 200}},
+        {"the first records", {10, 20}, {5}},
+        {"every record", all, {}},
+        {"every record, then new ones", all, {1, 55, 999}},
+        {"every record from the end, then one", {100, 90, 80, 70, 60, 50, 40, 30, 20, 10}, {35}},
+        {"all but one", {10, 20, 30, 40, 60, 70, 80, 90, 100}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMemDbs<CMemDbsUInt, uint32_t> table(0);
+        std::set<unsigned> model;
+        const auto walk = [&table] {
+            std::vector<unsigned> keys;
+            unsigned key = 0;
+            uint32_t value = 0;
+            for (bool more = table.GetFirst(key, value); more; more = table.GetNext(key, value)) {
+                EXPECT_EQ(value, key);
+                keys.push_back(key);
+            }
+            return keys;
+        };
+        for (unsigned k : all) {
+            ASSERT_TRUE(table.Add(k, k));
+            model.insert(k);
+        }
+        ASSERT_EQ(walk(), all);
+        for (unsigned k : c.removed) {
+            ASSERT_TRUE(table.Remove(k));
+            model.erase(k);
+        }
+        for (unsigned k : c.added) {
+            ASSERT_TRUE(table.Add(k, k));
+            model.insert(k);
+        }
+        const std::vector<unsigned> expected(model.begin(), model.end());
+        EXPECT_EQ(walk(), expected);
+        EXPECT_EQ(walk(), expected);
+        if (!model.empty()) {
+            ASSERT_TRUE(table.Remove(*model.begin()));
+            model.erase(model.begin());
+            EXPECT_EQ(walk(), std::vector<unsigned>(model.begin(), model.end()));
+        }
+        EXPECT_EQ(CMemDbsTestPeer<decltype(table)>::Check(table), "");
+    }
 }
 
 }  // namespace
