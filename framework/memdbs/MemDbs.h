@@ -141,6 +141,57 @@ private:
     static_assert(offsetof(Record, m_dwTag) == 0 && offsetof(Node, m_dwHeader) == 0);
     static_assert(alignof(Record) <= 8 && alignof(Node) <= 8, "pool blocks are 8-byte aligned");
 
+    // An entry of the walk's key-order list. Small plain keys and values
+    // are copied into it beside the record's address, so that a walk reads
+    // the list alone, front to back, instead of records scattered over the
+    // pool in the order they came. The record stays what counts: the copies
+    // of values are not read while m_bValuesInRecords, set once a value's
+    // address was handed out (the caller may write through it at any time)
+    // and while a value changed since the copies were taken.
+    static constexpr bool kCopies = kHasPlainDigits && std::is_trivially_copyable_v<StoreType> &&
+                                    std::is_trivially_copyable_v<TValue> && sizeof(StoreType) + sizeof(TValue) <= 8;
+    struct Copy {
+        StoreType m_key;
+        TValue m_value;
+    };
+    struct NoCopy {};
+    struct Entry {
+        Record* m_pRecord;
+        [[no_unique_address]] std::conditional_t<kCopies, Copy, NoCopy> m_copy;
+    };
+    static Entry MakeEntry(Record* r) {
+        if constexpr (kCopies) {
+            return {r, {r->P().m_key, r->P().m_value}};
+        } else {
+            return {r, {}};
+        }
+    }
+    static const StoreType& EntryKey(const Entry& e) {
+        if constexpr (kCopies) {
+            return e.m_copy.m_key;
+        } else {
+            return e.m_pRecord->P().m_key;
+        }
+    }
+    bool ReadsCopies() const { return kCopies && !m_bValuesInRecords; }
+    // Called where a value changes in its record.
+    void NoteValueChanged() {
+        if constexpr (kCopies) m_bValuesInRecords = true;
+    }
+    // Called where a value's address leaves the table.
+    void NoteValueLent() {
+        if constexpr (kCopies) m_bValuesLent = m_bValuesInRecords = true;
+    }
+    // Takes the values into the list again after a change, before a walk
+    // steps along it.
+    void RefreshCopies() {
+        if constexpr (kCopies) {
+            if (!m_bValuesInRecords || m_bValuesLent) return;
+            for (Entry& e : m_order) e.m_copy.m_value = e.m_pRecord->P().m_value;
+            m_bValuesInRecords = false;
+        }
+    }
+
     struct PathEntry {
         Node* m_pNode;
         uint32_t m_dwDigit;
@@ -208,14 +259,14 @@ private:
     }
     // Called before the walk's place moves other than by a quick step.
     void PinCursor() {
-        if (m_bCursorAtWalk) SetCurrent(*m_pWalkAt);
+        if (m_bCursorAtWalk) SetCurrent(m_pWalkAt->m_pRecord);
     }
     Record* CursorPrev() const {
-        const Record* current = m_bCursorAtWalk ? *m_pWalkAt : m_pCurrent;
+        const Record* current = m_bCursorAtWalk ? m_pWalkAt->m_pRecord : m_pCurrent;
         return current ? current->m_pPrev : m_pCursorPrev;
     }
     Record* CursorNext() const {
-        const Record* current = m_bCursorAtWalk ? *m_pWalkAt : m_pCurrent;
+        const Record* current = m_bCursorAtWalk ? m_pWalkAt->m_pRecord : m_pCurrent;
         return current ? current->m_pNext : m_pCursorNext;
     }
     void StoreKey(RefType key, Record* r) {
@@ -235,6 +286,7 @@ private:
     bool HandOutRef(Record* r, RefType key, TValue*& value) {
         if (!r) return false;
         StoreKey(key, r);
+        NoteValueLent();
         value = &r->P().m_value;
         SetCurrent(r);
         return true;
@@ -345,6 +397,8 @@ private:
     // The record nearest to the key above it (upward) or below it, or the
     // key's own record with orEqual; null when there is none.
     Record* Seek(ArgType key, bool orEqual, bool upward);
+    // The key's record (in mode 2 its record number 0), null when none.
+    Record* FindRecord(ArgType key);
     Record* SeekGreater(ArgType key, bool orEqual) { return Seek(key, orEqual, true); }
     Record* SeekLess(ArgType key, bool orEqual) { return Seek(key, orEqual, false); }
     Record* GetFirstLeaf() { return Count(m_pRoot) == 0 ? nullptr : LowestRecord(m_pRoot); }
@@ -368,43 +422,53 @@ private:
     Record* DescendLowest(void* p);
     // The record of GetNext: the walk's next one, else found by a seek.
     Record* NextAfter(ArgType key) {
-        if (m_pWalkAt != nullptr && IsWalkKey(*m_pWalkAt, key)) {
-            Record** const next = m_pWalkAt + 1;
-            Record** const end = m_order.data() + m_order.size();
+        if (m_pWalkAt != nullptr && IsWalkKey(m_pWalkAt->m_pRecord, key)) {
+            Entry* const next = m_pWalkAt + 1;
+            Entry* const end = m_order.data() + m_order.size();
             if (next == end) return nullptr;
             m_pWalkAt = next;
-            if (static_cast<size_t>(end - next) > kWalkAhead) __builtin_prefetch(next[kWalkAhead]);
+            if (static_cast<size_t>(end - next) > kWalkAhead) __builtin_prefetch(next[kWalkAhead].m_pRecord);
             if constexpr (kPrefetchesKeys) {
-                if (static_cast<size_t>(end - next) > kKeyAhead) KeyClass::PrefetchStored(next[kKeyAhead]->P().m_key);
+                if (static_cast<size_t>(end - next) > kKeyAhead)
+                    KeyClass::PrefetchStored(next[kKeyAhead].m_pRecord->P().m_key);
             }
-            return *next;
+            return next->m_pRecord;
         }
         return NextAfterSlow(key);
     }
-    // GetNext's common step, taken before anything else: the walk's next
-    // record when the key is the one handed out last and the list goes on
-    // well beyond it, else null.
-    Record* QuickStep(ArgType key) {
-        Record** const at = m_pWalkAt;
-        if (!(at < m_pWalkQuick) || !m_pKey->KeyClass::IsValidKey(key) || !IsQuickWalkKey(*at, key)) return nullptr;
+    // GetNext's common step, taken before anything else when the key is
+    // the one handed out last and the list goes on well beyond it: moves
+    // the walk's place to the next entry, whose record is then handed out.
+    bool QuickStep(ArgType key) {
+        Entry* const at = m_pWalkAt;
+        if (!(at < m_pWalkQuick) || !m_pKey->KeyClass::IsValidKey(key) || !IsQuickWalkKey(*at, key)) return false;
         m_pWalkAt = at + 1;
+        // Read before it is written: a store at every step made the walk
+        // of small copied records twice as slow.
         if (!m_bCursorAtWalk) m_bCursorAtWalk = true;
         // The records lie in the pool in the order they came; the list
         // says which ones the walk takes next. Keys held outside the record
         // (long texts) are fetched once their record is at hand.
-        __builtin_prefetch(at[1 + kWalkAhead]);
-        if constexpr (kPrefetchesKeys) KeyClass::PrefetchStored(at[1 + kKeyAhead]->P().m_key);
-        return at[1];
+        if (!ReadsCopies()) __builtin_prefetch(at[1 + kWalkAhead].m_pRecord);
+        if constexpr (kPrefetchesKeys) KeyClass::PrefetchStored(at[1 + kKeyAhead].m_pRecord->P().m_key);
+        return true;
     }
     // Hands out the record of a quick step (never in mode 2), which is
     // current already.
-    void HandOutStep(Record* r, RefType key, TValue& value) {
-        m_pKey->KeyClass::StoreKey(key, r->P().m_key);
-        value = r->P().m_value;
+    void HandOutStep(const Entry& e, RefType key, TValue& value) {
+        m_pKey->KeyClass::StoreKey(key, EntryKey(e));
+        if constexpr (kCopies) {
+            if (ReadsCopies()) {
+                value = e.m_copy.m_value;
+                return;
+            }
+        }
+        value = e.m_pRecord->P().m_value;
     }
-    void HandOutStepRef(Record* r, RefType key, TValue*& value) {
-        m_pKey->KeyClass::StoreKey(key, r->P().m_key);
-        value = &r->P().m_value;
+    void HandOutStepRef(const Entry& e, RefType key, TValue*& value) {
+        m_pKey->KeyClass::StoreKey(key, EntryKey(e));
+        NoteValueLent();
+        value = &e.m_pRecord->P().m_value;
     }
     static constexpr bool kPrefetchesKeys = requires(const StoreType& k) { KeyClass::PrefetchStored(k); };
     // Sets the walk's place to entry `at` of the list.
@@ -422,9 +486,9 @@ private:
         return CompareKeyOnly(r, key) == 0;
     }
     // The same outside mode 2, where the quick steps are taken.
-    bool IsQuickWalkKey(Record* r, ArgType key) {
-        if constexpr (kHasPlainDigits) return KeyClass::PlainEqual(r->P().m_key, key);
-        return CompareKeyOnly(r, key) == 0;
+    bool IsQuickWalkKey(const Entry& e, ArgType key) {
+        if constexpr (kHasPlainDigits) return KeyClass::PlainEqual(EntryKey(e), key);
+        return CompareKeyOnly(e.m_pRecord, key) == 0;
     }
     // Called on every change to the trie: ends the walk in progress.
     void EndWalk() {
@@ -440,10 +504,11 @@ private:
     // Whether two stored keys can be ordered without the trie, which the
     // merge of added records needs.
     static constexpr bool kKeepsOrder = MemDbsStoredKeys::kComparable<TKeyClass>;
-    bool StoredLess(Record* a, Record* b) {
-        if constexpr (kKeepsOrder) return MemDbsStoredKeys::Compare(*m_pKey, a->P().m_key, b->P().m_key) < 0;
+    bool StoredLess(const StoreType& a, const StoreType& b) {
+        if constexpr (kKeepsOrder) return MemDbsStoredKeys::Compare(*m_pKey, a, b) < 0;
         return false;
     }
+    bool StoredLess(Record* a, Record* b) { return StoredLess(a->P().m_key, b->P().m_key); }
     size_t PendingLimit() const { return 32 + m_order.size() / 64; }
     void NoteAdded(Record* r);
     void NoteRemoved(Record* r);
@@ -501,19 +566,21 @@ private:
     std::vector<PathEntry> m_walk;
     int32_t m_nWalkDepth = 0;
     Record* m_pWalkRecord = nullptr;
-    std::vector<Record*> m_order;
+    std::vector<Entry> m_order;
     std::vector<Record*> m_added;   // not in m_order yet
     std::vector<size_t> m_removed;  // places in m_order to drop, some more than once
     // The merge's working lists, kept between merges while they are small.
     std::vector<size_t> m_mergePlaces;
-    std::vector<Record*> m_mergeMiddle;
+    std::vector<Entry> m_mergeMiddle;
     bool m_bNoting = false;
     bool m_bOrderListed = false;
+    bool m_bValuesInRecords = false;
+    bool m_bValuesLent = false;
     // The entry of the record handed out last, null when the walk has no
     // place in the list; before m_pWalkQuick a step needs no check for the
     // list's end (null when m_pWalkAt is).
-    Record** m_pWalkAt = nullptr;
-    Record** m_pWalkQuick = nullptr;
+    Entry* m_pWalkAt = nullptr;
+    Entry* m_pWalkQuick = nullptr;
     // The first record, handed out by GetFirst while changes were pending.
     Record* m_pFirstUnmerged = nullptr;
     Node* m_pStem = nullptr;  // null: to be found
@@ -982,6 +1049,7 @@ bool CMemDbs<K, V>::Insert(ArgType key, const V& value, int32_t where) {
         bool replaced = false;
         if (at.m_kind == SlotKind::Present && m_nMode == kReplace) {
             at.m_pRecord->P().m_value = value;
+            NoteValueChanged();
             replaced = true;
         }
         Destroy(r);
@@ -1033,7 +1101,7 @@ void CMemDbs<K, V>::RemoveAll() {
     EndWalk();
     if (m_nCount <= 0) return;
     DropOrder();
-    std::vector<Record*>().swap(m_order);
+    std::vector<Entry>().swap(m_order);
     for (Record* r = m_pHead; r;) {
         Record* next = r->m_pNext;
         r->P().~Payload();
@@ -1049,20 +1117,27 @@ void CMemDbs<K, V>::RemoveAll() {
 }
 
 template <class K, class V>
+typename CMemDbs<K, V>::Record* CMemDbs<K, V>::FindRecord(ArgType key) {
+    if (!IsValid(key)) return nullptr;
+    SetSearch(0);
+    int32_t depth = 0;
+    return m_pDup ? Walk(key, depth) : Find(key);
+}
+
+template <class K, class V>
 bool CMemDbs<K, V>::Lookup(ArgType key, V& value) {
-    V* stored = nullptr;
-    if (!LookupRef(key, stored)) return false;
-    value = *stored;
+    Record* r = FindRecord(key);
+    if (!r) return false;
+    value = r->P().m_value;
+    SetCurrent(r);
     return true;
 }
 
 template <class K, class V>
 bool CMemDbs<K, V>::LookupRef(ArgType key, V*& value) {
-    if (!IsValid(key)) return false;
-    SetSearch(0);
-    int32_t depth = 0;
-    Record* r = m_pDup ? Walk(key, depth) : Find(key);
+    Record* r = FindRecord(key);
     if (!r) return false;
+    NoteValueLent();
     value = &r->P().m_value;
     SetCurrent(r);
     return true;
@@ -1070,12 +1145,10 @@ bool CMemDbs<K, V>::LookupRef(ArgType key, V*& value) {
 
 template <class K, class V>
 bool CMemDbs<K, V>::SetValue(ArgType key, const V& value) {
-    if (!IsValid(key)) return false;
-    SetSearch(0);
-    int32_t depth = 0;
-    Record* r = m_pDup ? Walk(key, depth) : Find(key);
+    Record* r = FindRecord(key);
     if (!r) return false;
     r->P().m_value = value;
+    NoteValueChanged();
     return true;
 }
 
@@ -1094,8 +1167,9 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::StartWalk() {
     if (m_bOrderListed) {
         if (m_added.empty() && m_removed.empty()) {
             if (m_order.empty()) return nullptr;
+            RefreshCopies();
             SetWalkPlace(0);
-            return m_order[0];
+            return m_order[0].m_pRecord;
         }
         // The merge waits until the walk goes on: a caller that only wants
         // the first record does not pay for it.
@@ -1106,13 +1180,14 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::StartWalk() {
     m_pWalkRecord = nullptr;
     m_pWalkAt = m_pWalkQuick = nullptr;
     m_order.clear();
+    if constexpr (kCopies) m_bValuesInRecords = m_bValuesLent;
     if (Count(m_pRoot) == 0) {
         // Nothing to list: the empty list stands, and takes the changes.
         m_bOrderListed = true;
         return nullptr;
     }
     Record* first = DescendLowest(m_pRoot);
-    m_order.push_back(first);
+    m_order.push_back(MakeEntry(first));
     m_bNoting = true;
     return first;
 }
@@ -1126,12 +1201,13 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::ContinueWalk(ArgType key, bool& k
         m_pFirstUnmerged = nullptr;
         if (!IsWalkKey(first, key)) return nullptr;
         MergeOrder();
-        if (!m_bOrderListed || m_order.empty() || m_order[0] != first) return nullptr;
+        if (!m_bOrderListed || m_order.empty() || m_order[0].m_pRecord != first) return nullptr;
         known = true;
+        RefreshCopies();
         SetWalkPlace(0);
         if (m_order.size() == 1) return nullptr;
         SetWalkPlace(1);
-        return m_order[1];
+        return m_order[1].m_pRecord;
     }
     if (m_pWalkRecord == nullptr) return nullptr;
     if (!IsWalkKey(m_pWalkRecord, key)) {
@@ -1149,7 +1225,7 @@ typename CMemDbs<K, V>::Record* CMemDbs<K, V>::ContinueWalk(ArgType key, bool& k
             if (p != nullptr) {
                 at.m_dwDigit = i;
                 Record* next = DescendLowest(p);
-                if (m_bNoting) m_order.push_back(next);
+                if (m_bNoting) m_order.push_back(MakeEntry(next));
                 return next;
             }
         }
@@ -1189,13 +1265,14 @@ void CMemDbs<K, V>::NoteRemoved(Record* r) {
     if (!kKeepsOrder || m_added.size() + m_removed.size() >= PendingLimit()) return DropOrder();
     const auto begin = m_order.begin();
     const auto end = m_order.end();
-    const auto first = std::partition_point(begin, end, [this, r](Record* x) { return StoredLess(x, r); });
+    const auto first =
+        std::partition_point(begin, end, [this, r](const Entry& x) { return StoredLess(EntryKey(x), r->P().m_key); });
     auto last = first;
-    while (last != end && *last == r) ++last;
+    while (last != end && last->m_pRecord == r) ++last;
     // The record's entries go to the neighbour after them, else to the one
     // before; a list of this record alone is dropped.
-    Record* const heir = last != end ? *last : (first != begin ? *(first - 1) : nullptr);
-    if (first == last || heir == nullptr) return DropOrder();
+    if (first == last || (last == end && first == begin)) return DropOrder();
+    const Entry heir = last != end ? *last : *(first - 1);
     for (auto at = first; at != last; ++at) {
         m_removed.push_back(static_cast<size_t>(at - begin));
         *at = heir;
@@ -1216,14 +1293,14 @@ size_t CMemDbs<K, V>::PlaceBefore(Record* r, size_t hi) {
     // Gallop down from hi, then halve the interval found.
     size_t lo = hi;
     size_t step = 1;
-    while (step <= hi && StoredLess(r, m_order[hi - step])) {
+    while (step <= hi && StoredLess(r->P().m_key, EntryKey(m_order[hi - step]))) {
         lo = hi - step;
         step *= 2;
     }
     size_t first = step <= hi ? hi - step + 1 : 0;
     while (first < lo) {
         const size_t mid = first + (lo - first) / 2;
-        if (StoredLess(r, m_order[mid]))
+        if (StoredLess(r->P().m_key, EntryKey(m_order[mid])))
             lo = mid;
         else
             first = mid + 1;
@@ -1260,34 +1337,34 @@ void CMemDbs<K, V>::MergeOrder() {
     }
     // The entries from lo to end are written anew from a copy; those after
     // them move by the count of added records less the dropped places.
-    std::vector<Record*>& middle = m_mergeMiddle;
+    std::vector<Entry>& middle = m_mergeMiddle;
     middle.assign(m_order.begin() + static_cast<ptrdiff_t>(lo), m_order.begin() + static_cast<ptrdiff_t>(end));
     const size_t grown = n + m_added.size() - m_removed.size();
     if (grown > n) {
         m_order.resize(grown);
-        std::memmove(m_order.data() + end + (grown - n), m_order.data() + end, (n - end) * sizeof(Record*));
+        std::memmove(m_order.data() + end + (grown - n), m_order.data() + end, (n - end) * sizeof(Entry));
     }
     size_t w = lo;
     size_t a = 0;
     size_t d = 0;
     for (size_t i = lo; i < end; ++i) {
-        while (a < places.size() && places[a] == i) m_order[w++] = m_added[a++];
+        while (a < places.size() && places[a] == i) m_order[w++] = MakeEntry(m_added[a++]);
         if (d < m_removed.size() && m_removed[d] == i) {
             ++d;
             continue;
         }
         m_order[w++] = middle[i - lo];
     }
-    while (a < places.size()) m_order[w++] = m_added[a++];
+    while (a < places.size()) m_order[w++] = MakeEntry(m_added[a++]);
     if (grown < n) {
-        std::memmove(m_order.data() + w, m_order.data() + end, (n - end) * sizeof(Record*));
+        std::memmove(m_order.data() + w, m_order.data() + end, (n - end) * sizeof(Entry));
         m_order.resize(grown);
     }
     m_added.clear();
     m_removed.clear();
     constexpr size_t kKeptEntries = 4096;
     if (places.capacity() > kKeptEntries) std::vector<size_t>().swap(places);
-    if (middle.capacity() > kKeptEntries) std::vector<Record*>().swap(middle);
+    if (middle.capacity() > kKeptEntries) std::vector<Entry>().swap(middle);
 }
 
 template <class K, class V>
@@ -1311,8 +1388,8 @@ bool CMemDbs<K, V>::GetFirstRef(RefType key, V*& value) {
 
 template <class K, class V>
 bool CMemDbs<K, V>::GetNext(RefType key, V& value) {
-    if (Record* r = QuickStep(key)) {
-        HandOutStep(r, key, value);
+    if (QuickStep(key)) {
+        HandOutStep(*m_pWalkAt, key, value);
         return true;
     }
     if (!IsValid(key)) return false;
@@ -1321,8 +1398,8 @@ bool CMemDbs<K, V>::GetNext(RefType key, V& value) {
 
 template <class K, class V>
 bool CMemDbs<K, V>::GetNextRef(RefType key, V*& value) {
-    if (Record* r = QuickStep(key)) {
-        HandOutStepRef(r, key, value);
+    if (QuickStep(key)) {
+        HandOutStepRef(*m_pWalkAt, key, value);
         return true;
     }
     if (!IsValid(key)) return false;

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/memdbs/MemDbs.h"
@@ -19,19 +20,22 @@
 
 namespace {
 
-template <class KC>
+// With `lends` the run also changes values through the addresses that
+// LookupRef and GetNextRef hand out.
+template <class KC, class V = uint64_t>
 class OrderRun {
 public:
     using Traits = keymodel::Traits<KC>;
     using Model = typename Traits::Model;
     using Out = typename Traits::Out;
-    using Table = CMemDbs<KC, uint64_t>;
+    using Table = CMemDbs<KC, V>;
     struct Less {
         bool operator()(const Model& a, const Model& b) const { return keymodel::Order<KC>::Cmp(a, b) < 0; }
     };
-    using Map = std::map<Model, uint64_t, Less>;
+    using Map = std::map<Model, V, Less>;
 
-    OrderRun(int32_t mode, uint64_t seed) : m_mode(mode), m_rng(seed), m_table(mode) {}
+    OrderRun(int32_t mode, uint64_t seed, bool lends = false)
+        : m_mode(mode), m_rng(seed), m_table(mode), m_bLends(lends) {}
 
     void Run(int rounds) {
         static const int kChanges[] = {0, 1, 2, 3, 9, 20, 45, 120};
@@ -63,6 +67,13 @@ public:
         EXPECT_EQ(CMemDbsTestPeer<Table>::Check(m_table), "");
     }
 
+    // Adds records of integer keys below `keySpace`, so that the walks
+    // after it step along a long list before the changes shrink the table.
+    void Fill(size_t records, uint32_t keySpace) {
+        static_assert(std::is_integral_v<Model>);
+        while (m_model.size() < records) Insert(static_cast<Model>(m_rng() % keySpace));
+    }
+
 private:
     // Any present key, or a new one.
     Model PickKey() {
@@ -82,16 +93,26 @@ private:
             // The block of the removed record is the next one taken.
             Remove(key);
             Insert(keymodel::Gen<KC>::Make(m_rng));
+        } else if (m_bLends && m_rng() % 2 == 0) {
+            const V value = NewValue();
+            const auto at = m_model.find(key);
+            V* stored = nullptr;
+            ASSERT_EQ(m_table.LookupRef(Traits::Arg(key), stored), at != m_model.end());
+            if (at == m_model.end()) return;
+            at->second = value;
+            *stored = value;
         } else {
-            const uint64_t value = ++m_lastValue;
+            const V value = NewValue();
             const auto at = m_model.find(key);
             if (at != m_model.end()) at->second = value;
             EXPECT_EQ(m_table.SetValue(Traits::Arg(key), value), at != m_model.end());
         }
     }
 
+    V NewValue() { return static_cast<V>(++m_lastValue); }
+
     void Insert(const Model& key) {
-        const uint64_t value = ++m_lastValue;
+        const V value = NewValue();
         const auto at = m_model.find(key);
         bool expected = true;
         if (at == m_model.end()) {
@@ -109,7 +130,7 @@ private:
     // table ends; with `changeEvery` a change after every so many records.
     void Walk(size_t most, int changeEvery) {
         Out out;
-        uint64_t value = 0;
+        V value = 0;
         bool found = m_table.GetFirst(out.Ref(), value);
         auto expected = m_model.begin();
         for (size_t handed = 0;; ++handed) {
@@ -121,7 +142,20 @@ private:
             const Model last = expected->first;
             if (changeEvery > 0 && handed % static_cast<size_t>(changeEvery) == 0) Change();
             expected = m_model.upper_bound(last);
-            found = m_table.GetNext(out.Ref(), value);
+            if (m_bLends && m_rng() % 4 == 0) {
+                // Handed out by address and changed through it.
+                V* stored = nullptr;
+                found = m_table.GetNextRef(out.Ref(), stored);
+                if (found) {
+                    value = *stored;
+                    if (m_rng() % 2 == 0 && expected != m_model.end()) {
+                        ASSERT_EQ(value, expected->second) << "record " << handed + 1;
+                        value = expected->second = *stored = NewValue();
+                    }
+                }
+            } else {
+                found = m_table.GetNext(out.Ref(), value);
+            }
         }
     }
 
@@ -129,6 +163,7 @@ private:
     Rng m_rng;
     Table m_table;
     Map m_model;
+    bool m_bLends;
     uint64_t m_lastValue = 0;
 };
 
@@ -143,6 +178,91 @@ TYPED_TEST(OrderTest, WalksAfterChangesMatchTheModel) {
     for (int32_t mode : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "mode " << mode);
         OrderRun<TypeParam>(mode, 5 + static_cast<uint64_t>(mode)).Run(200);
+    }
+}
+
+// Small keys with small values, which the walk reads from its list: values
+// changed by SetValue and by a replacing Insert, and in the lending runs
+// through the addresses handed out, show in every walk after the change
+// and in the walk under way.
+TEST(OrderSmallValuesTest, WalksAfterChangesMatchTheModel) {
+    for (int32_t mode : {0, 1}) {
+        for (bool lends : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (lends ? ", lending" : ""));
+            const uint64_t seed = 31 + static_cast<uint64_t>(mode) * 2 + (lends ? 1 : 0);
+            OrderRun<CMemDbsUInt, uint32_t> run(mode, seed, lends);
+            run.Fill(1500, 1u << 20);
+            run.Run(300);
+            OrderRun<CMemDbsInt, uint16_t> small(mode, seed + 100, lends);
+            small.Fill(300, 5000);
+            small.Run(100);
+        }
+    }
+}
+
+// A value changed after the walk that listed the order, by each way a value
+// changes: the walks after it, and the rest of a walk under way, hand out
+// the new value.
+TEST(OrderSmallValuesTest, AChangedValueShowsInTheWalks) {
+    using Table = CMemDbs<CMemDbsUInt, uint32_t>;
+    struct Case {
+        const char* name;
+        void (*change)(Table&, unsigned key, uint32_t value);
+    };
+    const Case cases[] = {
+        {"SetValue", [](Table& t, unsigned k, uint32_t v) { ASSERT_TRUE(t.SetValue(k, v)); }},
+        {"a replacing Insert", [](Table& t, unsigned k, uint32_t v) { ASSERT_TRUE(t.Insert(k, v, Table::kAtTail)); }},
+        {"through LookupRef",
+         [](Table& t, unsigned k, uint32_t v) {
+             uint32_t* stored = nullptr;
+             ASSERT_TRUE(t.LookupRef(k, stored));
+             *stored = v;
+         }},
+        {"through GetNextOrEqualRef",
+         [](Table& t, unsigned k, uint32_t v) {
+             uint32_t* stored = nullptr;
+             unsigned key = k;
+             ASSERT_TRUE(t.GetNextOrEqualRef(key, stored));
+             *stored = v;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Table table(1);
+        std::map<unsigned, uint32_t> model;
+        for (unsigned k = 1; k <= 200; ++k) {
+            ASSERT_TRUE(table.Add(k * 10, k));
+            model[k * 10] = k;
+        }
+        // Walks the table, changing `at` to `value` once the walk reached
+        // `after` (0: before it starts).
+        const auto walk = [&](unsigned after, unsigned at, uint32_t value) {
+            unsigned key = 0;
+            uint32_t got = 0;
+            if (after == 0 && at != 0) {
+                c.change(table, at, value);
+                model[at] = value;
+            }
+            auto expected = model.begin();
+            for (bool more = table.GetFirst(key, got); more; more = table.GetNext(key, got), ++expected) {
+                ASSERT_NE(expected, model.end());
+                ASSERT_EQ(key, expected->first);
+                ASSERT_EQ(got, expected->second) << "key " << key;
+                if (key == after) {
+                    c.change(table, at, value);
+                    model[at] = value;
+                }
+            }
+            EXPECT_EQ(expected, model.end());
+        };
+        walk(0, 0, 0);
+        walk(0, 0, 0);
+        walk(0, 500, 9000);
+        walk(0, 0, 0);
+        walk(700, 1500, 9001);
+        walk(0, 0, 0);
+        walk(1990, 2000, 9002);
+        walk(0, 0, 0);
     }
 }
 
