@@ -85,8 +85,20 @@ public:
     // The record with the smallest key greater than (or equal to) the given
     // one, whose key overwrites the argument. In mode 2 GetNext skips every
     // record of the given key and GetNextOrEqual returns record number 0.
-    bool GetNext(RefType key, TValue& value);
-    bool GetNextRef(RefType key, TValue*& value);
+    bool GetNext(RefType key, TValue& value) {
+        if (QuickStep(key)) {
+            HandOutStep(*m_pWalkAt, key, value);
+            return true;
+        }
+        return GetNextAfterQuick(key, value);
+    }
+    bool GetNextRef(RefType key, TValue*& value) {
+        if (QuickStep(key)) {
+            HandOutStepRef(*m_pWalkAt, key, value);
+            return true;
+        }
+        return GetNextRefAfterQuick(key, value);
+    }
     bool GetNextOrEqual(RefType key, TValue& value);
     bool GetNextOrEqualRef(RefType key, TValue*& value);
     // The record with the greatest key less than or equal to the given one.
@@ -479,6 +491,9 @@ private:
         m_pWalkQuick = m_order.data() + (size > kWalkAhead + 1 ? size - kWalkAhead - 1 : 0);
     }
     Record* NextAfterSlow(ArgType key);
+    // GetNext when the quick step was not taken.
+    bool GetNextAfterQuick(RefType key, TValue& value);
+    bool GetNextRefAfterQuick(RefType key, TValue*& value);
     bool IsWalkKey(Record* r, ArgType key) {
         if constexpr (kHasPlainDigits) {
             if (m_bPlainDigits) return KeyClass::PlainEqual(r->P().m_key, key);
@@ -1387,21 +1402,13 @@ bool CMemDbs<K, V>::GetFirstRef(RefType key, V*& value) {
 }
 
 template <class K, class V>
-bool CMemDbs<K, V>::GetNext(RefType key, V& value) {
-    if (QuickStep(key)) {
-        HandOutStep(*m_pWalkAt, key, value);
-        return true;
-    }
+bool CMemDbs<K, V>::GetNextAfterQuick(RefType key, V& value) {
     if (!IsValid(key)) return false;
     return HandOut(NextAfter(key), key, value);
 }
 
 template <class K, class V>
-bool CMemDbs<K, V>::GetNextRef(RefType key, V*& value) {
-    if (QuickStep(key)) {
-        HandOutStepRef(*m_pWalkAt, key, value);
-        return true;
-    }
+bool CMemDbs<K, V>::GetNextRefAfterQuick(RefType key, V*& value) {
     if (!IsValid(key)) return false;
     return HandOutRef(NextAfter(key), key, value);
 }
